@@ -1,0 +1,32 @@
+// tnvx: the main program. Options: /B forces the monochrome colour set.
+#include <exception>
+#include <iostream>
+#include <string>
+
+#include "console/console.h"
+#include "console/curses_terminal.h"
+#include "console/files.h"
+#include "console/text.h"
+#include "shell/app.h"
+#include "shell/main_menu.h"
+
+int main(int argc, char** argv) {
+  bool force_monochrome = false;
+  for (int i = 1; i < argc; ++i)
+    if (tnvx::ToUpper(argv[i]).find("/B") != std::string::npos) force_monochrome = true;
+
+  try {
+    tnvx::CursesTerminal terminal;
+    tnvx::Console console(terminal);
+    tnvx::App app(console);
+    console.MouseReset();
+    tnvx::BuildColourSet(app, force_monochrome);
+    app.install_dir = tnvx::InstallationDirectory();
+    tnvx::RunMainProgram(app);
+    terminal.EndShowing(console, tnvx::kClosingLastRow, tnvx::kClosingBlankLines);
+  } catch (const std::exception& e) {
+    std::cerr << "tnvx: " << e.what() << '\n';
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,1138 @@
+#include "console/files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <utility>
+
+#include "console/text.h"
+
+namespace tnvx {
+
+namespace {
+
+int g_error = 0;
+FaultHook g_hook;
+// Names of open handles, so injected write faults can name the file.
+std::map<int, std::string> g_handle_names;
+
+constexpr char kCtrlZ = 26;
+constexpr size_t kLineBlock = 64 * 1024;
+constexpr size_t kWriteBlock = 64 * 1024;
+
+void Fail(int number) {
+  g_error = number;
+}
+void FailErrno(int err, std::string_view path = {}) {
+  g_error = ErrnoToDosError(err, path);
+}
+
+// The hook's answer for an operation: 0 to go ahead, else the errno to fail with.
+int Fault(FileOp op, const std::string& path) {
+  return g_hook ? g_hook(op, path) : 0;
+}
+
+// Closes a descriptor when it goes out of scope.
+class Fd {
+ public:
+  Fd() = default;
+  explicit Fd(int fd) : fd_(fd) {}
+  ~Fd() { Reset(); }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  Fd& operator=(Fd&& other) noexcept {
+    if (this != &other) {
+      Reset();
+      fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+  }
+  int get() const { return fd_; }
+  int Release() { return std::exchange(fd_, -1); }
+  void Reset() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+  // close() with its result; the descriptor is gone either way.
+  int Close() {
+    int rc = fd_ >= 0 ? ::close(fd_) : 0;
+    fd_ = -1;
+    return rc;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+int SysOpen(const std::string& path, int flags, FileOp op, mode_t mode = 0666) {
+  if (int err = Fault(op, path)) {
+    errno = err;
+    return -1;
+  }
+  int fd;
+  do {
+    fd = ::open(path.c_str(), flags | O_CLOEXEC, mode);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+// Writes all of data; false with errno on failure. A write that makes no
+// progress counts as a full disk.
+bool SysWriteAll(int fd, const char* data, size_t size, const std::string& path) {
+  while (size > 0) {
+    if (int err = Fault(FileOp::Write, path)) {
+      errno = err;
+      return false;
+    }
+    ssize_t n = ::write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (n == 0) {
+      errno = ENOSPC;
+      return false;
+    }
+    data += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// Reads up to size bytes, retrying short reads until end of file.
+ssize_t SysReadFull(int fd, char* data, size_t size) {
+  size_t done = 0;
+  while (done < size) {
+    ssize_t n = ::read(fd, data + done, size - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    if (n == 0) break;
+    done += static_cast<size_t>(n);
+  }
+  return static_cast<ssize_t>(done);
+}
+
+// Write failures: a file that cannot grow (no space, quota, size limit) is a full disk.
+void FailWrite(int err, std::string_view path) {
+  Fail(err == EFBIG ? 61 : ErrnoToDosError(err, path));
+}
+
+bool IsDirectory(const std::string& path) {
+  struct stat st;
+  return ::stat(path.empty() ? "." : path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Empty names and names the system cannot take are refused before it is asked.
+bool CheckName(const std::string& name) {
+  if (name.empty() || name.size() >= PATH_MAX) {
+    Fail(64);
+    return false;
+  }
+  return true;
+}
+
+// Entries of a directory (without "." and ".."); false with errno on failure.
+bool ReadDirectory(const std::string& dir, std::vector<std::string>& names) {
+  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+  if (d == nullptr) return false;
+  std::unique_ptr<DIR, int (*)(DIR*)> guard(d, ::closedir);
+  errno = 0;
+  while (dirent* e = ::readdir(d)) {
+    if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) {
+      names.emplace_back(e->d_name);
+    }
+    errno = 0;
+  }
+  return errno == 0;
+}
+
+bool NameLess(const std::string& a, const std::string& b) {
+  std::string la = ToLower(a);
+  std::string lb = ToLower(b);
+  return la != lb ? la < lb : a < b;
+}
+
+// An entry of dir whose name equals `name` without regard to case; "" if none.
+std::string FindNoCase(const std::string& dir, const std::string& name) {
+  std::vector<std::string> names;
+  if (!ReadDirectory(dir, names)) return {};
+  std::string best;
+  for (const std::string& n : names) {
+    if (EqualsNoCase(n, name) && (best.empty() || NameLess(n, best))) best = n;
+  }
+  return best;
+}
+
+// Matching of a directory search. Hidden names (leading dot, such as our own
+// temporary files) only match a pattern that starts with a dot.
+struct Match {
+  std::string name;
+  bool is_dir;
+  int64_t size;
+};
+
+bool Search(std::string_view spec, bool with_dirs, std::vector<Match>& out) {
+  std::string name = NormaliseName(spec);
+  if (!CheckName(name)) return false;
+  std::string resolved = ResolveName(name);
+  std::string dir;
+  std::string pattern;
+  struct stat st;
+  if (!HasWildcards(FileNamePart(resolved))) {
+    if (::stat(resolved.c_str(), &st) != 0) {
+      int err = errno;
+      if (err == ENOENT && !IsDirectory(DirectoryPart(resolved))) {
+        Fail(76);
+        return false;
+      }
+      if (err == ENOENT || err == ENOTDIR) return true;  // no match is not an error
+      FailErrno(err, resolved);
+      return false;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+      out.push_back({FileNamePart(resolved), false, static_cast<int64_t>(st.st_size)});
+      return true;
+    }
+    if (!with_dirs) return true;
+    // A directory given to a listing lists what it holds.
+    dir = resolved + "/";
+    pattern = "*";
+  } else {
+    dir = DirectoryPart(resolved);
+    pattern = FileNamePart(resolved);
+  }
+  std::vector<std::string> names;
+  if (!ReadDirectory(dir, names)) {
+    int err = errno;
+    Fail(err == ENOENT ? 76 : ErrnoToDosError(err, dir));
+    return false;
+  }
+  for (const std::string& n : names) {
+    if (n[0] == '.' && pattern[0] != '.') continue;
+    if (!WildcardMatch(pattern, n)) continue;
+    if (::stat((dir + n).c_str(), &st) != 0) continue;  // vanished or dangling link
+    bool is_dir = S_ISDIR(st.st_mode);
+    if (is_dir ? !with_dirs : !S_ISREG(st.st_mode)) continue;
+    out.push_back({n, is_dir, is_dir ? 0 : static_cast<int64_t>(st.st_size)});
+  }
+  std::sort(out.begin(), out.end(),
+            [](const Match& a, const Match& b) { return NameLess(a.name, b.name); });
+  return true;
+}
+
+mode_t CurrentUmask() {
+  mode_t mask = ::umask(0);
+  ::umask(mask);
+  return mask;
+}
+
+// Creates a temporary file beside `target` (same directory, so a rename can
+// replace it); the hook sees the creation as a creation of `target`.
+Fd CreateTempBeside(const std::string& target, std::string& temp_path) {
+  if (int err = Fault(FileOp::Create, target)) {
+    errno = err;
+    return Fd();
+  }
+  std::string base = FileNamePart(target);
+  if (base.size() > 200) base.resize(200);  // room for the suffix within NAME_MAX
+  std::string tmpl = DirectoryPart(target) + "." + base + ".XXXXXX";
+  std::vector<char> buf(tmpl.begin(), tmpl.end());
+  buf.push_back('\0');
+  int fd = ::mkostemp(buf.data(), O_CLOEXEC);
+  if (fd < 0) return Fd();
+  temp_path.assign(buf.data());
+  return Fd(fd);
+}
+
+// The mode a replacement should get: an existing file's own, else what a
+// newly created file would get.
+mode_t ReplacementMode(const std::string& target, uid_t* uid, gid_t* gid) {
+  struct stat st;
+  if (::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    *uid = st.st_uid;
+    *gid = st.st_gid;
+    return st.st_mode & 07777;
+  }
+  return 0666 & ~CurrentUmask();
+}
+
+void SyncDirectoryOf(const std::string& path) {
+  std::string dir = DirectoryPart(path);
+  Fd fd(::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (fd.get() >= 0) ::fsync(fd.get());
+}
+
+// Gives a finished temporary file its mode (and owner, where an existing
+// file had one), flushes it and renames it over target. On failure the
+// temporary file is removed and the error number set.
+bool FinishReplacement(Fd& fd, const std::string& temp, const std::string& target) {
+  uid_t uid = static_cast<uid_t>(-1);
+  gid_t gid = static_cast<gid_t>(-1);
+  mode_t mode = ReplacementMode(target, &uid, &gid);
+  if (uid != static_cast<uid_t>(-1) && ::fchown(fd.get(), uid, gid) != 0) {
+    // Not the owner's to give: the copy stays ours, as a plain write would.
+  }
+  bool ok = ::fchmod(fd.get(), mode) == 0;
+  if (ok && ::fsync(fd.get()) != 0) ok = false;
+  int err = ok ? 0 : errno;
+  if (fd.Close() != 0 && ok) {
+    ok = false;
+    err = errno;
+  }
+  if (ok) {
+    if (int fault = Fault(FileOp::Rename, target)) {
+      ok = false;
+      err = fault;
+    } else if (::rename(temp.c_str(), target.c_str()) != 0) {
+      ok = false;
+      err = errno;
+    }
+  }
+  if (!ok) {
+    ::unlink(temp.c_str());
+    FailWrite(err, target);
+    return false;
+  }
+  SyncDirectoryOf(target);
+  return true;
+}
+
+}  // namespace
+
+// ---- error number ----------------------------------------------------------
+
+int DosErrorNumber() {
+  return g_error;
+}
+bool DosError() {
+  return g_error != 0;
+}
+void SetDosError(int number) {
+  g_error = number;
+}
+
+int ErrnoToDosError(int err, std::string_view path) {
+  switch (err) {
+    case 0:
+      return 0;
+    case ENOENT: {
+      if (!path.empty()) {
+        std::string dir = DirectoryPart(NormaliseName(path));
+        if (!dir.empty() && !IsDirectory(ResolveName(dir))) return 76;
+      }
+      return 53;
+    }
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+      return 75;
+    case EROFS:
+      return 70;
+    case ENOSPC:
+    case EDQUOT:
+      return 61;
+    case EEXIST:
+    case ENOTEMPTY:
+      return 58;
+    case EXDEV:
+      return 74;
+    case EMFILE:
+    case ENFILE:
+      return 78;
+    case ENAMETOOLONG:
+      return 64;
+    case EIO:
+      return 57;
+    case ENOTDIR:
+      return 76;
+    case EBADF:
+      return 52;
+    default:
+      return 127;
+  }
+}
+
+void SetFaultHook(FaultHook hook) {
+  g_hook = std::move(hook);
+}
+
+// ---- names -----------------------------------------------------------------
+
+std::string NormaliseName(std::string_view name) {
+  std::string out = TrimRight(name);
+  std::replace(out.begin(), out.end(), '\\', '/');
+  return out;
+}
+
+std::string ResolveName(std::string_view name) {
+  std::string n = NormaliseName(name);
+  struct stat st;
+  if (n.empty() || ::lstat(n.c_str(), &st) == 0) return n;
+  // Walk the components: each one that does not exist as typed is looked up
+  // without regard to case; from the first one found in neither way on, the
+  // rest stays as typed (so a new file keeps the name it was given).
+  std::string out = n[0] == '/' ? "/" : "";
+  size_t pos = 0;
+  bool lost = false;
+  while (pos < n.size()) {
+    size_t slash = n.find('/', pos);
+    bool last = slash == std::string::npos;
+    std::string part = n.substr(pos, last ? std::string::npos : slash - pos);
+    pos = last ? n.size() : slash + 1;
+    if (part.empty()) continue;
+    if (!lost && part != "." && part != ".." && !HasWildcards(part) &&
+        ::lstat((out + part).c_str(), &st) != 0) {
+      std::string found = FindNoCase(out, part);
+      if (found.empty()) {
+        lost = true;
+      } else {
+        part = found;
+      }
+    }
+    out += part;
+    if (!last) out += '/';
+  }
+  return out;
+}
+
+bool HasWildcards(std::string_view name) {
+  return name.find_first_of("*?") != name.npos;
+}
+
+namespace {
+
+bool GlobNoCase(std::string_view p, std::string_view s) {
+  size_t pi = 0, si = 0, star = std::string_view::npos, mark = 0;
+  auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
+  while (si < s.size()) {
+    if (pi < p.size() && (p[pi] == '?' || lower(p[pi]) == lower(s[si]))) {
+      ++pi;
+      ++si;
+    } else if (pi < p.size() && p[pi] == '*') {
+      star = pi++;
+      mark = si;
+    } else if (star != std::string_view::npos) {
+      pi = star + 1;
+      si = ++mark;
+    } else {
+      return false;
+    }
+  }
+  while (pi < p.size() && p[pi] == '*') ++pi;
+  return pi == p.size();
+}
+
+}  // namespace
+
+bool WildcardMatch(std::string_view pattern, std::string_view name) {
+  if (GlobNoCase(pattern, name)) return true;
+  // "X.*" also takes a name without any extension, as "*.*" takes every name.
+  if (pattern.size() >= 2 && pattern.substr(pattern.size() - 2) == ".*" &&
+      name.find('.') == std::string_view::npos) {
+    return GlobNoCase(pattern.substr(0, pattern.size() - 2), name);
+  }
+  return false;
+}
+
+std::string DirectoryPart(std::string_view path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string_view::npos ? std::string() : std::string(path.substr(0, slash + 1));
+}
+
+std::string FileNamePart(std::string_view path) {
+  size_t slash = path.rfind('/');
+  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+// ---- queries ---------------------------------------------------------------
+
+bool FileExists(std::string_view spec) {
+  g_error = 0;
+  std::vector<Match> found;
+  return Search(spec, false, found) && !found.empty();
+}
+
+int FileCount(std::string_view spec) {
+  g_error = 0;
+  std::vector<Match> found;
+  if (!Search(spec, false, found)) return 0;
+  return static_cast<int>(found.size());
+}
+
+std::vector<std::string> ReadNames(std::string_view spec) {
+  g_error = 0;
+  std::vector<Match> found;
+  std::vector<std::string> names;
+  if (!Search(spec, false, found)) return names;
+  for (Match& m : found) names.push_back(std::move(m.name));
+  return names;
+}
+
+std::vector<DirEntry> ListDirectory(std::string_view spec) {
+  g_error = 0;
+  std::vector<Match> found;
+  std::vector<DirEntry> entries;
+  if (!Search(spec, true, found)) return entries;
+  for (Match& m : found) entries.push_back({std::move(m.name), m.is_dir, m.size});
+  return entries;
+}
+
+int64_t SizeOfFile(std::string_view name) {
+  g_error = 0;
+  std::vector<Match> found;
+  if (!Search(name, false, found)) return -1;
+  if (found.empty()) {
+    Fail(53);
+    return -1;
+  }
+  return found.front().size;
+}
+
+int64_t CountFileLines(std::string_view name, int buffer_length) {
+  g_error = 0;
+  if (buffer_length < 256) {
+    Fail(83);
+    return -1;
+  }
+  std::string path = ResolveName(name);
+  if (!CheckName(path)) return -1;
+  Fd fd(SysOpen(path, O_RDONLY, FileOp::Open));
+  if (fd.get() < 0) {
+    FailErrno(errno, path);
+    return -1;
+  }
+  std::vector<char> buf(static_cast<size_t>(buffer_length));
+  int64_t count = 0;
+  char last_not_lf = '\n';  // '\n' = none seen yet
+  for (;;) {
+    ssize_t n = ::read(fd.get(), buf.data(), buf.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      FailErrno(errno, path);
+      return -1;
+    }
+    if (n == 0) break;
+    for (ssize_t i = 0; i < n; ++i) {
+      char c = buf[static_cast<size_t>(i)];
+      if (c == '\r') ++count;
+      if (c != '\n') last_not_lf = c;
+    }
+  }
+  if (last_not_lf != '\n' && last_not_lf != '\r') ++count;
+  return count;
+}
+
+int64_t FreeSpace(std::string_view directory) {
+  g_error = 0;
+  std::string dir = ResolveName(directory);
+  if (dir.empty()) dir = ".";
+  struct statvfs vfs;
+  if (::statvfs(dir.c_str(), &vfs) != 0) {
+    FailErrno(errno, dir);
+    return -1;
+  }
+  return static_cast<int64_t>(vfs.f_bavail) * static_cast<int64_t>(vfs.f_frsize);
+}
+
+std::string CurrentDirectory() {
+  g_error = 0;
+  std::vector<char> buf(PATH_MAX);
+  for (;;) {
+    if (::getcwd(buf.data(), buf.size()) != nullptr) return std::string(buf.data());
+    if (errno != ERANGE) {
+      FailErrno(errno);
+      return {};
+    }
+    buf.resize(buf.size() * 2);
+  }
+}
+
+std::string ProgramPath() {
+  g_error = 0;
+  std::vector<char> buf(PATH_MAX);
+  for (;;) {
+    ssize_t n = ::readlink("/proc/self/exe", buf.data(), buf.size());
+    if (n < 0) return {};
+    if (static_cast<size_t>(n) < buf.size()) return std::string(buf.data(), static_cast<size_t>(n));
+    buf.resize(buf.size() * 2);
+  }
+}
+
+std::string InstallationDirectory() {
+  std::string path = ProgramPath();
+  if (path.empty()) return {};
+  std::string dir = DirectoryPart(path);
+  if (dir.size() > 1) dir.pop_back();  // "/" itself stays "/"
+  return dir;
+}
+
+int DosVersion() {
+  g_error = 0;
+  return 622;
+}
+
+// ---- operations --------------------------------------------------------------
+
+bool ChangeDir(std::string_view path) {
+  g_error = 0;
+  std::string dir = ResolveName(path);
+  if (!CheckName(dir)) return false;
+  int err = Fault(FileOp::ChangeDir, dir);
+  if (err == 0 && ::chdir(dir.c_str()) != 0) err = errno;
+  if (err != 0) {
+    Fail(err == ENOENT ? 76 : ErrnoToDosError(err, dir));
+    return false;
+  }
+  return true;
+}
+
+bool RenameFile(std::string_view old_name, std::string_view new_name) {
+  g_error = 0;
+  std::string from = ResolveName(old_name);
+  std::string typed = NormaliseName(new_name);
+  if (!CheckName(from) || !CheckName(typed)) return false;
+  struct stat from_st;
+  if (::lstat(from.c_str(), &from_st) != 0) {
+    FailErrno(errno, from);
+    return false;
+  }
+  // The new name keeps its spelling; only its directory is looked up.
+  std::string to_dir = DirectoryPart(typed);
+  if (!to_dir.empty()) to_dir = ResolveName(to_dir);
+  if (!to_dir.empty() && to_dir.back() != '/') to_dir += '/';
+  std::string to = to_dir + FileNamePart(typed);
+  if (!IsDirectory(to_dir)) {
+    Fail(76);
+    return false;
+  }
+  // A name that differs only in case counts as taken, unless it is the file
+  // being renamed (a change of case).
+  struct stat to_st;
+  std::string taken = FindNoCase(to_dir, FileNamePart(typed));
+  if (!taken.empty() && ::lstat((to_dir + taken).c_str(), &to_st) == 0 &&
+      (to_st.st_dev != from_st.st_dev || to_st.st_ino != from_st.st_ino)) {
+    Fail(58);
+    return false;
+  }
+  if (int err = Fault(FileOp::Rename, to)) {
+    FailErrno(err, to);
+    return false;
+  }
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  int err = errno;
+  if (err == EINVAL || err == ENOSYS || err == ENOTSUP) {
+    // No atomic no-replace here: link and unlink, or, where the file system
+    // has no links, check and rename.
+    if (::link(from.c_str(), to.c_str()) == 0) {
+      ::unlink(from.c_str());
+      return true;
+    }
+    err = errno;
+    if (err == EPERM || err == ENOTSUP || err == EOPNOTSUPP) {
+      if (::lstat(to.c_str(), &to_st) == 0) {
+        err = EEXIST;
+      } else {
+        err = ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+      }
+    }
+    if (err == 0) return true;
+  }
+  Fail(err == ENOENT ? 76 : ErrnoToDosError(err, to));
+  return false;
+}
+
+bool DeleteFile(std::string_view name) {
+  g_error = 0;
+  std::string path = ResolveName(name);
+  if (!CheckName(path)) return false;
+  int err = Fault(FileOp::Remove, path);
+  if (err == 0 && ::unlink(path.c_str()) != 0) err = errno;
+  if (err != 0) {
+    FailErrno(err, path);
+    return false;
+  }
+  return true;
+}
+
+bool CreateEmptyFile(std::string_view name) {
+  g_error = 0;
+  std::string path = ResolveName(name);
+  if (!CheckName(path)) return false;
+  Fd fd(SysOpen(path, O_WRONLY | O_CREAT | O_TRUNC, FileOp::Create));
+  if (fd.get() < 0 || fd.Close() != 0) {
+    FailErrno(errno, path);
+    return false;
+  }
+  return true;
+}
+
+int CopyFile(std::string_view source, std::string_view destination, int buffer_length) {
+  g_error = 0;
+  if (buffer_length <= 64) {
+    Fail(83);
+    return 0;
+  }
+  std::string from = ResolveName(source);
+  if (!CheckName(from)) return 1;
+  Fd in(SysOpen(from, O_RDONLY, FileOp::Open));
+  struct stat from_st;
+  if (in.get() < 0 || ::fstat(in.get(), &from_st) != 0) {
+    FailErrno(errno, from);
+    return 1;
+  }
+  if (S_ISDIR(from_st.st_mode)) {
+    Fail(75);
+    return 1;
+  }
+  std::string to = ResolveName(destination);
+  if (!CheckName(to)) return 2;
+  if (IsDirectory(to)) {
+    Fail(75);
+    return 2;
+  }
+  // The copy is built beside the destination and only replaces it when
+  // complete, so a failure leaves the old destination and no partial file,
+  // and copying a file onto itself cannot lose it.
+  std::string temp;
+  Fd out = CreateTempBeside(to, temp);
+  if (out.get() < 0) {
+    FailErrno(errno, to);
+    return 2;
+  }
+  std::vector<char> buf(static_cast<size_t>(buffer_length));
+  for (;;) {
+    ssize_t n = SysReadFull(in.get(), buf.data(), buf.size());
+    if (n < 0) {
+      FailErrno(errno, from);
+      break;
+    }
+    if (n == 0) break;
+    if (!SysWriteAll(out.get(), buf.data(), static_cast<size_t>(n), to)) {
+      FailWrite(errno, to);
+      break;
+    }
+  }
+  if (g_error == 0) {
+    struct timespec times[2] = {from_st.st_atim, from_st.st_mtim};
+    if (::futimens(out.get(), times) != 0) FailErrno(errno, to);
+  }
+  if (g_error != 0) {
+    out.Reset();
+    ::unlink(temp.c_str());
+    return 2;
+  }
+  FinishReplacement(out, temp, to);
+  return 2;
+}
+
+// ---- reading -----------------------------------------------------------------
+
+struct LineReader::Impl {
+  Fd fd;
+  std::vector<char> buf = std::vector<char>(kLineBlock);
+  size_t pos = 0;
+  size_t len = 0;
+  int64_t buf_offset = 0;  // file offset of buf[0]
+  bool ended = false;
+};
+
+LineReader::LineReader() = default;
+LineReader::~LineReader() = default;
+LineReader::LineReader(LineReader&&) noexcept = default;
+LineReader& LineReader::operator=(LineReader&&) noexcept = default;
+
+bool LineReader::Open(std::string_view name) {
+  g_error = 0;
+  impl_.reset();
+  std::string path = ResolveName(name);
+  if (!CheckName(path)) return false;
+  Fd fd(SysOpen(path, O_RDONLY, FileOp::Open));
+  struct stat st;
+  if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0) {
+    FailErrno(errno, path);
+    return false;
+  }
+  if (S_ISDIR(st.st_mode)) {
+    Fail(75);
+    return false;
+  }
+  impl_ = std::make_unique<Impl>();
+  impl_->fd = std::move(fd);
+  return true;
+}
+
+bool LineReader::IsOpen() const {
+  return impl_ != nullptr;
+}
+
+bool LineReader::ReadLine(std::string& line) {
+  g_error = 0;
+  line.clear();
+  if (!impl_) {
+    Fail(52);
+    return false;
+  }
+  Impl& r = *impl_;
+  bool have_bytes = false;
+  while (!r.ended) {
+    if (r.pos == r.len) {
+      r.buf_offset += static_cast<int64_t>(r.len);
+      r.pos = r.len = 0;
+      ssize_t n = SysReadFull(r.fd.get(), r.buf.data(), r.buf.size());
+      if (n < 0) {
+        FailErrno(errno);
+        r.ended = true;
+        return false;
+      }
+      if (n == 0) {
+        r.ended = true;
+        break;
+      }
+      r.len = static_cast<size_t>(n);
+    }
+    const char* begin = r.buf.data() + r.pos;
+    size_t avail = r.len - r.pos;
+    const char* lf = static_cast<const char*>(std::memchr(begin, '\n', avail));
+    size_t span = lf ? static_cast<size_t>(lf - begin) : avail;
+    const char* eof = static_cast<const char*>(std::memchr(begin, kCtrlZ, span));
+    if (eof) {
+      line.append(begin, static_cast<size_t>(eof - begin));
+      r.pos += static_cast<size_t>(eof - begin) + 1;
+      r.ended = true;
+      have_bytes = have_bytes || eof != begin;
+      break;
+    }
+    line.append(begin, span);
+    have_bytes = have_bytes || span > 0;
+    if (lf) {
+      r.pos += span + 1;
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      return true;
+    }
+    r.pos = r.len;
+  }
+  // End of input: a last line without a line end still counts.
+  if (have_bytes) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return true;
+  }
+  Fail(62);
+  return false;
+}
+
+int64_t LineReader::Offset() const {
+  return impl_ ? impl_->buf_offset + static_cast<int64_t>(impl_->pos) : 0;
+}
+
+void LineReader::Close() {
+  impl_.reset();
+}
+
+bool ReadWholeFile(std::string_view name, std::string& bytes) {
+  g_error = 0;
+  bytes.clear();
+  std::string path = ResolveName(name);
+  if (!CheckName(path)) return false;
+  Fd fd(SysOpen(path, O_RDONLY, FileOp::Open));
+  if (fd.get() < 0) {
+    FailErrno(errno, path);
+    return false;
+  }
+  char buf[kLineBlock];
+  for (;;) {
+    ssize_t n = ::read(fd.get(), buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      FailErrno(errno, path);
+      bytes.clear();
+      return false;
+    }
+    if (n == 0) return true;
+    bytes.append(buf, static_cast<size_t>(n));
+  }
+}
+
+// ---- writing -----------------------------------------------------------------
+
+struct SafeWriter::Impl {
+  std::string name;
+  std::string temp;
+  Fd fd;
+  std::string pending;  // bytes not yet handed to the system
+  int failure = 0;      // error number of the first failed write
+
+  bool Flush() {
+    if (failure != 0) return false;
+    if (!SysWriteAll(fd.get(), pending.data(), pending.size(), name)) {
+      FailWrite(errno, name);
+      failure = g_error;
+      return false;
+    }
+    pending.clear();
+    return true;
+  }
+  void Drop() {
+    if (fd.get() >= 0) {
+      fd.Reset();
+      ::unlink(temp.c_str());
+    }
+    temp.clear();
+    pending.clear();
+  }
+  ~Impl() { Drop(); }
+};
+
+SafeWriter::SafeWriter() : impl_(std::make_unique<Impl>()) {}
+SafeWriter::~SafeWriter() = default;
+SafeWriter::SafeWriter(SafeWriter&&) noexcept = default;
+SafeWriter& SafeWriter::operator=(SafeWriter&&) noexcept = default;
+
+bool SafeWriter::Open(std::string_view name) {
+  g_error = 0;
+  if (!impl_) impl_ = std::make_unique<Impl>();
+  impl_->Drop();
+  impl_->failure = 0;
+  impl_->name = ResolveName(name);
+  if (!CheckName(impl_->name)) return false;
+  if (IsDirectory(impl_->name)) {
+    Fail(75);
+    return false;
+  }
+  impl_->fd = CreateTempBeside(impl_->name, impl_->temp);
+  if (impl_->fd.get() < 0) {
+    FailErrno(errno, impl_->name);
+    return false;
+  }
+  return true;
+}
+
+bool SafeWriter::IsOpen() const {
+  return impl_ && impl_->fd.get() >= 0;
+}
+
+bool SafeWriter::Write(std::string_view bytes) {
+  g_error = 0;
+  if (!IsOpen()) {
+    Fail(52);
+    return false;
+  }
+  if (impl_->failure != 0) {
+    Fail(impl_->failure);
+    return false;
+  }
+  impl_->pending.append(bytes);
+  return impl_->pending.size() < kWriteBlock || impl_->Flush();
+}
+
+bool SafeWriter::Failed() const {
+  return impl_ && impl_->failure != 0;
+}
+
+bool SafeWriter::Commit() {
+  g_error = 0;
+  if (!IsOpen()) {
+    Fail(52);
+    return false;
+  }
+  if (!impl_->Flush()) {
+    Fail(impl_->failure);
+    impl_->Drop();
+    return false;
+  }
+  bool ok = FinishReplacement(impl_->fd, impl_->temp, impl_->name);
+  impl_->temp.clear();
+  impl_->pending.clear();
+  return ok;
+}
+
+void SafeWriter::Abandon() {
+  if (impl_) impl_->Drop();
+}
+
+const std::string& SafeWriter::Name() const {
+  static const std::string kNone;
+  return impl_ ? impl_->name : kNone;
+}
+
+bool AppendToFile(std::string_view name, std::string_view bytes) {
+  g_error = 0;
+  std::string path = ResolveName(name);
+  if (!CheckName(path)) return false;
+  struct stat st;
+  bool existed = ::stat(path.c_str(), &st) == 0;
+  Fd fd(SysOpen(path, O_WRONLY | O_CREAT | O_APPEND, existed ? FileOp::Open : FileOp::Create));
+  if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0) {
+    FailErrno(errno, path);
+    return false;
+  }
+  off_t old_length = st.st_size;
+  int err = 0;
+  if (!SysWriteAll(fd.get(), bytes.data(), bytes.size(), path) || ::fsync(fd.get()) != 0) {
+    err = errno;
+  } else if (fd.Close() != 0) {
+    err = errno;
+  } else {
+    return true;
+  }
+  FailWrite(err, path);
+  // Never leave half of what was appended.
+  if (!existed) {
+    ::unlink(path.c_str());
+  } else if (fd.get() >= 0 ? ::ftruncate(fd.get(), old_length) != 0
+                           : ::truncate(path.c_str(), old_length) != 0) {
+    // Nothing more can be done here; the error number already tells.
+  }
+  return false;
+}
+
+// ---- handle primitives -----------------------------------------------------------
+
+int OpenHandle(std::string_view name) {
+  g_error = 0;
+  std::string path = ResolveName(name);
+  if (!CheckName(path)) return -1;
+  Fd fd(SysOpen(path, O_RDWR, FileOp::Open));
+  if (fd.get() < 0) {
+    FailErrno(errno, path);
+    return -1;
+  }
+  // Handles 0-4 are the standard devices; ours start above them.
+  int handle = ::fcntl(fd.get(), F_DUPFD_CLOEXEC, 5);
+  if (handle < 0) {
+    FailErrno(errno, path);
+    return -1;
+  }
+  g_handle_names[handle] = path;
+  return handle;
+}
+
+bool CloseHandle(int handle) {
+  g_error = 0;
+  if (handle <= 4) {
+    Fail(52);
+    return false;
+  }
+  g_handle_names.erase(handle);
+  if (::close(handle) != 0) {
+    FailErrno(errno);
+    return false;
+  }
+  return true;
+}
+
+std::string ReadHandleLine(int handle, int buffer_length) {
+  g_error = 0;
+  if (buffer_length <= 0) {
+    Fail(83);
+    return {};
+  }
+  off_t start = ::lseek(handle, 0, SEEK_CUR);
+  if (start < 0) {
+    FailErrno(errno);
+    return {};
+  }
+  std::string buf(static_cast<size_t>(buffer_length), '\0');
+  ssize_t n = SysReadFull(handle, buf.data(), buf.size());
+  if (n < 0) {
+    FailErrno(errno);
+    return {};
+  }
+  if (n == 0) {
+    Fail(62);
+    return {};
+  }
+  buf.resize(static_cast<size_t>(n));
+  size_t cr = buf.find('\r');
+  if (cr != std::string::npos) {
+    buf.resize(cr);
+    // The line end is the CR and the byte after it.
+    if (::lseek(handle, start + static_cast<off_t>(cr) + 2, SEEK_SET) < 0) FailErrno(errno);
+  } else if (n == buffer_length) {
+    Fail(83);
+  }
+  if (!buf.empty() && buf.back() == kCtrlZ) buf.pop_back();
+  return buf;
+}
+
+bool ReadBlock(int handle, std::string& buffer) {
+  g_error = 0;
+  if (buffer.empty()) {
+    Fail(83);
+    return false;
+  }
+  ssize_t n = SysReadFull(handle, buffer.data(), buffer.size());
+  if (n < 0) {
+    FailErrno(errno);
+    return false;
+  }
+  if (static_cast<size_t>(n) < buffer.size()) {
+    buffer.resize(static_cast<size_t>(n));
+    Fail(62);
+    return false;
+  }
+  return true;
+}
+
+bool WriteBlock(int handle, std::string_view data) {
+  g_error = 0;
+  if (data.empty()) {
+    Fail(83);
+    return false;
+  }
+  auto it = g_handle_names.find(handle);
+  const std::string path = it == g_handle_names.end() ? std::string() : it->second;
+  if (!SysWriteAll(handle, data.data(), data.size(), path)) {
+    FailWrite(errno, path);
+    return false;
+  }
+  return true;
+}
+
+bool SeekHandle(int handle, int64_t position) {
+  g_error = 0;
+  if (handle == 0) {
+    Fail(52);
+    return false;
+  }
+  if (::lseek(handle, static_cast<off_t>(position), SEEK_SET) < 0) {
+    FailErrno(errno);
+    return false;
+  }
+  return true;
+}
+
+int64_t HandleLength(int handle) {
+  g_error = 0;
+  struct stat st;
+  if (::fstat(handle, &st) != 0) {
+    FailErrno(errno);
+    return -1;
+  }
+  return static_cast<int64_t>(st.st_size);
+}
+
+bool HandleAtEnd(int handle) {
+  g_error = 0;
+  struct stat st;
+  off_t pos = ::lseek(handle, 0, SEEK_CUR);
+  if (pos < 0 || ::fstat(handle, &st) != 0) {
+    FailErrno(errno);
+    return true;
+  }
+  return pos >= st.st_size;
+}
+
+}  // namespace tnvx

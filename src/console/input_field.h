@@ -1,0 +1,24 @@
+// The one routine through which the main program takes typed input.
+#pragma once
+
+#include <string>
+
+#include "console/console.h"
+
+namespace tnvx {
+
+inline constexpr int kInputAccepted = 0;
+inline constexpr int kInputBack = 1;
+inline constexpr int kInputCancelled = 2;
+
+// Edits `text` in a field of max_length cells at the cursor. Returns the exit
+// code: 0 accepted, 1 back (Shift-Tab, Up, Left in the first cell), 2 Esc.
+// A function key ends the input with its name in console.key_name and the
+// text as it was at the call. A text longer than the field returns 0 at once.
+int InputField(Console& console, std::string& text, int max_length, bool digits_only,
+               bool capitals, int attribute);
+
+// The key name InputField reports for a function key, or "" for other keys.
+std::string FunctionKeyName(const std::string& key);
+
+}  // namespace tnvx

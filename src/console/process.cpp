@@ -1,0 +1,188 @@
+#include "console/process.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+#include "console/files.h"
+
+namespace tnvx {
+namespace {
+
+constexpr int kNotFound = 53;
+constexpr int kDenied = 75;
+
+bool IsExecutableFile(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0111) != 0 &&
+         ::access(path.c_str(), X_OK) == 0;
+}
+
+// 0 when path is a regular file we may execute, else the error number.
+int CheckProgram(const std::string& path) {
+  if (path.empty()) return kNotFound;
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return errno == EACCES ? kDenied : kNotFound;
+  if (!S_ISREG(st.st_mode) || (st.st_mode & 0111) == 0) return kNotFound;
+  if (::access(path.c_str(), X_OK) != 0) return kDenied;
+  return 0;
+}
+
+int ExecErrorNumber(int err) {
+  switch (err) {
+    case ENOENT:
+    case ENOTDIR:
+    case ENOEXEC:
+      return kNotFound;
+    case EACCES:
+    case EPERM:
+      return kDenied;
+    default:
+      return ErrnoToDosError(err);
+  }
+}
+
+// Descriptor closed on scope exit.
+class Fd {
+ public:
+  Fd() = default;
+  ~Fd() { Close(); }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int& get() { return fd_; }
+  void Close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+// While the child runs, Ctrl-C and Ctrl-\ belong to it, not to us.
+class IgnoreInterrupts {
+ public:
+  IgnoreInterrupts() {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGINT, &ignore, &old_int_);
+    ::sigaction(SIGQUIT, &ignore, &old_quit_);
+  }
+  ~IgnoreInterrupts() {
+    ::sigaction(SIGINT, &old_int_, nullptr);
+    ::sigaction(SIGQUIT, &old_quit_, nullptr);
+  }
+  IgnoreInterrupts(const IgnoreInterrupts&) = delete;
+  IgnoreInterrupts& operator=(const IgnoreInterrupts&) = delete;
+
+ private:
+  struct sigaction old_int_ {};
+  struct sigaction old_quit_ {};
+};
+
+void WriteAll(int fd, std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t n = ::write(fd, text.data(), text.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    text.remove_prefix(static_cast<size_t>(n));
+  }
+}
+
+// Runs the checked program; 0 or the error number.
+int Spawn(Console& con, const std::string& path, const std::vector<std::string>& argv,
+          std::string_view notice, int* exit_status) {
+  std::vector<char*> args;
+  args.reserve(argv.size() + 1);
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+
+  // The child reports a failed exec through this pipe; a successful exec
+  // closes it unwritten.
+  Fd read_end, write_end;
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) return ErrnoToDosError(errno);
+  read_end.get() = fds[0];
+  write_end.get() = fds[1];
+
+  std::fflush(nullptr);
+  con.Suspend();
+  if (!notice.empty() && ::isatty(STDOUT_FILENO)) WriteAll(STDOUT_FILENO, notice);
+
+  int result = 0;
+  {
+    IgnoreInterrupts ignore;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ::signal(SIGINT, SIG_DFL);
+      ::signal(SIGQUIT, SIG_DFL);
+      ::execv(path.c_str(), args.data());
+      const int err = errno;
+      [[maybe_unused]] const ssize_t n = ::write(write_end.get(), &err, sizeof err);
+      ::_exit(127);
+    }
+    if (pid < 0) {
+      result = ErrnoToDosError(errno);
+    } else {
+      write_end.Close();
+      int err = 0;
+      ssize_t n;
+      do n = ::read(read_end.get(), &err, sizeof err);
+      while (n < 0 && errno == EINTR);
+      int status = 0;
+      while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+      }
+      if (n == static_cast<ssize_t>(sizeof err)) {
+        result = ExecErrorNumber(err);
+      } else if (exit_status != nullptr) {
+        *exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      }
+    }
+  }
+  con.Resume();
+  return result;
+}
+
+}  // namespace
+
+std::string FindProgram(std::string_view name) {
+  if (name.empty()) return {};
+  if (name.find('/') != std::string_view::npos) return std::string(name);
+  const char* env = std::getenv("PATH");
+  const std::string path = env != nullptr && *env != '\0' ? env : "/bin:/usr/bin";
+  std::string first_existing;
+  size_t start = 0;
+  for (;;) {
+    const size_t colon = path.find(':', start);
+    std::string dir = path.substr(start, colon == std::string::npos ? colon : colon - start);
+    if (dir.empty()) dir = ".";
+    const std::string candidate = dir + "/" + std::string(name);
+    if (IsExecutableFile(candidate)) return candidate;
+    struct stat st;
+    if (first_existing.empty() && ::stat(candidate.c_str(), &st) == 0) first_existing = candidate;
+    if (colon == std::string::npos) break;
+    start = colon + 1;
+  }
+  return first_existing;
+}
+
+int RunProgram(Console& con, const std::vector<std::string>& argv, std::string_view notice,
+               int* exit_status) {
+  int result = 82;
+  if (!argv.empty()) {
+    const std::string path = FindProgram(argv[0]);
+    result = CheckProgram(path);
+    if (result == 0) result = Spawn(con, path, argv, notice, exit_status);
+  }
+  SetDosError(result);
+  return result;
+}
+
+}  // namespace tnvx

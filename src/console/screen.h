@@ -1,0 +1,97 @@
+// The cell buffer every draw goes to, and the screen primitives.
+//
+// Rows and columns count from 1. A cell holds a character of the IBM PC
+// character set and an attribute (background * 16 + foreground). Attribute
+// 255 (callers may pass -1) writes characters only and keeps each cell's own
+// attribute. No primitive moves the cursor or scrolls.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tnvx {
+
+inline constexpr int kKeepAttr = 255;
+
+struct Cell {
+  uint8_t ch = ' ';
+  uint8_t attr = 7;
+  bool operator==(const Cell&) const = default;
+};
+
+struct CursorState {
+  int row = 1;
+  int col = 1;
+  bool visible = false;
+  int start = 6;  // first and last scan line: 6-7 underline, 0-7 block
+  int end = 7;
+  bool operator==(const CursorState&) const = default;
+};
+
+class Screen {
+ public:
+  explicit Screen(int rows = 25, int cols = 80);
+
+  int Rows() const { return rows_; }
+  int Cols() const { return cols_; }
+  void Resize(int rows);  // keeps the top rows; new rows blank
+
+  const Cell& At(int row, int col) const;
+  Cell& At(int row, int col);
+  // Writes one cell; out-of-screen positions are ignored.
+  void Put(int row, int col, uint8_t ch, int attr);
+  void SetAttr(int row, int col, int attr);
+
+  // ---- primitives ----
+  void FrameOnPage(int r1, int c1, int r2, int c2, int style, int attr, int page = -1);
+  void BoxFrame(int r1, int c1, int r2, int c2, int style, int attr);
+  void ClearRect(int r1, int c1, int r2, int c2, int attr);
+  void PaintRect(int r1, int c1, int r2, int c2, int attr);
+  std::vector<uint16_t> SaveRect(int r1, int c1, int r2, int c2) const;
+  void RestoreRect(int r1, int c1, int r2, int c2, const std::vector<uint16_t>& buffer);
+  // From the cursor to the right; past the last column it continues in the
+  // next row. The cursor stays where it is.
+  void PrintHere(std::string_view text, int attr, int page = -1);
+  void PrintCursor(std::string_view text, int attr) { PrintHere(text, attr); }
+  void PrintAt(std::string_view text, int row, int col, int attr);
+  // `rows` elements from items[first] down from the cursor, characters
+  // first_char .. first_char + width - 1 of each, blank-padded to width.
+  void PrintArray(const std::vector<std::string>& items, int first, int rows, int first_char,
+                  int width, int attr, int page = -1);
+
+  // ---- the ordinary cursor console ----
+  void Locate(int row, int col);
+  void Color(int fg, int bg = 0) { colour_ = (bg & 7) * 16 + (fg & 15); }
+  void SetColourAttr(int attr) { colour_ = attr; }
+  int CurrentAttr() const { return colour_; }
+  // Writes at the cursor in the current colour and moves the cursor after it.
+  void Print(std::string_view text);
+  // Print, then move to column 1 of the next row.
+  void PrintLine(std::string_view text = {});
+  void Cls();  // whole screen blank in the current colour, cursor home
+  void ShowCursor(bool visible) { cursor.visible = visible; }
+  void CursorShape(int start, int end) {
+    cursor.start = start;
+    cursor.end = end;
+  }
+
+  // Row text as IBM PC bytes, and as UTF-8 (for tests and for leaving the
+  // closing screen on the terminal).
+  std::string RowBytes(int row) const;
+  std::string RowText(int row) const;
+  std::string Dump() const;  // every row as UTF-8, joined by '\n'
+
+  CursorState cursor;
+  // Bumped by anything that needs the whole terminal repainted.
+  int repaint_generation = 0;
+
+ private:
+  int rows_;
+  int cols_;
+  int colour_ = 7;
+  std::vector<Cell> cells_;
+};
+
+}  // namespace tnvx

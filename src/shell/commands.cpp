@@ -1,0 +1,320 @@
+#include "shell/commands.h"
+
+#include <array>
+#include <cstdlib>
+#include <vector>
+
+#include "console/files.h"
+#include "console/input_field.h"
+#include "console/keys.h"
+#include "console/layout.h"
+#include "console/process.h"
+#include "console/text.h"
+#include "shell/messages.h"
+#include "shell/pick_list.h"
+
+namespace tnvx {
+namespace {
+
+constexpr const char* kPressAnyKey = "Press any key to continue ...";
+constexpr int kListWidth = 12;
+constexpr int kListDepth = 25;
+
+// Takes the key name a field was left with.
+std::string TakeKeyName(Console& con) {
+  std::string key = std::move(con.key_name);
+  con.key_name.clear();
+  return key;
+}
+
+// A failed command inside a window: the error and a wait for any key.
+void ReportError(App& app, int row, int col, int press_row) {
+  ShowDosError(app, DosErrorNumber(), row, col);
+  app.con.PrintAt(kPressAnyKey, press_row, col, kText);
+  app.con.ShowCursor(false);
+  app.con.GetKey();
+}
+
+// A program that could not be started.
+void ReportProgramError(App& app, int number) {
+  app.con.ClearRect(11, 45, 16, 77, kTitle);
+  ShowDosError(app, number, 12, 47);
+  const std::array lines = {ScreenText{15, 47, kText, kPressAnyKey}};
+  ShowMessageBox(app, BoxSpec{11, 45, 16, 77, kText}, lines);
+}
+
+void WildcardBox(App& app, int top) {
+  const std::array lines = {
+      ScreenText{top + 1, 8, kText, "The wildcards * and ? do not"},
+      ScreenText{top + 2, 8, kText, "work here."},
+      ScreenText{top + 4, 8, kText, kPressAnyKey},
+  };
+  ShowMessageBox(app, BoxSpec{top, 6, top + 5, 39, kText}, lines);
+  app.con.ClearRect(top, 6, top + 5, 39, kTitle);
+}
+
+// ---- copy and rename -------------------------------------------------------
+
+struct TransferSpec {
+  const char* title;
+  const char* from_prompt;
+  const char* to_prompt;
+  bool rename;
+};
+
+void DrawTransferWindow(App& app, const TransferSpec& spec) {
+  Console& con = app.con;
+  con.ClearRect(7, 3, 22, 42, kTitle);
+  con.BoxFrame(7, 3, 22, 42, 1, kText);
+  const std::array texts = {
+      ScreenText{7, 5, kTitle, spec.title},
+      ScreenText{9, 6, kTitle, "Use full names, no wildcards."},
+      ScreenText{11, 6, kText, spec.from_prompt},
+  };
+  DrawTexts(con, texts);
+}
+
+// kEnd leaves the command keeping the names; kCancel (Esc in a field)
+// empties them.
+enum class Step { kNext, kAgain, kEnd, kCancel };
+
+// F5 or Alt-F5 in the source field: a name from a list becomes the field's text.
+Step ListIntoField(App& app, const TransferSpec& spec, bool by_extension, std::string& from) {
+  std::string list_spec = "*.*";
+  std::string ext;
+  if (by_extension) {
+    if (!ExtensionPrompt(app, 11, ext)) return Step::kEnd;
+    list_spec = "*." + ext;
+  }
+  if (PickFile(app, list_spec, from) != PickResult::kNoFiles) return Step::kAgain;
+  const std::string first =
+      by_extension ? "No ." + ext + " files in the current" : "No files in the current";
+  if (spec.rename) {
+    NoFilesBox(app, 10, first);
+    app.con.ClearRect(10, 45, 15, 77, kText);
+    return Step::kAgain;
+  }
+  if (by_extension)
+    NoFilesBox(app, 10, first);
+  else
+    NoFilesBox(app, 10, first, 1, "subdirectory");
+  return Step::kEnd;
+}
+
+Step ReadSource(App& app, const TransferSpec& spec, std::string& from) {
+  Console& con = app.con;
+  con.Locate(12, 6);
+  if (InputField(con, from, 34, false, false, kField) == kInputCancelled) return Step::kCancel;
+  const std::string key = TakeKeyName(con);
+  if (key == "F5" || key == "Alt-F5") return ListIntoField(app, spec, key == "Alt-F5", from);
+  if (!key.empty()) return Step::kAgain;  // no other command works inside this window
+  if (TrimRight(from).empty()) return Step::kAgain;
+  if (HasWildcards(from)) {
+    from.clear();
+    WildcardBox(app, 14);
+    return Step::kAgain;
+  }
+  return Step::kNext;
+}
+
+Step ReadDestination(App& app, const TransferSpec& spec, std::string& to) {
+  Console& con = app.con;
+  con.Locate(15, 6);
+  const int code = InputField(con, to, 34, false, false, kField);
+  if (code == kInputCancelled) return Step::kCancel;
+  if (!TakeKeyName(con).empty()) return Step::kAgain;
+  if (HasWildcards(to)) {
+    to.clear();
+    WildcardBox(app, 16);
+    return Step::kAgain;
+  }
+  if (spec.rename && TrimRight(to).empty()) return Step::kAgain;
+  return Step::kNext;
+}
+
+void TransferLoop(App& app, const TransferSpec& spec, std::string& from, std::string& to) {
+  Console& con = app.con;
+  for (;;) {
+    DrawTransferWindow(app, spec);
+    Step step;
+    while ((step = ReadSource(app, spec, from)) == Step::kAgain) {
+    }
+    if (step == Step::kEnd) return;
+    if (step != Step::kCancel) {
+      con.PrintAt(spec.to_prompt, 14, 6, kText);
+      while ((step = ReadDestination(app, spec, to)) == Step::kAgain) {
+      }
+    }
+    if (step == Step::kCancel) {
+      from.clear();
+      to.clear();
+      return;
+    }
+    bool ok;
+    if (spec.rename) {
+      ok = RenameFile(from, to);
+    } else {
+      CopyFile(from, to, 4096);
+      ok = !DosError();
+    }
+    if (!ok) ReportError(app, 17, 6, 20);
+    from.clear();
+    to.clear();
+  }
+}
+
+struct RenameFields {
+  std::string from;
+  std::string to;
+};
+
+RenameFields& KeptRenameFields() {
+  static RenameFields fields;
+  return fields;
+}
+
+}  // namespace
+
+// ---- lists -------------------------------------------------------------------
+
+bool ExtensionPrompt(App& app, int row, std::string& ext) {
+  Console& con = app.con;
+  con.ShowCursor(false);
+  con.PrintAt("Choose a file extention:  .", row, 45, kText);
+  con.Locate(row, 72);
+  std::string text;
+  const int code = InputField(con, text, 3, false, false, kField);
+  con.key_name.clear();  // no command works inside the prompt
+  if (code == kInputCancelled) return false;
+  con.PrintAt(Spaces(34), row, 45, kText);
+  ext = ToUpper(TrimRight(text));
+  if (ext.empty()) ext = "*";
+  return true;
+}
+
+void FullScreenListing(App& app, const std::string& spec) {
+  Console& con = app.con;
+  std::vector<std::string> lines{CurrentDirectory()};
+  std::string line;
+  int on_line = 0;
+  for (const DirEntry& e : ListDirectory(spec)) {
+    std::string name = ListedName(e.name, kListWidth);
+    name.resize(kListWidth, ' ');
+    line += name + (e.is_dir ? "<DIR> " : Spaces(6));
+    if (++on_line == 4) {
+      lines.push_back(std::move(line));
+      line.clear();
+      on_line = 0;
+    }
+  }
+  if (on_line > 0) lines.push_back(std::move(line));
+  lines.push_back(NumberText(FreeSpace(".")) + "Bytes free");
+  lines.emplace_back();
+  lines.emplace_back("To return, press <esc> ");
+
+  // A listing longer than the screen shows its end, as a scrolled screen would.
+  const size_t rows = static_cast<size_t>(con.Rows());
+  const size_t first = lines.size() > rows ? lines.size() - rows : 0;
+  con.Color(kText, 0);
+  con.Cls();
+  for (size_t i = first; i < lines.size(); ++i) {
+    if (i + 1 < lines.size())
+      con.PrintLine(lines[i]);
+    else
+      con.Print(lines[i]);
+  }
+  con.ShowCursor(true);
+  con.WaitForEsc();
+}
+
+void NoFilesBox(App& app, int top, const std::string& first_line, int frame_attr,
+                const char* second_line) {
+  const std::array lines = {
+      ScreenText{top + 1, 47, kText, first_line},
+      ScreenText{top + 2, 47, kText, second_line},
+      ScreenText{top + 4, 47, kText, kPressAnyKey},
+  };
+  ShowMessageBox(app, BoxSpec{top, 45, top + 5, 77, frame_attr}, lines);
+}
+
+PickResult PickFile(App& app, const std::string& spec, std::string& name) {
+  const int n = FileCount(spec);
+  if (n == 0) return PickResult::kNoFiles;
+  std::vector<std::string> items{spec};
+  for (std::string& found : ReadNames(spec)) {
+    if (static_cast<int>(found.size()) < kListWidth) found.resize(kListWidth, ' ');
+    items.push_back(std::move(found));
+  }
+  if (items.size() < 2) return PickResult::kNoFiles;  // vanished meanwhile
+  Console& con = app.con;
+  con.ShowCursor(false);
+  con.Locate(11, 45);
+  int selection = 1;
+  std::string key;
+  PickList(con, items, selection, kListWidth, kListDepth, key, 0, app.colours);
+  if (key != kEscKey) {
+    name = items[static_cast<size_t>(selection)];
+    return PickResult::kChosen;
+  }
+  name.clear();
+  return PickResult::kCancelled;
+}
+
+// ---- commands ----------------------------------------------------------------
+
+void ChangeDirectoryCommand(App& app) {
+  Console& con = app.con;
+  std::string text;
+  for (;;) {
+    con.ClearRect(7, 3, 18, 42, kTitle);
+    con.BoxFrame(7, 3, 18, 42, 1, kText);
+    con.PrintAt(" Change Directory ", 7, 5, kTitle);
+    con.PrintAt("New directory:  ", 9, 6, kText);
+    con.Locate(11, 6);
+    if (InputField(con, text, 34, false, false, kField) == kInputCancelled) return;
+    if (!TakeKeyName(con).empty()) continue;  // no other command works inside this window
+    if (ChangeDir(text)) return;
+    ReportError(app, 13, 6, 16);
+    text.clear();
+  }
+}
+
+void CopyFilesCommand(App& app) {
+  static constexpr TransferSpec kCopy{" Copy files ",
+                                      "File to copy:", "Destination path and filename:", false};
+  std::string from;
+  std::string to;
+  TransferLoop(app, kCopy, from, to);
+}
+
+void RenameFilesCommand(App& app) {
+  static constexpr TransferSpec kRename{" Rename Files ",
+                                        "File to rename:", "New file name:", true};
+  RenameFields& kept = KeptRenameFields();
+  TransferLoop(app, kRename, kept.from, kept.to);
+}
+
+void ResetRenameFields() {
+  KeptRenameFields() = {};
+}
+
+void DosShellCommand(App& app) {
+  Console& con = app.con;
+  static constexpr const char* kFirst = "To return to Tarnovelle VX when done at";
+  static constexpr const char* kSecond = "DOS, type \"exit\" and press <enter>.";
+  con.Color(kText, 0);
+  con.Cls();
+  con.PrintLine(kFirst);
+  con.PrintLine(kSecond);
+  const char* shell = std::getenv("SHELL");
+  const std::string program = shell != nullptr && *shell != '\0' ? shell : "/bin/sh";
+  const std::string notice = std::string(kFirst) + "\n" + kSecond + "\n";
+  if (const int err = RunProgram(con, {program}, notice)) ReportProgramError(app, err);
+}
+
+void DosUtilitiesCommand(App& app) {
+  if (const int err = RunProgram(app.con, {InstallFile(app, "tnutil")}))
+    ReportProgramError(app, err);
+}
+
+}  // namespace tnvx

@@ -1,0 +1,231 @@
+#include "shell/defaults.h"
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "console/files.h"
+#include "console/input_field.h"
+#include "console/layout.h"
+#include "console/text.h"
+#include "shell/config.h"
+#include "shell/dispatch.h"
+#include "shell/help.h"
+#include "shell/messages.h"
+
+namespace tnvx {
+namespace {
+
+constexpr int kFieldCount = 11;
+constexpr int kExtensionField = 0;
+constexpr int kLineWidth = 68;  // the message rows 20 and 21 from column 6
+
+struct Field {
+  int row, col, width, help, context;
+};
+
+// Visiting order: extension, one-file types 1-5, separate-file types 1-5.
+constexpr std::array<Field, kFieldCount> kFields = {{
+    {9, 31, 3, 110, 12},
+    {13, 25, 1, 111, 13},
+    {14, 25, 1, 111, 13},
+    {15, 25, 1, 111, 13},
+    {16, 25, 1, 111, 13},
+    {17, 25, 1, 111, 13},
+    {13, 59, 1, 112, 14},
+    {14, 59, 1, 112, 13},
+    {15, 59, 1, 112, 13},
+    {16, 59, 1, 112, 13},
+    {17, 59, 1, 112, 13},
+}};
+
+constexpr std::array<ScreenText, 7> kLabels = {{
+    {9, 6, kText, "Search File Extension:  "},
+    {11, 6, kText, "Types Filtered to One File        Types Filtered to Separate Files"},
+    {13, 9, kText, "First Type                        First Type"},
+    {14, 9, kText, "Second Type                       Second Type"},
+    {15, 9, kText, "Third Type                        Third Type"},
+    {16, 9, kText, "Fourth Type                       Fourth Type"},
+    {17, 9, kText, "Fifth Type                        Fifth Type"},
+}};
+
+constexpr std::array<ScreenText, 2> kNavigation = {{
+    {20, 6, kText, "F1 Help  ESC quit without saving configuration   Case not sensitive"},
+    {21, 6, kText, "Navigate input fields:  Enter, Up Arrow, Down Arrow, Tab, Shift-Tab"},
+}};
+
+constexpr std::array<ScreenText, 8> kConfirmation = {{
+    {20, 6, kText, "We're ready to save your default configuration to a disk file."},
+    {21, 6, kText, "Shall we "},
+    {21, 15, kTitle, "S"},
+    {21, 16, kText, "ave, "},
+    {21, 21, kTitle, "R"},
+    {21, 22, kText, "evise these defaults or "},
+    {21, 46, kTitle, "Q"},
+    {21, 47, kText, "uit without saving?"},
+}};
+
+constexpr std::array<ScreenText, 2> kSaving = {{
+    {20, 6, kText, "Saving your default configuration to TNVX.CFG in your installation"},
+    {21, 6, kText, "directory.  Press any key to continue ..."},
+}};
+
+void ClearMessageRows(Console& con) {
+  con.PrintAt(Spaces(kLineWidth), 20, 6, kText);
+  con.PrintAt(Spaces(kLineWidth), 21, 6, kText);
+}
+
+void DrawNavigation(Console& con) {
+  ClearMessageRows(con);
+  DrawTexts(con, kNavigation);
+}
+
+void DrawCommandRows(Console& con) {
+  con.PrintAt(Spaces(80), 24, 1, kText);
+  con.PrintAt("F1 Help  ESC Exit", 24, 1, kText);
+  con.PrintAt(Spaces(80), 25, 1, kText);
+  con.PrintAt(PadRight(CurrentDirectory(), 80), 25, 1, kText);
+}
+
+void DrawWindow(Console& con) {
+  con.ClearRect(7, 3, 22, 75, kTitle);
+  con.BoxFrame(7, 3, 19, 75, 1, kText);
+  con.BoxFrame(19, 3, 22, 75, 1, kText);
+  con.ShowCursor(false);
+  con.PrintAt(" Set Up Defaults ", 7, 5, kTitle);
+  DrawTexts(con, kLabels);
+  con.Locate(9, 30);
+  con.PrintHere(".", kField);
+  DrawNavigation(con);
+}
+
+// A value as it stands once its field is left.
+void ShowValue(Console& con, int field, const std::string& value) {
+  const Field& f = kFields[field];
+  if (field == kExtensionField) {
+    con.PrintAt(PadRight("." + value, 4), f.row, f.col - 1, kText);
+  } else {
+    con.PrintAt(Spaces(6), f.row, f.col, kText);
+    con.PrintAt(value, f.row, f.col, kText);
+  }
+}
+
+FilterDefaults ToDefaults(const std::array<std::string, kFieldCount>& values) {
+  FilterDefaults d;
+  d.extension = values[0];
+  for (int i = 0; i < 5; ++i) {
+    d.one_file[i] = values[1 + i];
+    d.separate[i] = values[6 + i];
+  }
+  return d;
+}
+
+enum class Answer { Save, Revise, Quit };
+
+Answer Confirm(App& app) {
+  Console& con = app.con;
+  ClearMessageRows(con);
+  DrawTexts(con, kConfirmation);
+  for (;;) {
+    std::string answer;
+    con.Locate(21, 68);
+    const int code = InputField(con, answer, 1, false, false, kField);
+    if (code == kInputBack) return Answer::Revise;
+    if (code == kInputCancelled) return Answer::Quit;
+    if (!con.key_name.empty()) {
+      // Every command is off here; a key the dispatcher ignores (F1 among
+      // them) is dropped too, or it would swallow every later answer.
+      std::string data;
+      DispatchKey(app, 13, data);
+      con.key_name.clear();
+      continue;
+    }
+    if (answer == "R" || answer == "r") return Answer::Revise;
+    if (answer == "Q" || answer == "q") return Answer::Quit;
+    if (answer == "S" || answer == "s") return Answer::Save;
+  }
+}
+
+void Save(App& app, const std::array<std::string, kFieldCount>& values) {
+  Console& con = app.con;
+  ClearMessageRows(con);
+  DrawTexts(con, kSaving);
+  if (!WriteConfig(app, ToDefaults(values))) {
+    // The old file stays as it was; say why nothing was saved.
+    const int error = DosErrorNumber();
+    ClearMessageRows(con);
+    ShowDosError(app, error, 20, 6);
+    con.PrintAt("Press any key to continue ...", 21, 46, kText);
+  }
+  con.ShowCursor(false);
+  con.GetKey();
+}
+
+}  // namespace
+
+void SetUpDefaults(App& app) {
+  Console& con = app.con;
+  std::array<std::string, kFieldCount> values;
+  DrawCommandRows(con);
+  // Saved once: a redraw of the window must not save the window itself.
+  const std::vector<uint16_t> saved = con.SaveRect(7, 1, 22, 80);
+  DrawWindow(con);
+
+  int field = 0;
+  for (;;) {
+    if (field == kFieldCount) {
+      const Answer answer = Confirm(app);
+      if (answer == Answer::Quit) return;
+      if (answer == Answer::Revise) {
+        DrawNavigation(con);
+        field = 0;
+        continue;
+      }
+      Save(app, values);
+      con.RestoreRect(7, 1, 22, 80, saved);
+      return;
+    }
+
+    const Field& f = kFields[field];
+    std::string& value = values[field];
+    con.Locate(f.row, f.col);
+    int code = InputField(con, value, f.width, false, false, kField);
+    if (code == kInputCancelled) return;
+    if (code == kInputBack) {
+      if (field == kExtensionField) {
+        code = kInputAccepted;  // nothing before the first field
+      } else {
+        value = ToUpper(value);
+        ShowValue(con, field, value);
+        --field;
+        if (field == kExtensionField) values[kExtensionField].clear();
+        continue;
+      }
+    }
+    if (con.key_name == "F1") {
+      con.key_name.clear();
+      ShowHelp(app, f.help);
+      if (field == kExtensionField) {
+        DrawCommandRows(con);
+        DrawWindow(con);
+      }
+      continue;
+    }
+    if (!con.key_name.empty()) {
+      std::string data;
+      if (DispatchKey(app, f.context, data) == 1) {
+        if (field == kExtensionField) {
+          value.clear();
+          DrawCommandRows(con);
+          DrawWindow(con);
+        }
+        continue;
+      }
+    }
+    value = ToUpper(value);
+    ShowValue(con, field, value);
+    ++field;
+  }
+}
+
+}  // namespace tnvx

@@ -1,0 +1,119 @@
+#include "shell/dispatch.h"
+
+#include <array>
+#include <string_view>
+
+#include "console/files.h"
+#include "console/layout.h"
+#include "shell/commands.h"
+#include "shell/messages.h"
+
+namespace tnvx {
+namespace {
+
+constexpr std::array<std::string_view, 8> kCommandKeys = {"F2",      "F5", "Alt-F5", "F6",
+                                                          "Shft-F6", "F7", "F9",     "Ctrl-F1"};
+
+bool IsCommandKey(const std::string& key) {
+  for (std::string_view k : kCommandKeys)
+    if (key == k) return true;
+  return false;
+}
+
+// Main menu and sub-menus: the lists fill the screen.
+void MenuFileList(App& app, bool by_extension) {
+  std::string spec = "*.*";
+  std::string ext;
+  if (by_extension) {
+    if (!ExtensionPrompt(app, 6, ext)) return;
+    spec = "*." + ext;
+  }
+  if (FileCount(spec) == 0) {
+    NoFilesBox(app, 11,
+               by_extension ? "No ." + ext + " files in the current" : "No files in the current");
+    return;
+  }
+  FullScreenListing(app, spec);
+}
+
+// The record-file (.PRO) and saved-index (.NDX) prompts: F5 lists the
+// screen full, Alt-F5 offers a pick list without asking for an extension.
+void TypedFileList(App& app, int context, bool by_extension, std::string& data) {
+  const bool index = context == 73;
+  const std::string spec = index ? "*.NDX" : "*.PRO";
+  if (FileCount(spec) == 0) {
+    if (index) {
+      app.con.ClearRect(17, 46, 22, 76, kKeepAttr);
+      const std::array lines = {
+          ScreenText{18, 48, kText, "No .NDX files in this"},
+          ScreenText{19, 48, kText, "subdirectory."},
+          ScreenText{21, 48, kText, "Press any key to continue."},
+      };
+      ShowMessageBox(app, BoxSpec{17, 46, 22, 76, kText}, lines);
+      data = "goto indexbegin";
+      return;
+    }
+    NoFilesBox(app, 11, "No .PRO files in the current");
+    if (by_extension) data.clear();
+    return;
+  }
+  if (!by_extension) {
+    FullScreenListing(app, spec);
+    return;
+  }
+  PickFile(app, spec, data);
+}
+
+// Ordinary file prompts and the viewer: a pick list hands the name back.
+void PromptFileList(App& app, bool by_extension, std::string& data) {
+  std::string spec = "*.*";
+  std::string ext;
+  if (by_extension) {
+    if (!ExtensionPrompt(app, 11, ext)) return;
+    spec = "*." + ext;
+  }
+  if (PickFile(app, spec, data) == PickResult::kNoFiles) {
+    NoFilesBox(app, 10,
+               by_extension ? "No ." + ext + " files in the current" : "No files in the current");
+    data.clear();
+  }
+}
+
+void FileList(App& app, int context, bool by_extension, std::string& data) {
+  if (context < 20)
+    MenuFileList(app, by_extension);
+  else if (context == 70 || context == 73)
+    TypedFileList(app, context, by_extension, data);
+  else
+    PromptFileList(app, by_extension, data);
+}
+
+}  // namespace
+
+int DispatchKey(App& app, int context, std::string& data) {
+  if (!IsCommandKey(app.con.key_name)) return 0;
+  const std::string key = app.con.key_name;
+  app.con.key_name.clear();
+  if (context >= 12 && context <= 14) return 1;  // Set Up Defaults: commands off
+
+  if (key == "F7") {
+    app.current_record_file.clear();
+    return 2;
+  }
+  if (key == "F2") {
+    ChangeDirectoryCommand(app);
+  } else if (key == "F5" || key == "Alt-F5") {
+    FileList(app, context, key == "Alt-F5", data);
+  } else if (key == "F6") {
+    CopyFilesCommand(app);
+  } else if (key == "Shft-F6") {
+    RenameFilesCommand(app);
+  } else if (key == "F9") {
+    DosUtilitiesCommand(app);
+  } else if (key == "Ctrl-F1") {
+    DosShellCommand(app);
+  }
+  return 1;
+}
+
+}  // namespace tnvx

@@ -1,0 +1,620 @@
+#include "console/files.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace tnvx {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Each test runs in a fresh temporary directory that is also the current
+// directory, so names can be given as typed.
+class FilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/tnvx-files-XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+    old_cwd_ = fs::current_path();
+    fs::current_path(dir_);
+    SetFaultHook({});
+    SetDosError(0);
+  }
+  void TearDown() override {
+    SetFaultHook({});
+    fs::current_path(old_cwd_);
+    fs::remove_all(dir_);
+  }
+
+  static void Put(const std::string& name, const std::string& bytes) {
+    std::ofstream out(name, std::ios::binary | std::ios::trunc);
+    out << bytes;
+  }
+  static std::string Get(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  }
+  // Every entry of the test directory, hidden ones included.
+  std::vector<std::string> Entries() const {
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(dir_)) out.push_back(e.path().filename());
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+
+  std::string dir_;
+  fs::path old_cwd_;
+};
+
+// Fails the nth call of one operation with err.
+FaultHook FailNth(FileOp which, int nth, int err) {
+  auto count = std::make_shared<int>(0);
+  return [=](FileOp op, const std::string&) { return op == which && ++*count == nth ? err : 0; };
+}
+
+TEST(ErrorNumbers, ErrnoTable) {
+  const std::vector<std::pair<int, int>> cases = {
+      {0, 0},        {ENOENT, 53},       {EACCES, 75}, {EPERM, 75},  {EROFS, 70},   {ENOSPC, 61},
+      {EDQUOT, 61},  {EEXIST, 58},       {EXDEV, 74},  {EMFILE, 78}, {ENFILE, 78},  {EIO, 57},
+      {ENOTDIR, 76}, {ENAMETOOLONG, 64}, {EISDIR, 75}, {EBADF, 52},  {EINVAL, 127},
+  };
+  for (auto [err, number] : cases) EXPECT_EQ(ErrnoToDosError(err), number) << err;
+}
+
+TEST_F(FilesTest, MissingDirectoryIsPathNotFound) {
+  EXPECT_EQ(ErrnoToDosError(ENOENT, "nodir/a.txt"), 76);
+  EXPECT_EQ(ErrnoToDosError(ENOENT, "a.txt"), 53);
+  EXPECT_EQ(OpenHandle("nodir/a.txt"), -1);
+  EXPECT_EQ(DosErrorNumber(), 76);
+  EXPECT_EQ(OpenHandle("a.txt"), -1);
+  EXPECT_EQ(DosErrorNumber(), 53);
+  EXPECT_FALSE(ChangeDir("nodir"));
+  EXPECT_EQ(DosErrorNumber(), 76);
+}
+
+TEST(Names, NormaliseAndParts) {
+  EXPECT_EQ(NormaliseName("SUB\\CAPTURE.TXT   "), "SUB/CAPTURE.TXT");
+  EXPECT_EQ(NormaliseName(" a b "), " a b");
+  EXPECT_EQ(DirectoryPart("a/b/c.txt"), "a/b/");
+  EXPECT_EQ(DirectoryPart("c.txt"), "");
+  EXPECT_EQ(DirectoryPart("/c.txt"), "/");
+  EXPECT_EQ(FileNamePart("a/b/c.txt"), "c.txt");
+  EXPECT_EQ(FileNamePart("c.txt"), "c.txt");
+  EXPECT_TRUE(HasWildcards("*.PRO"));
+  EXPECT_TRUE(HasWildcards("A?.TXT"));
+  EXPECT_FALSE(HasWildcards("A.TXT"));
+}
+
+TEST(Names, WildcardMatch) {
+  struct Case {
+    const char* pattern;
+    const char* name;
+    bool expected;
+  };
+  const std::vector<Case> cases = {
+      {"*.*", "capture.txt", true},   {"*.*", "README", true},
+      {"*.PRO", "capture.pro", true}, {"*.PRO", "capture.txt", false},
+      {"CAP*.*", "capture", true},    {"?.txt", "a.TXT", true},
+      {"?.txt", "ab.txt", false},     {"*", "x.y.z", true},
+      {"a*b*c", "aXXbYYc", true},     {"a*b*c", "aXXbYY", false},
+      {"*.NDX", "a.ndx.bak", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(WildcardMatch(c.pattern, c.name), c.expected) << c.pattern << " " << c.name;
+  }
+}
+
+TEST_F(FilesTest, FileExistsNamesAndErrors) {
+  fs::create_directory("Sub");
+  Put("capture.txt", "x");
+  Put("Sub/record.pro", "y");
+  const std::string long_name(120, 'n');  // long names are ordinary here
+  Put(long_name, "z");
+
+  struct Case {
+    std::string name;
+    bool exists;
+    int error;
+  };
+  const std::vector<Case> cases = {
+      {"", false, 64},
+      {"    ", false, 64},
+      {"missing.txt", false, 0},
+      {"capture.txt", true, 0},
+      {"CAPTURE.TXT", true, 0},      // case-insensitive fallback
+      {"capture.txt    ", true, 0},  // padded name from a pick list
+      {"SUB\\RECORD.PRO", true, 0},  // backslash and directory without case
+      {"sub/*.PRO", true, 0},
+      {"*.PRO", false, 0},
+      {"Sub", false, 0},  // directories never match
+      {"*", true, 0},
+      {long_name, true, 0},
+      {"nodir/a.txt", false, 76},
+      {std::string(PATH_MAX + 10, 'x'), false, 64},
+  };
+  for (const Case& c : cases) {
+    SetDosError(99);  // must be cleared by the call
+    EXPECT_EQ(FileExists(c.name), c.exists) << "'" << c.name.substr(0, 40) << "'";
+    EXPECT_EQ(DosErrorNumber(), c.error) << "'" << c.name.substr(0, 40) << "'";
+  }
+}
+
+TEST_F(FilesTest, FallbackNameIsUsedToOpen) {
+  Put("capture.txt", "line\r\n");
+  EXPECT_EQ(ResolveName("CAPTURE.TXT"), "capture.txt");
+  EXPECT_EQ(ResolveName("NEW.TXT"), "NEW.TXT");  // nothing found: as typed
+  int h = OpenHandle("CAPTURE.TXT  ");
+  ASSERT_GE(h, 5);
+  EXPECT_EQ(ReadHandleLine(h, 100), "line");
+  EXPECT_TRUE(CloseHandle(h));
+  LineReader reader;
+  ASSERT_TRUE(reader.Open("Capture.Txt"));
+
+  // A new file in an existing directory typed in other case keeps the
+  // directory as on disk and the name as typed.
+  fs::create_directory("data");
+  EXPECT_EQ(ResolveName("DATA\\New.TXT"), "data/New.TXT");
+  ASSERT_TRUE(CreateEmptyFile("DATA\\New.TXT"));
+  EXPECT_TRUE(fs::exists("data/New.TXT"));
+}
+
+TEST_F(FilesTest, CountsNamesAndListings) {
+  fs::create_directory("zdir.pro");
+  Put("b.PRO", "12345");
+  Put("a.pro", "1");
+  Put("C.txt", "");
+  Put(".hidden.pro", "");  // such as a writer's temporary file
+
+  SetDosError(99);
+  EXPECT_EQ(FileCount("*.pro"), 2);
+  EXPECT_EQ(DosErrorNumber(), 0);
+  EXPECT_EQ(FileCount("*.NDX"), 0);
+  EXPECT_EQ(DosErrorNumber(), 0);
+  EXPECT_EQ(ReadNames("*.PRO"), (std::vector<std::string>{"a.pro", "b.PRO"}));
+  EXPECT_EQ(ReadNames("*.*"), (std::vector<std::string>{"a.pro", "b.PRO", "C.txt"}));
+
+  fs::create_directory("sub");
+  Put("sub/x.pro", "");
+  EXPECT_EQ(ReadNames("sub\\*.PRO"), (std::vector<std::string>{"x.pro"}));  // bare names
+
+  std::vector<DirEntry> list = ListDirectory("*.PRO");
+  ASSERT_EQ(list.size(), 3u);
+  EXPECT_EQ(list[0].name, "a.pro");
+  EXPECT_EQ(list[1].name, "b.PRO");
+  EXPECT_EQ(list[1].size, 5);
+  EXPECT_FALSE(list[1].is_dir);
+  EXPECT_EQ(list[2].name, "zdir.pro");
+  EXPECT_TRUE(list[2].is_dir);
+
+  EXPECT_EQ(SizeOfFile("B.PRO"), 5);
+  EXPECT_EQ(SizeOfFile("*.pro"), 1);  // the first match
+  EXPECT_EQ(SizeOfFile("none.txt"), -1);
+  EXPECT_EQ(DosErrorNumber(), 53);
+}
+
+TEST_F(FilesTest, CountFileLines) {
+  const std::vector<std::pair<std::string, int64_t>> cases = {
+      {"", 0},        {"a", 1},        {"a\r\n", 1},           {"a\r\nb", 2},
+      {"a\r\n\n", 1}, {"\r\n\r\n", 2}, {"a\r\nb\r\nc\r\n", 3},
+  };
+  for (const auto& [bytes, lines] : cases) {
+    Put("f.txt", bytes);
+    EXPECT_EQ(CountFileLines("f.txt", 256), lines) << "'" << bytes << "'";
+    EXPECT_EQ(DosErrorNumber(), 0);
+  }
+  // Block boundaries do not matter: CR LF split across two blocks.
+  Put("big.txt", std::string(255, 'x') + "\r\n" + std::string(300, 'y'));
+  EXPECT_EQ(CountFileLines("big.txt", 256), 2);
+
+  EXPECT_EQ(CountFileLines("f.txt", 255), -1);
+  EXPECT_EQ(DosErrorNumber(), 83);
+  EXPECT_EQ(CountFileLines("none.txt"), -1);
+  EXPECT_EQ(DosErrorNumber(), 53);
+}
+
+TEST_F(FilesTest, LineReaderEndings) {
+  struct Case {
+    std::string bytes;
+    std::vector<std::string> lines;
+  };
+  const std::vector<Case> cases = {
+      {"", {}},
+      {"a\r\nb\r\n", {"a", "b"}},
+      {"a\nb", {"a", "b"}},            // lone LF; last line without an end
+      {"a\r\n\r\nb", {"a", "", "b"}},  // empty line kept
+      {"a\r\nb\x1A"
+       "c\r\n",
+       {"a", "b"}},  // Ctrl-Z ends the input
+      {"a\r\n\x1A", {"a"}},
+      {"a\rb\n", {"a\rb"}},  // a CR inside a line is not a line end
+  };
+  for (const Case& c : cases) {
+    Put("f.txt", c.bytes);
+    LineReader reader;
+    ASSERT_TRUE(reader.Open("f.txt"));
+    std::vector<std::string> got;
+    std::string line;
+    while (reader.ReadLine(line)) got.push_back(line);
+    EXPECT_EQ(DosErrorNumber(), 62);
+    EXPECT_EQ(got, c.lines) << "'" << c.bytes << "'";
+  }
+}
+
+TEST_F(FilesTest, LineReaderLongLinesAndOffsets) {
+  // A line longer than the read block, and a CR LF split across blocks.
+  const std::string long_line(200000, 'q');
+  const std::string second(65536 - 1, 'r');  // its CR ends one block, the LF starts the next
+  Put("f.txt", long_line + "\r\n" + second + "\r\nend");
+  LineReader reader;
+  ASSERT_TRUE(reader.Open("f.txt"));
+  std::string line;
+  EXPECT_EQ(reader.Offset(), 0);
+  ASSERT_TRUE(reader.ReadLine(line));
+  EXPECT_EQ(line, long_line);
+  EXPECT_EQ(reader.Offset(), 200002);
+  ASSERT_TRUE(reader.ReadLine(line));
+  EXPECT_EQ(line, second);
+  EXPECT_EQ(reader.Offset(), 200002 + 65537);
+  ASSERT_TRUE(reader.ReadLine(line));
+  EXPECT_EQ(line, "end");
+  EXPECT_FALSE(reader.ReadLine(line));
+
+  EXPECT_FALSE(reader.Open("none.txt"));
+  EXPECT_EQ(DosErrorNumber(), 53);
+  EXPECT_FALSE(reader.IsOpen());
+}
+
+TEST_F(FilesTest, ReadHandleLine) {
+  Put("f.txt", "one\r\ntwo\x1A\r\nthree");
+  int h = OpenHandle("f.txt");
+  ASSERT_GE(h, 5);
+  EXPECT_EQ(ReadHandleLine(h, 64), "one");
+  EXPECT_EQ(DosErrorNumber(), 0);
+  EXPECT_EQ(ReadHandleLine(h, 64), "two");    // trailing Ctrl-Z dropped
+  EXPECT_EQ(ReadHandleLine(h, 64), "three");  // last line without CR LF: no error
+  EXPECT_EQ(DosErrorNumber(), 0);
+  EXPECT_EQ(ReadHandleLine(h, 64), "");
+  EXPECT_EQ(DosErrorNumber(), 62);
+
+  ASSERT_TRUE(SeekHandle(h, 0));
+  EXPECT_EQ(ReadHandleLine(h, 2), "on");  // no CR within a full buffer
+  EXPECT_EQ(DosErrorNumber(), 83);
+  EXPECT_EQ(ReadHandleLine(h, 0), "");
+  EXPECT_EQ(DosErrorNumber(), 83);
+  EXPECT_TRUE(CloseHandle(h));
+}
+
+TEST_F(FilesTest, HandlePrimitives) {
+  Put("f.txt", "abcdef");
+  int h = OpenHandle("f.txt");
+  ASSERT_GE(h, 5);
+  EXPECT_EQ(HandleLength(h), 6);
+  EXPECT_FALSE(HandleAtEnd(h));
+
+  std::string block(4, ' ');
+  EXPECT_TRUE(ReadBlock(h, block));
+  EXPECT_EQ(block, "abcd");
+  std::string rest(4, ' ');
+  EXPECT_FALSE(ReadBlock(h, rest));
+  EXPECT_EQ(DosErrorNumber(), 62);
+  EXPECT_EQ(rest, "ef");
+  EXPECT_TRUE(HandleAtEnd(h));
+  std::string empty;
+  EXPECT_FALSE(ReadBlock(h, empty));
+  EXPECT_EQ(DosErrorNumber(), 83);
+
+  EXPECT_FALSE(WriteBlock(h, ""));
+  EXPECT_EQ(DosErrorNumber(), 83);
+  EXPECT_TRUE(WriteBlock(h, "gh"));
+  EXPECT_EQ(HandleLength(h), 8);
+
+  SetFaultHook(FailNth(FileOp::Write, 1, ENOSPC));
+  EXPECT_FALSE(WriteBlock(h, "ij"));
+  EXPECT_EQ(DosErrorNumber(), 61);
+  SetFaultHook({});
+
+  EXPECT_FALSE(SeekHandle(0, 0));
+  EXPECT_EQ(DosErrorNumber(), 52);
+  for (int standard : {0, 1, 2, 3, 4}) {
+    EXPECT_FALSE(CloseHandle(standard));
+    EXPECT_EQ(DosErrorNumber(), 52);
+  }
+  EXPECT_TRUE(CloseHandle(h));
+  EXPECT_FALSE(CloseHandle(h));  // already closed: refused by the system
+  EXPECT_EQ(DosErrorNumber(), 52);
+  EXPECT_EQ(HandleLength(h), -1);
+  EXPECT_TRUE(HandleAtEnd(h));
+  EXPECT_EQ(Get("f.txt"), "abcdefgh");
+}
+
+TEST_F(FilesTest, SafeWriterReplacesOnCommitOnly) {
+  Put("out.pro", "old");
+  ::chmod("out.pro", 0640);
+  {
+    SafeWriter w;
+    ASSERT_TRUE(w.Open("OUT.PRO"));  // the existing file, found without case
+    EXPECT_EQ(w.Name(), "out.pro");
+    ASSERT_TRUE(w.Write("new "));
+    ASSERT_TRUE(w.Write("text"));
+    EXPECT_EQ(Get("out.pro"), "old");  // nothing replaced before Commit
+    ASSERT_TRUE(w.Commit());
+  }
+  EXPECT_EQ(Get("out.pro"), "new text");
+  EXPECT_EQ(fs::status("out.pro").permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"out.pro"}));
+
+  {
+    SafeWriter w;
+    ASSERT_TRUE(w.Open("out.pro"));
+    ASSERT_TRUE(w.Write("abandoned"));
+  }  // never committed
+  EXPECT_EQ(Get("out.pro"), "new text");
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"out.pro"}));
+
+  // A new file gets the usual mode of a created file.
+  mode_t mask = ::umask(022);
+  SafeWriter w;
+  ASSERT_TRUE(w.Open("fresh.txt"));
+  ASSERT_TRUE(w.Commit());
+  ::umask(mask);
+  struct stat st;
+  ASSERT_EQ(::stat("fresh.txt", &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0644u);
+}
+
+TEST_F(FilesTest, SafeWriterFailuresKeepOldFile) {
+  const std::string chunk(100000, 'x');  // larger than the writer's buffer
+  struct Case {
+    FileOp op;
+    int nth;
+    int err;
+    int error;
+  };
+  const std::vector<Case> cases = {
+      {FileOp::Write, 2, ENOSPC, 61},  // disk full mid-write
+      {FileOp::Write, 1, EDQUOT, 61}, {FileOp::Create, 1, EACCES, 75},
+      {FileOp::Create, 1, EROFS, 70}, {FileOp::Rename, 1, EACCES, 75},
+  };
+  for (const Case& c : cases) {
+    Put("out.pro", "old");
+    SetFaultHook(FailNth(c.op, c.nth, c.err));
+    {
+      SafeWriter w;
+      bool ok = w.Open("out.pro");
+      for (int i = 0; ok && i < 3; ++i) ok = w.Write(chunk);
+      if (ok) ok = w.Commit();
+      EXPECT_FALSE(ok);
+      EXPECT_EQ(DosErrorNumber(), c.error) << c.err;
+      if (c.op == FileOp::Write) {
+        EXPECT_TRUE(w.Failed());
+      }
+    }
+    SetFaultHook({});
+    EXPECT_EQ(Get("out.pro"), "old") << c.err;
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"out.pro"})) << c.err;
+  }
+}
+
+TEST_F(FilesTest, AppendCutsBackOnFailure) {
+  Put("keep.txt", "first\r\n");
+  ASSERT_TRUE(AppendToFile("KEEP.TXT", "second\r\n"));
+  EXPECT_EQ(Get("keep.txt"), "first\r\nsecond\r\n");
+
+  SetFaultHook(FailNth(FileOp::Write, 1, ENOSPC));
+  EXPECT_FALSE(AppendToFile("keep.txt", "third\r\n"));
+  EXPECT_EQ(DosErrorNumber(), 61);
+  SetFaultHook({});
+  EXPECT_EQ(Get("keep.txt"), "first\r\nsecond\r\n");
+  // A real part-way failure (some bytes written) is in RealDiskFullInChild.
+
+  SetFaultHook(FailNth(FileOp::Write, 1, ENOSPC));
+  EXPECT_FALSE(AppendToFile("new.txt", "x"));
+  SetFaultHook({});
+  EXPECT_FALSE(fs::exists("new.txt"));  // not left behind empty
+}
+
+TEST_F(FilesTest, CopyFileStagesAndErrors) {
+  Put("src.txt", std::string(10000, 's'));
+  // Buffer of 64: stage 0, nothing touched.
+  EXPECT_EQ(CopyFile("src.txt", "dst.txt", 64), 0);
+  EXPECT_EQ(DosErrorNumber(), 83);
+  EXPECT_FALSE(fs::exists("dst.txt"));
+
+  EXPECT_EQ(CopyFile("none.txt", "dst.txt", 4096), 1);
+  EXPECT_EQ(DosErrorNumber(), 53);
+  EXPECT_EQ(CopyFile("", "dst.txt", 4096), 1);
+  EXPECT_EQ(DosErrorNumber(), 64);
+  EXPECT_EQ(CopyFile("src.txt", "", 4096), 2);
+  EXPECT_EQ(DosErrorNumber(), 64);
+  EXPECT_EQ(CopyFile("src.txt", "nodir/dst.txt", 4096), 2);
+  EXPECT_EQ(DosErrorNumber(), 76);
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"src.txt"}));
+}
+
+TEST_F(FilesTest, CopyFileKeepsTimeAndContent) {
+  std::string bytes;
+  for (int i = 0; i < 3000; ++i) bytes += "line " + std::to_string(i) + "\r\n";
+  Put("src.txt", bytes);
+  struct timespec times[2] = {{1000000000, 0}, {1234567890, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, "src.txt", times, 0), 0);
+  Put("dst.txt", "old and longer than nothing");
+
+  EXPECT_EQ(CopyFile("SRC.TXT   ", "DST.TXT", 100), 2);  // many blocks
+  EXPECT_EQ(DosErrorNumber(), 0);
+  EXPECT_EQ(Get("dst.txt"), bytes);
+  struct stat st;
+  ASSERT_EQ(::stat("dst.txt", &st), 0);
+  EXPECT_EQ(st.st_mtim.tv_sec, 1234567890);
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"dst.txt", "src.txt"}));
+
+  // Onto itself, in the same or another case: the file survives whole.
+  EXPECT_EQ(CopyFile("src.txt", "src.txt", 4096), 2);
+  EXPECT_EQ(DosErrorNumber(), 0);
+  EXPECT_EQ(CopyFile("src.txt", "SRC.TXT", 4096), 2);
+  EXPECT_EQ(Get("src.txt"), bytes);
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"dst.txt", "src.txt"}));
+}
+
+TEST_F(FilesTest, CopyFileFailuresLeaveDestinationAlone) {
+  Put("src.txt", std::string(50000, 's'));
+  struct Case {
+    FileOp op;
+    int nth;
+    int err;
+    int error;
+  };
+  const std::vector<Case> cases = {
+      {FileOp::Write, 3, ENOSPC, 61},  // part of the copy already written
+      {FileOp::Create, 1, EROFS, 70},
+      {FileOp::Create, 1, EACCES, 75},
+      {FileOp::Rename, 1, EIO, 57},
+  };
+  for (const Case& c : cases) {
+    Put("dst.txt", "old");
+    SetFaultHook(FailNth(c.op, c.nth, c.err));
+    EXPECT_EQ(CopyFile("src.txt", "dst.txt", 4096), 2);
+    EXPECT_EQ(DosErrorNumber(), c.error) << c.err;
+    SetFaultHook({});
+    EXPECT_EQ(Get("dst.txt"), "old") << c.err;
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"dst.txt", "src.txt"})) << c.err;
+  }
+  SetFaultHook(FailNth(FileOp::Write, 1, ENOSPC));
+  EXPECT_EQ(CopyFile("src.txt", "new.txt", 4096), 2);
+  EXPECT_EQ(DosErrorNumber(), 61);
+  SetFaultHook({});
+  EXPECT_FALSE(fs::exists("new.txt"));
+}
+
+// A real short write: a child process whose file size limit is smaller than
+// what it writes. Exit codes name the first check that failed.
+TEST_F(FilesTest, RealDiskFullInChild) {
+  Put("src.txt", std::string(200000, 's'));
+  Put("dst.txt", "old");
+  Put("keep.txt", "kept\r\n");
+  pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit = {100000, 100000};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(10);
+    if (CopyFile("src.txt", "dst.txt", 4096) != 2) ::_exit(11);
+    if (DosErrorNumber() != 61) ::_exit(12);
+    if (CopyFile("src.txt", "new.txt", 4096) != 2 || DosErrorNumber() != 61) ::_exit(13);
+    {
+      SafeWriter w;  // _exit skips destructors: scoped so it cleans up first
+      if (!w.Open("out.txt")) ::_exit(14);
+      bool ok = true;
+      for (int i = 0; ok && i < 4; ++i) ok = w.Write(std::string(50000, 'w'));
+      if (ok) ok = w.Commit();
+      if (ok || DosErrorNumber() != 61 || !w.Failed()) ::_exit(15);
+    }
+    // The kernel writes up to the limit, then refuses: the append is cut back.
+    if (AppendToFile("keep.txt", std::string(150000, 'k')) || DosErrorNumber() != 61) ::_exit(16);
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(Get("dst.txt"), "old");
+  EXPECT_EQ(Get("keep.txt"), "kept\r\n");
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"dst.txt", "keep.txt", "src.txt"}));
+}
+
+TEST_F(FilesTest, RenameFile) {
+  Put("a.txt", "A");
+  Put("b.txt", "B");
+  fs::create_directory("sub");
+
+  EXPECT_FALSE(RenameFile("a.txt", "b.txt"));
+  EXPECT_EQ(DosErrorNumber(), 58);
+  EXPECT_FALSE(RenameFile("a.txt", "B.TXT"));  // taken, in another case
+  EXPECT_EQ(DosErrorNumber(), 58);
+  EXPECT_EQ(Get("a.txt"), "A");
+  EXPECT_EQ(Get("b.txt"), "B");
+
+  EXPECT_FALSE(RenameFile("none.txt", "c.txt"));
+  EXPECT_EQ(DosErrorNumber(), 53);
+  EXPECT_FALSE(RenameFile("a.txt", "nodir/c.txt"));
+  EXPECT_EQ(DosErrorNumber(), 76);
+  EXPECT_FALSE(RenameFile("a.txt", ""));
+  EXPECT_EQ(DosErrorNumber(), 64);
+
+  SetFaultHook(FailNth(FileOp::Rename, 1, EXDEV));
+  EXPECT_FALSE(RenameFile("a.txt", "c.txt"));
+  EXPECT_EQ(DosErrorNumber(), 74);
+  SetFaultHook({});
+
+  EXPECT_TRUE(RenameFile("A.TXT  ", "SUB\\c.txt"));  // moves into the directory
+  EXPECT_EQ(DosErrorNumber(), 0);
+  EXPECT_EQ(Get("sub/c.txt"), "A");
+  EXPECT_TRUE(RenameFile("sub/c.txt", "sub/C.TXT"));  // change of case only
+  EXPECT_EQ(Get("sub/C.TXT"), "A");
+  EXPECT_FALSE(fs::exists("a.txt"));
+}
+
+TEST_F(FilesTest, DirectoryAndFileOperations) {
+  fs::create_directory("Work");
+  EXPECT_FALSE(ChangeDir(""));
+  EXPECT_EQ(DosErrorNumber(), 64);
+  SetFaultHook(FailNth(FileOp::ChangeDir, 1, EACCES));
+  EXPECT_FALSE(ChangeDir("work"));
+  EXPECT_EQ(DosErrorNumber(), 75);
+  SetFaultHook({});
+  EXPECT_TRUE(ChangeDir("WORK"));
+  EXPECT_EQ(fs::path(CurrentDirectory()), fs::canonical(fs::path(dir_) / "Work"));
+  EXPECT_TRUE(ChangeDir(".."));
+
+  Put("f.txt", "data");
+  ASSERT_TRUE(CreateEmptyFile("F.TXT"));  // truncates the existing file
+  EXPECT_EQ(Get("f.txt"), "");
+  SetFaultHook(FailNth(FileOp::Create, 1, EROFS));
+  EXPECT_FALSE(CreateEmptyFile("g.txt"));
+  EXPECT_EQ(DosErrorNumber(), 70);
+  SetFaultHook(FailNth(FileOp::Remove, 1, EACCES));
+  EXPECT_FALSE(DeleteFile("f.txt"));
+  EXPECT_EQ(DosErrorNumber(), 75);
+  SetFaultHook({});
+  EXPECT_TRUE(DeleteFile("F.TXT"));
+  EXPECT_FALSE(fs::exists("f.txt"));
+  EXPECT_FALSE(DeleteFile("f.txt"));
+  EXPECT_EQ(DosErrorNumber(), 53);
+
+  std::string whole;
+  Put("w.txt", "a\r\nb");
+  EXPECT_TRUE(ReadWholeFile("W.TXT", whole));
+  EXPECT_EQ(whole, "a\r\nb");
+}
+
+TEST_F(FilesTest, SystemQueries) {
+  EXPECT_GT(FreeSpace("."), 0);
+  EXPECT_EQ(FreeSpace("nodir"), -1);
+  EXPECT_NE(DosErrorNumber(), 0);
+  const std::string program = ProgramPath();
+  ASSERT_FALSE(program.empty());
+  EXPECT_EQ(program, fs::canonical("/proc/self/exe").string());
+  EXPECT_EQ(InstallationDirectory(), fs::path(program).parent_path().string());
+  EXPECT_EQ(InstallationDirectory().back() == '/', false);
+  EXPECT_EQ(DosVersion(), 622);
+}
+
+}  // namespace
+}  // namespace tnvx

@@ -1,0 +1,372 @@
+#include "filters/capture_engine.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace tnvx {
+namespace {
+
+// Joins lines with the given line end after each one.
+std::string Join(const std::vector<std::string>& lines, std::string_view end = "\r\n") {
+  std::string text;
+  for (const std::string& line : lines) {
+    text += line;
+    text += end;
+  }
+  return text;
+}
+
+struct RunResult {
+  CaptureCounters counters;
+  std::vector<std::string> outputs;
+};
+
+RunResult Filter(const std::string& input, const CaptureChoice& choice = {},
+                 size_t output_count = 1, Numbering numbering = Numbering::Shared) {
+  std::istringstream in(input, std::ios::binary);
+  std::vector<std::ostringstream> streams(output_count);
+  std::vector<std::ostream*> outputs;
+  for (auto& stream : streams) outputs.push_back(&stream);
+  RunResult result;
+  result.counters = RunCaptureFilter(in, choice, outputs, numbering, {});
+  for (auto& stream : streams) result.outputs.push_back(stream.str());
+  return result;
+}
+
+CaptureChoice Slots(std::vector<TypeSlot> slots) {
+  return CaptureChoice{false, std::move(slots)};
+}
+
+// Compares big outputs without gtest's full diff, which is far too costly on megabytes.
+testing::AssertionResult SameBytes(const std::string& actual, const std::string& expected) {
+  const auto [a, e] = std::mismatch(actual.begin(), actual.end(), expected.begin(), expected.end());
+  if (a == actual.end() && e == expected.end()) return testing::AssertionSuccess();
+  const size_t at = static_cast<size_t>(a - actual.begin());
+  const size_t from = at < 20 ? 0 : at - 20;
+  return testing::AssertionFailure()
+         << "sizes " << actual.size() << " vs " << expected.size() << ", first difference at " << at
+         << ": " << testing::PrintToString(actual.substr(from, 60)) << " vs "
+         << testing::PrintToString(expected.substr(from, 60));
+}
+
+TEST(CaptureHeaderTest, RecognisesOnlyWellFormedHeaderLines) {
+  struct Case {
+    std::string line;
+    std::optional<char> type;
+  };
+  const std::vector<Case> cases = {
+      // The documented examples.
+      {" 1/L/3", 'L'},
+      {" 12/K/104", 'K'},
+      {" /L/3", 'L'},
+      {" 1/F/7     continued", 'F'},
+      {"1/L/3", std::nullopt},
+      {"  1/L/3", std::nullopt},
+      {" 123/L/3", std::nullopt},
+      {" 1/l/3", std::nullopt},
+      {" 1/L/3a", std::nullopt},
+      {" 1/L/", std::nullopt},
+      {" 1/L/3    x", std::nullopt},
+      {" ?/L/3", std::nullopt},
+      // Every type letter, any set field of up to two characters.
+      {" 1/M/3", 'M'},
+      {" 1/S/3", 'S'},
+      {" ab/K/3", 'K'},
+      {" a?/F/3", 'F'},  // a '?' at position 3 is allowed
+      {" 1/X/3", std::nullopt},
+      {" 1/LL/3", std::nullopt},
+      {" 1//3", std::nullopt},
+      // Item field: blanks around the digits, exactly five blanks before further text.
+      {" 1/L/  3  ", 'L'},
+      {" 1/L/3     ", 'L'},
+      {" 1/L/3     more words here", 'L'},
+      {" 1/L/3      x", std::nullopt},
+      {" 1/L/3 4", std::nullopt},
+      {" 1/L/   ", std::nullopt},
+      {" 1/L/3\x7f", std::nullopt},
+      // Exactly two slashes in the whole line.
+      {" 1/L/3     x/y", std::nullopt},
+      {" 1/L/3/", std::nullopt},
+      {" 1/L", std::nullopt},
+      {"", std::nullopt},
+      {" ", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ParseCaptureHeader(c.line), c.type) << '"' << c.line << '"';
+  }
+}
+
+TEST(CaptureHeaderTest, PromptAndMessageLines) {
+  struct Case {
+    std::string line;
+    bool prompt;
+    bool message;
+  };
+  const std::vector<Case> cases = {
+      {"?", true, false},          {"? s library automation", true, false},
+      {" ?/L/3", true, false},     {"x?", true, false},
+      {"ab?", false, false},       {"", false, false},
+      {">>>", false, true},        {">>> Logoff at 10:42", false, true},
+      {" >>> late", false, false}, {">> almost", false, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(IsPromptLine(c.line), c.prompt) << '"' << c.line << '"';
+    EXPECT_EQ(IsMessageLine(c.line), c.message) << '"' << c.line << '"';
+  }
+}
+
+TEST(CaptureCleanTest, ClearsBitSevenAndBlanksControlBytes) {
+  struct Case {
+    std::string raw;
+    std::string cleaned;
+  };
+  const std::vector<Case> cases = {
+      {"plain text", "plain text"},
+      {"Caf\xe9", "Cafi"},                       // 233 -> 105
+      {"a\tb", "a b"},                           // TAB -> one blank
+      {std::string("\0\x01\x1f\r", 4), "    "},  // every byte below 32
+      {"\x7f\xff", "\x7f\x7f"},                  // 127 stays, 255 -> 127
+      {"\x80\x8d\xa0", "   "},                   // bit 7 cleared, then below 32
+  };
+  for (const Case& c : cases) EXPECT_EQ(CleanCaptureLine(c.raw), c.cleaned);
+  // Headers are recognised on the cleaned line: TAB -> blank, 179 -> '3'.
+  EXPECT_EQ(ParseCaptureHeader(CleanCaptureLine("\t1/L/\xb3")), 'L');
+}
+
+TEST(CaptureReadTest, SplitsLinesOnCrLfLoneLfAndCtrlZ) {
+  struct Case {
+    std::string input;
+    std::vector<std::string> lines;
+  };
+  const std::vector<Case> cases = {
+      {"", {}},
+      {"a\r\nb\r\n", {"a", "b"}},
+      {"a\nb", {"a", "b"}},  // lone LF; last line without line end
+      {"a\r\n\r\n", {"a", ""}},
+      {"\n", {""}},
+      {"a\rb\n", {"a\rb"}},  // a CR not before LF stays in the line
+      {"a\r\r\n", {"a\r"}},
+      {"a\r", {"a\r"}},
+      {"a\r\n\x1a", {"a"}},
+      {"a\r\n\x1a b\r\nc\r\n", {"a"}},
+      {"a\x1a b\r\n", {"a"}},
+      {"\x1a", {}},
+  };
+  for (const Case& c : cases) {
+    std::istringstream in(c.input);
+    std::vector<std::string> lines;
+    std::string line;
+    while (ReadCaptureLine(in, line)) lines.push_back(line);
+    EXPECT_EQ(lines, c.lines) << testing::PrintToString(c.input);
+    EXPECT_FALSE(ReadCaptureLine(in, line)) << "input stays at its end";
+  }
+}
+
+// Whole captures through the all-types filter: input lines in, record file bytes out.
+TEST(CaptureFilterTest, WritesRecordFilesByteForByte) {
+  struct Case {
+    std::string name;
+    std::string input;
+    std::vector<std::string> expected;
+  };
+  const std::vector<Case> cases = {
+      {"two separators when both earlier lines hold text",
+       Join({"Welcome", "? t 1/L/1", " 1/L/1", "TI- A", "AU- B", "?"}),
+       {"", "", "Record - 1 ", "", "TI- A", "AU- B", ""}},
+      {"one separator when the line before previous is empty",
+       Join({"", "? t 1/L/1", " 1/L/1", "TI- A"}),
+       {"", "Record - 1 ", "", "TI- A"}},
+      {"no separator for a header on the first line",
+       Join({" 1/L/1", "TI- A"}),
+       {"Record - 1 ", "", "TI- A"}},
+      {"adjacent records with an empty line between",
+       Join({" 1/L/1", "TI- A", "", " 1/L/2", "TI- B"}),
+       {"Record - 1 ", "", "TI- A", "", "Record - 2 ", "", "TI- B"}},
+      {"adjacent records without an empty line",
+       Join({" 1/L/1", "TI- A", "SO- X", " 1/M/2", "TI- B"}),
+       {"Record - 1 ", "", "TI- A", "SO- X", "", "", "Record - 2 ", "", "TI- B"}},
+      {"header straight after header",
+       Join({" 1/L/1", " 1/L/2", "TI- B"}),
+       {"Record - 1 ", "", "", "Record - 2 ", "", "TI- B"}},
+      {"empty-line runs collapse and an empty first line is dropped",
+       Join({" 1/M/1", "", "", "TI- A", "", "", "", "AU- B", "?"}),
+       {"Record - 1 ", "", "TI- A", "", "AU- B", ""}},
+      {"a line of blanks is not empty and trailing blanks are kept",
+       Join({" 1/M/1", " ", "TI- A   "}),
+       {"Record - 1 ", "", " ", "TI- A   "}},
+      {"prompt after a one-character line gets no closing empty line",
+       Join({" 1/S/1", "TI- A", "x", "? s cats", "dropped"}),
+       {"Record - 1 ", "", "TI- A", "x"}},
+      {"prompt after an empty line gets no closing empty line",
+       Join({" 1/S/1", "TI- A", "", "?"}),
+       {"Record - 1 ", "", "TI- A", ""}},
+      {"prompt straight after the header", Join({" 1/S/1", "?"}), {"Record - 1 ", "", ""}},
+      {"message line closes and is not copied",
+       Join({" 1/F/1", "TI- A", ">>> Session ends in 5 minutes", "TI- dropped"}),
+       {"Record - 1 ", "", "TI- A", ""}},
+      {"'?' at position 2 inside a record ends it",
+       Join({" 1/K/1", "TI- A", "x? rest", "AU- dropped"}),
+       {"Record - 1 ", "", "TI- A", ""}},
+      {"header-like prompt ends the record",
+       Join({" 1/K/1", "TI- A", " ?/L/3", "AU- dropped"}),
+       {"Record - 1 ", "", "TI- A", ""}},
+      {"near-miss header is an ordinary line",
+       Join({" 1/L/1", "TI- A", "  1/L/2", " 1/L/3a", "SO- B"}),
+       {"Record - 1 ", "", "TI- A", "  1/L/2", " 1/L/3a", "SO- B"}},
+      {"high-bit and TAB bytes are cleaned",
+       Join({" 1/L/1", "TI- Caf\xe9\tbar\x01"}),
+       {"Record - 1 ", "", "TI- Cafi bar "}},
+      {"file ends inside a record without line end",
+       " 1/L/1\r\nTI- A\r\nAU- B",
+       {"Record - 1 ", "", "TI- A", "AU- B"}},
+      {"lone LF input",
+       Join({"Welcome", "? t 1/L/1", " 1/L/1", "TI- A", "?"}, "\n"),
+       {"", "", "Record - 1 ", "", "TI- A", ""}},
+      {"Ctrl-Z ends the input",
+       " 1/L/1\r\nTI- A\r\n\x1a 1/L/2\r\nTI- B\r\n",
+       {"Record - 1 ", "", "TI- A"}},
+      {"lines outside records are dropped", Join({"Welcome", "?", "no header here"}), {}},
+  };
+  for (const Case& c : cases) {
+    const RunResult result = Filter(c.input);
+    EXPECT_EQ(result.outputs[0], Join(c.expected)) << c.name;
+  }
+}
+
+TEST(CaptureFilterTest, CountsLinesHeadersAndRecords) {
+  const RunResult result = Filter(Join({"?", " 1/L/1", "TI- A", " 1/X/2", " 1/S/3", "x"}));
+  EXPECT_EQ(result.counters.line_number, 6);
+  EXPECT_EQ(result.counters.headers_recognised, 2);
+  EXPECT_EQ(result.counters.records_saved, 2);
+  EXPECT_EQ(result.counters.per_output, std::vector<int64_t>{2});
+  EXPECT_TRUE(result.counters.per_slot.empty());
+}
+
+TEST(CaptureFilterTest, NotTakenHeaderClosesTheOpenRecord) {
+  const RunResult result =
+      Filter(Join({" 1/L/1", "TI- A", " 1/M/2", "TI- M", " 1/L/3", "TI- C"}), Slots({{"L", 1}}));
+  EXPECT_EQ(result.outputs[0],
+            Join({"Record - 1 ", "", "TI- A", "", "", "Record - 2 ", "", "TI- C"}));
+  EXPECT_EQ(result.counters.headers_recognised, 3);
+  EXPECT_EQ(result.counters.records_saved, 2);
+}
+
+TEST(CaptureFilterTest, FirstSlotWinsAndEmptySlotsNeverMatch) {
+  const std::string input =
+      Join({" 1/L/1", "a", " 1/S/2", "b", " 1/L/3", "c", " 1/M/4", "d", " 1/K/5", "e"});
+  const RunResult result = Filter(
+      input, Slots({{"L", 1}, {std::string(kEmptyTypeSlot), 1}, {"L", 1}, {"S", 1}, {"l", 1}}));
+  EXPECT_EQ(result.counters.per_slot, (std::vector<int64_t>{2, 0, 0, 1, 0}));
+  EXPECT_EQ(result.counters.records_saved, 3);
+  EXPECT_EQ(result.counters.headers_recognised, 5);
+  EXPECT_EQ(result.outputs[0], Join({"Record - 1 ", "", "a", "", "", "Record - 2 ", "", "b", "", "",
+                                     "Record - 3 ", "", "c"}));
+}
+
+TEST(CaptureFilterTest, SeparateOutputsNumberTheirOwnRecords) {
+  const std::string input =
+      Join({" 1/L/1", "TI- L1", " 1/S/2", "TI- S1", " 1/L/3", "TI- L2", " 1/M/4", "TI- M"});
+  const CaptureChoice choice = Slots({{"L", 1}, {"S", 2}});
+  const RunResult separate = Filter(input, choice, 2, Numbering::PerOutput);
+  EXPECT_EQ(separate.outputs[0],
+            Join({"Record - 1 ", "", "TI- L1", "", "", "Record - 2 ", "", "TI- L2"}));
+  EXPECT_EQ(separate.outputs[1], Join({"", "", "Record - 1 ", "", "TI- S1"}));
+  EXPECT_EQ(separate.counters.per_output, (std::vector<int64_t>{2, 1}));
+  EXPECT_EQ(separate.counters.per_slot, (std::vector<int64_t>{2, 1}));
+  EXPECT_EQ(separate.counters.records_saved, 3);
+
+  // With one shared sequence the same run numbers across the outputs.
+  const RunResult shared = Filter(input, choice, 2, Numbering::Shared);
+  EXPECT_NE(shared.outputs[0].find("Record - 3 \r\n"), std::string::npos);
+  EXPECT_NE(shared.outputs[1].find("Record - 2 \r\n"), std::string::npos);
+}
+
+TEST(CaptureFilterTest, ReportsProgressAfterEveryLine) {
+  std::istringstream in(Join({"?", " 1/L/1", "TI- A"}));
+  std::ostringstream out;
+  std::vector<std::vector<int64_t>> seen;
+  RunCaptureFilter(in, {}, {&out}, Numbering::Shared, [&](const CaptureCounters& c) {
+    seen.push_back({c.line_number, c.headers_recognised, c.records_saved, c.per_output.at(0)});
+  });
+  EXPECT_EQ(seen, (std::vector<std::vector<int64_t>>{{1, 0, 0, 0}, {2, 1, 1, 1}, {3, 1, 1, 1}}));
+}
+
+TEST(CaptureFilterTest, KeepsALineLongerThanOneMegabyte) {
+  const std::string long_line = "AB- " + std::string(3 * 1024 * 1024, 'x');
+  const RunResult result = Filter(Join({" 1/L/1", long_line, "SO- end", "?"}));
+  EXPECT_TRUE(SameBytes(result.outputs[0], Join({"Record - 1 ", "", long_line, "SO- end", ""})));
+}
+
+TEST(CaptureFilterTest, NumbersPast32767Records) {
+  constexpr int kRecords = 40000;
+  std::string input;
+  std::string expected;
+  for (int i = 1; i <= kRecords; ++i) {
+    input += Join({" 1/L/" + std::to_string(i), "TI- " + std::to_string(i)});
+    if (i > 1) expected += Join({"", ""});
+    expected += Join({"Record - " + std::to_string(i) + " ", "", "TI- " + std::to_string(i)});
+  }
+  const RunResult result = Filter(input);
+  EXPECT_EQ(result.counters.records_saved, kRecords);
+  EXPECT_EQ(result.counters.line_number, 2 * kRecords);
+  EXPECT_TRUE(SameBytes(result.outputs[0], expected));
+  EXPECT_NE(result.outputs[0].find("\r\nRecord - 32768 \r\n"), std::string::npos);
+}
+
+TEST(CaptureFilterTest, BinaryInputYieldsOnlyCleanBytes) {
+  // NULs, high bytes and stray CRs, with a header hidden in it so something gets copied.
+  std::string input = " 1/L/1\n";
+  uint32_t state = 12345;
+  for (int i = 0; i < 1 << 20; ++i) {
+    state = state * 1103515245u + 12345u;
+    const char byte = static_cast<char>(state >> 24);
+    input += byte == '\n' || byte == 26 ? '\0' : byte;
+  }
+  const RunResult result = Filter(input);
+  EXPECT_EQ(result.counters.line_number, 2);
+  const std::string& out = result.outputs[0];
+  ASSERT_GT(out.size(), 1u << 20);
+  for (size_t i = 0; i < out.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(out[i]);
+    const bool line_end = (byte == '\r' && i + 1 < out.size() && out[i + 1] == '\n') ||
+                          (byte == '\n' && i > 0 && out[i - 1] == '\r');
+    ASSERT_TRUE(line_end || (byte >= 32 && byte <= 127)) << "byte " << int(byte) << " at " << i;
+  }
+}
+
+TEST(CaptureFilterTest, RefusesOutputsThatDoNotExist) {
+  std::istringstream in(" 1/L/1\r\n");
+  std::ostringstream out;
+  EXPECT_THROW(RunCaptureFilter(in, {}, {}, Numbering::Shared, {}), std::invalid_argument);
+  EXPECT_THROW(RunCaptureFilter(in, {}, {nullptr}, Numbering::Shared, {}), std::invalid_argument);
+  EXPECT_THROW(RunCaptureFilter(in, Slots({{"L", 2}}), {&out}, Numbering::PerOutput, {}),
+               std::invalid_argument);
+  // An unreachable slot (empty, or a letter already held) may name no output.
+  EXPECT_NO_THROW(RunCaptureFilter(in, Slots({{"L", 1}, {"L", 0}, {"~~~~~~", 0}}), {&out},
+                                   Numbering::PerOutput, {}));
+}
+
+// The shipped samples and their expected record files must stay in step with the engine.
+TEST(CaptureSamplesTest, AllTypesFilterReproducesExpectedRecordFiles) {
+  for (const std::string name : {"capture", "session2"}) {
+    const std::string dir = std::string(TNVX_SOURCE_DIR) + "/samples/";
+    std::ifstream in(dir + name + ".txt", std::ios::binary);
+    std::ifstream expected_file(dir + "expected/" + name + ".PRO", std::ios::binary);
+    ASSERT_TRUE(in && expected_file) << name;
+    const std::string expected{std::istreambuf_iterator<char>(expected_file), {}};
+    std::ostringstream out;
+    const CaptureCounters counters = RunCaptureFilter(in, {}, {&out}, Numbering::Shared, {});
+    EXPECT_GT(counters.records_saved, 0) << name;
+    EXPECT_TRUE(SameBytes(out.str(), expected)) << name;
+  }
+}
+
+}  // namespace
+}  // namespace tnvx
