@@ -1,5 +1,7 @@
 #include "console/curses_terminal.h"
 
+#include "console/files.h"
+
 #define NCURSES_WIDECHAR 1
 #include <curses.h>
 #include <fcntl.h>
@@ -47,6 +49,7 @@ std::array<struct sigaction, kFatalSignals.size()> g_old_fatal{};
 struct sigaction g_old_winch {};
 
 void OnFatalSignal(int sig) {
+  RemoveTemporaryFiles();
   if (g_full_screen && g_restore_length > 0) {
     [[maybe_unused]] ssize_t n = write(STDOUT_FILENO, g_restore.data(), g_restore_length);
   }

@@ -1,5 +1,9 @@
 #include "console/files.h"
 
+#include <climits>
+#include <csignal>
+#include <cstring>
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -239,6 +243,32 @@ mode_t CurrentUmask() {
   return mask;
 }
 
+// Temporary files being written, so a fatal signal can remove them: the
+// handler can only walk fixed storage.
+constexpr size_t kTempSlots = 16;
+char g_temp_paths[kTempSlots][PATH_MAX];
+volatile sig_atomic_t g_temp_used[kTempSlots];
+
+void RememberTemp(const std::string& path) {
+  if (path.size() >= PATH_MAX) return;
+  for (size_t i = 0; i < kTempSlots; ++i) {
+    if (g_temp_used[i]) continue;
+    std::memcpy(g_temp_paths[i], path.c_str(), path.size() + 1);
+    g_temp_used[i] = 1;
+    return;
+  }
+}
+
+void ForgetTemp(const std::string& path) {
+  for (size_t i = 0; i < kTempSlots; ++i)
+    if (g_temp_used[i] && path == g_temp_paths[i]) g_temp_used[i] = 0;
+}
+
+void UnlinkTemp(const std::string& path) {
+  ::unlink(path.c_str());
+  ForgetTemp(path);
+}
+
 // Creates a temporary file beside `target` (same directory, so a rename can
 // replace it); the hook sees the creation as a creation of `target`.
 Fd CreateTempBeside(const std::string& target, std::string& temp_path) {
@@ -254,6 +284,7 @@ Fd CreateTempBeside(const std::string& target, std::string& temp_path) {
   int fd = ::mkostemp(buf.data(), O_CLOEXEC);
   if (fd < 0) return Fd();
   temp_path.assign(buf.data());
+  RememberTemp(temp_path);
   return Fd(fd);
 }
 
@@ -302,10 +333,11 @@ bool FinishReplacement(Fd& fd, const std::string& temp, const std::string& targe
     }
   }
   if (!ok) {
-    ::unlink(temp.c_str());
+    UnlinkTemp(temp);
     FailWrite(err, target);
     return false;
   }
+  ForgetTemp(temp);
   SyncDirectoryOf(target);
   return true;
 }
@@ -313,6 +345,14 @@ bool FinishReplacement(Fd& fd, const std::string& temp, const std::string& targe
 }  // namespace
 
 // ---- error number ----------------------------------------------------------
+
+void RemoveTemporaryFiles() {
+  for (size_t i = 0; i < kTempSlots; ++i)
+    if (g_temp_used[i]) {
+      ::unlink(g_temp_paths[i]);
+      g_temp_used[i] = 0;
+    }
+}
 
 int DosErrorNumber() {
   return g_error;
@@ -731,7 +771,7 @@ int CopyFile(std::string_view source, std::string_view destination, int buffer_l
   }
   if (g_error != 0) {
     out.Reset();
-    ::unlink(temp.c_str());
+    UnlinkTemp(temp);
     return 2;
   }
   FinishReplacement(out, temp, to);
@@ -887,7 +927,7 @@ struct SafeWriter::Impl {
   void Drop() {
     if (fd.get() >= 0) {
       fd.Reset();
-      ::unlink(temp.c_str());
+      UnlinkTemp(temp);
     }
     temp.clear();
     pending.clear();

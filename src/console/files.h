@@ -27,6 +27,10 @@ void SetDosError(int number);
 // `path` lets ENOENT tell a missing directory (76) from a missing file (53).
 int ErrnoToDosError(int err, std::string_view path = {});
 
+// Removes the temporary files of writes still in progress. Safe to call
+// from a signal handler: a fatal signal must not leave partial files behind.
+void RemoveTemporaryFiles();
+
 // ---- fault injection (tests) ----------------------------------------------
 // When set, every file operation asks the hook first; a non-zero return is
 // taken as that errno for the operation. Root ignores permissions, so tests

@@ -82,7 +82,9 @@ class RecordOutput {
 };
 
 // The error number to show for a failure whose number was lost.
-inline int FailureNumber(int number) { return number != 0 ? number : 127; }
+inline int FailureNumber(int number) {
+  return number != 0 ? number : 127;
+}
 
 // ---- screen --------------------------------------------------------------------
 

@@ -66,8 +66,8 @@ RunResult RunAllTypes(App& app, const std::string& field, std::string& written) 
     }
     con.PresentSometimes();
   };
-  const CaptureCounters counters = RunCaptureFilter(in.stream(), CaptureChoice{}, {&out.stream()},
-                                                    Numbering::Shared, progress);
+  const CaptureCounters counters =
+      RunCaptureFilter(in.stream(), CaptureChoice{}, {&out.stream()}, Numbering::Shared, progress);
   const int read_error = in.ReadError();
   in.Close();
   if (int error = read_error != 0 ? read_error : out.WriteError()) {

@@ -5,8 +5,8 @@
 
 namespace tnvx {
 
-void FilterAllTypes(App& app);              // all record types to one file
-void FilterSpecifiedTypes(App& app);        // specified types to one file
-void FilterSeparateFiles(App& app);         // specified types to separate files
+void FilterAllTypes(App& app);        // all record types to one file
+void FilterSpecifiedTypes(App& app);  // specified types to one file
+void FilterSeparateFiles(App& app);   // specified types to separate files
 
 }  // namespace tnvx

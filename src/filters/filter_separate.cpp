@@ -135,8 +135,7 @@ void FilterSeparateFiles(App& app) {
   TypeChoiceState state;
   std::array<std::string, 5> names;
   CaptureInput in;
-  const TypeEntryLayout layout{" Specified Types to Separate Files", 41, 21, 41,
-                               DrawSeparateTable};
+  const TypeEntryLayout layout{" Specified Types to Separate Files", 41, 21, 41, DrawSeparateTable};
   const auto clear_entry = [&] {
     in.Close();
     field.clear();

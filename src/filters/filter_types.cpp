@@ -48,8 +48,8 @@ RunResult RunChosenTypes(App& app, const std::string& field, const std::string& 
     const bool used = k <= state.count && !type.empty();
     choice.slots.push_back(TypeSlot{used ? type : std::string(kEmptyTypeSlot), 1});
   }
-  const CaptureCounters counters = RunCaptureFilter(in.stream(), choice, {&out.stream()},
-                                                    Numbering::Shared, SlotProgress(app));
+  const CaptureCounters counters =
+      RunCaptureFilter(in.stream(), choice, {&out.stream()}, Numbering::Shared, SlotProgress(app));
   const int read_error = in.ReadError();
   in.Close();
   if (int error = read_error != 0 ? read_error : out.WriteError()) {
@@ -82,10 +82,9 @@ void FilterSpecifiedTypes(App& app) {
   std::string output_display;
   bool keep_field = false;
   TypeChoiceState state;
-  const TypeEntryLayout layout{" Specified Types to One File ", 42, 20, 31,
-                               [&output_display](App& a, int count) {
-                                 DrawOneFileTable(a, count, output_display);
-                               }};
+  const TypeEntryLayout layout{
+      " Specified Types to One File ", 42, 20, 31,
+      [&output_display](App& a, int count) { DrawOneFileTable(a, count, output_display); }};
   const auto clear_entry = [&] {
     field.clear();
     state.count_field.clear();

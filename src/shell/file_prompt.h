@@ -49,8 +49,8 @@ enum class PromptOutcome {
 // other key goes to the dispatcher; a name chosen from a list there replaces
 // the field and sets `picked`. `after_input` (may be empty) runs right after
 // the field is left, before the key is acted on.
-PromptOutcome ReadFilePrompt(App& app, const FilePromptSpec& spec, std::string& field,
-                             bool& picked, const std::function<void()>& after_input = {});
+PromptOutcome ReadFilePrompt(App& app, const FilePromptSpec& spec, std::string& field, bool& picked,
+                             const std::function<void()>& after_input = {});
 
 // ---- refused names -------------------------------------------------------------
 // Each shows its message, waits for a key and returns true when the name is

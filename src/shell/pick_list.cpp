@@ -41,7 +41,7 @@ class PickListRun {
     n_ = LastNonEmpty(items_, static_cast<int>(items_.size()) - 1);
 
     scrolls_ = r0_ + n_ >= depth;
-    last_row_ = scrolls_ ? depth - 1 : r0_ + n_;
+    last_row_ = scrolls_ ? std::max(depth - 1, r0_ + 1) : r0_ + n_;
     v_ = last_row_ - r0_;
     right_ = c0_ + width_ + 3;
 

@@ -380,6 +380,17 @@ TEST_F(FilesTest, SafeWriterReplacesOnCommitOnly) {
   EXPECT_EQ(st.st_mode & 0777, 0644u);
 }
 
+TEST_F(FilesTest, FatalSignalCleanupRemovesTemporaryFiles) {
+  Put("out.pro", "old");
+  SafeWriter w;
+  ASSERT_TRUE(w.Open("out.pro"));
+  ASSERT_TRUE(w.Write(std::string(100000, 'x')));  // past the buffer: the temp file exists
+  ASSERT_EQ(Entries().size(), 2u);
+  RemoveTemporaryFiles();  // what the fatal-signal handler calls
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"out.pro"}));
+  EXPECT_EQ(Get("out.pro"), "old");
+}
+
 TEST_F(FilesTest, SafeWriterFailuresKeepOldFile) {
   const std::string chunk(100000, 'x');  // larger than the writer's buffer
   struct Case {

@@ -338,6 +338,7 @@ struct StartCase {
   std::vector<std::string> args;
   std::string term;
   bool colour = true;
+  friend void PrintTo(const StartCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class StartE2eTest : public MainMenuE2eTest, public ::testing::WithParamInterface<StartCase> {};

@@ -481,14 +481,14 @@ PaneState TmuxSession::State() const {
       Tmux({"display-message", "-p", "-t", "s",
             "#{cursor_x} #{cursor_y} #{cursor_flag} #{alternate_on} #{keypad_flag} "
             "#{keypad_cursor_flag} #{mouse_any_flag} #{mouse_standard_flag} #{mouse_button_flag} "
-            "#{mouse_sgr_flag} #{pane_dead} x#{pane_dead_status}"});
+            "#{mouse_sgr_flag} #{pane_dead} x#{pane_dead_status} x#{pane_dead_signal}"});
   std::istringstream in(out);
   PaneState state;
   int x = 0, y = 0, cursor = 0, alternate = 0, keypad = 0, keypad_cursor = 0;
   int mouse_any = 0, mouse_standard = 0, mouse_button = 0, mouse_sgr = 0, dead = 0;
-  std::string status;
+  std::string status, signal;
   in >> x >> y >> cursor >> alternate >> keypad >> keypad_cursor >> mouse_any >> mouse_standard >>
-      mouse_button >> mouse_sgr >> dead >> status;
+      mouse_button >> mouse_sgr >> dead >> status >> signal;
   if (!in) throw std::runtime_error("unexpected display-message output: " + out);
   state.cursor_col = x + 1;
   state.cursor_row = y + 1;
@@ -499,6 +499,7 @@ PaneState TmuxSession::State() const {
   state.mouse = (mouse_any | mouse_standard | mouse_button | mouse_sgr) != 0;
   state.dead = dead != 0;
   state.dead_status = status.size() > 1 ? std::atoi(status.c_str() + 1) : -1;
+  state.dead_signal = signal.size() > 1 ? std::atoi(signal.c_str() + 1) : 0;
   return state;
 }
 
@@ -518,7 +519,12 @@ int TmuxSession::ExitStatus() const {
 }
 
 bool TmuxSession::Exited() const {
-  if (options_.after_exit == AfterExit::kRemainOnExit) return State().dead;
+  if (options_.after_exit == AfterExit::kRemainOnExit) {
+    // tmux marks the pane dead when its output ends, which can come before
+    // it has reaped the process; the run is over once the status is known.
+    const PaneState state = State();
+    return state.dead && (state.dead_status >= 0 || state.dead_signal > 0);
+  }
   return std::filesystem::exists(status_dir_ / "status");
 }
 

@@ -52,6 +52,7 @@ struct PaneState {
   bool mouse = false;          // any mouse reporting mode
   bool dead = false;           // the pane's process has ended (remain-on-exit)
   int dead_status = -1;        // its exit status, -1 when unknown
+  int dead_signal = 0;         // the signal that ended it, 0 for none
 };
 
 class TmuxSession {

@@ -1,0 +1,397 @@
+#include <cerrno>
+#include <filesystem>
+#include <initializer_list>
+#include <set>
+#include <string>
+
+#include "console/files.h"
+#include "filters/filter_screens.h"
+#include "shell/config.h"
+#include "support/screen_fixture.h"
+
+namespace tnvx {
+namespace {
+
+std::string Lines(std::initializer_list<std::string_view> lines) {
+  std::string out;
+  for (std::string_view l : lines) {
+    out += l;
+    out += "\r\n";
+  }
+  return out;
+}
+
+// One L record, opened after a prompt and closed by one.
+const std::string kOneRecord = Lines({"?t 1/5", " 1/L/3", "Title one", "?"});
+const std::string kOneRecordPro = Lines({"", "Record - 1 ", "", "Title one", ""});
+
+// L, S and M records; the S record is closed by a message, the M one by a prompt.
+const std::string kThreeTypes = Lines({"?t 1-3/5", " 1/L/3", "Long text", "? t 2", " 2/S/1",
+                                       "Short text", ">>> message", " 3/M/2", "Medium text", "?"});
+
+// Two L records and one S record, for separate files.
+const std::string kTwoLongOneShort = Lines(
+    {"?t 1-3/5", " 1/L/3", "Long one", "?", " 2/S/1", "Short one", "?", " 3/L/4", "Long two", "?"});
+
+const std::string kNoRecords = Lines({"?t 1/5", ">>> nothing found", "?"});
+
+class FilterScreenTest : public testing::ScreenTest {
+ protected:
+  ~FilterScreenTest() override { SetFaultHook({}); }
+
+  // Names in the scratch directory, so a left-over temporary file shows.
+  std::set<std::string> Files() const {
+    std::set<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+      names.insert(e.path().filename().string());
+    return names;
+  }
+
+  void WriteConfig(const FilterDefaults& d) { dir.Write("TNVX.CFG", FormatConfig(d)); }
+};
+
+// ---- all record types to one file ----------------------------------------------
+
+TEST_F(FilterScreenTest, AllTypesWritesRecordFileAndReports) {
+  dir.Write("capture.txt", kOneRecord);
+  EXPECT_FALSE(Run("capture.txt{Enter}", [&] { FilterAllTypes(app); }));
+  EXPECT_EQ(dir.Read("capture.PRO"), kOneRecordPro);
+  EXPECT_TRUE(HasText(5, 44, " Filter Captured Search Files "));
+  EXPECT_TRUE(HasText(7, 45, "File to filter:"));
+  EXPECT_TRUE(HasText(11, 45, "Processing:  line number"));
+  EXPECT_TRUE(HasText(11, 71, " 4 "));
+  EXPECT_TRUE(HasText(12, 58, "record number"));
+  EXPECT_TRUE(HasText(12, 71, " 1 "));
+  EXPECT_TRUE(HasText(14, 45, "Records saved to:"));
+  EXPECT_TRUE(HasText(15, 45, "CAPTURE.PRO"));
+  EXPECT_EQ(AttrAt(15, 45), 13);
+  EXPECT_TRUE(HasText(17, 45, "Captured search file unaltered:"));
+  EXPECT_TRUE(HasText(18, 45, "CAPTURE.TXT"));
+  EXPECT_EQ(term.bells, 1);
+}
+
+TEST_F(FilterScreenTest, AllTypesNumbersEveryRecordInOneSequence) {
+  dir.Write("capture.txt", kThreeTypes);
+  EXPECT_FALSE(Run("capture.txt{Enter}", [&] { FilterAllTypes(app); }));
+  EXPECT_EQ(dir.Read("capture.PRO"),
+            Lines({"", "Record - 1 ", "", "Long text", "", "", "", "Record - 2 ", "", "Short text",
+                   "", "", "", "Record - 3 ", "", "Medium text", ""}));
+  EXPECT_TRUE(HasText(12, 71, " 3 "));
+}
+
+TEST_F(FilterScreenTest, LeavingSetsCurrentRecordFileToTheFileOnDisk) {
+  std::filesystem::create_directory(dir.path() / "data");
+  const struct {
+    const char* on_disk;
+    const char* typed;
+    const char* expected;
+  } cases[] = {
+      {"capture.txt", "capture.txt", "capture.PRO"},
+      {"capture", "CAPTURE", "capture.PRO"},
+      {"data/cap0312", "DATA\\CAP0312", "data/cap0312.PRO"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    dir.Write(c.on_disk, kOneRecord);
+    EXPECT_TRUE(Run(std::string(c.typed) + "{Enter}{Esc}", [&] { FilterAllTypes(app); }));
+    EXPECT_EQ(app.current_record_file, c.expected);
+    EXPECT_EQ(dir.Read(c.expected), kOneRecordPro);
+  }
+}
+
+TEST_F(FilterScreenTest, LeavingAtOnceEmptiesCurrentRecordFile) {
+  for (auto filter : {FilterAllTypes, FilterSpecifiedTypes, FilterSeparateFiles}) {
+    app.current_record_file = "old.PRO";
+    EXPECT_TRUE(Run("{Esc}", [&] { filter(app); }));
+    EXPECT_EQ(app.current_record_file, "");
+  }
+}
+
+TEST_F(FilterScreenTest, RefusedNamesShowTheirMessage) {
+  const struct {
+    const char* typed;
+    int row, col;
+    const char* text;
+  } cases[] = {
+      {"*.txt", 11, 47, "The wildcards * and ? do not"},
+      {"cap?.txt", 12, 47, "work here."},
+      {"report.prox", 11, 47, "The input file must not have"},
+      {"report.prox", 12, 47, "a .PRO extension.  Tarnovelle"},
+      {"report.prox", 18, 47, "Press any key to continue ..."},
+      {"averyveryverylongname.txt", 11, 45, "LONGNAME.TXT does not exist in the"},
+      {"averyveryverylongname.txt", 12, 45, "current or specified subdirectory"},
+  };
+  dir.Write("report.prox", kOneRecord);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    EXPECT_FALSE(Run(std::string(c.typed) + "{Enter}", [&] { FilterAllTypes(app); }));
+    EXPECT_TRUE(HasText(c.row, c.col, c.text));
+  }
+  EXPECT_EQ(AttrAt(11, 45), 12);  // the missing name
+  EXPECT_EQ(Files(), std::set<std::string>{"report.prox"});
+}
+
+TEST_F(FilterScreenTest, RefusedNameEmptiesTheField) {
+  WriteConfig({});  // extension empty: the field would start with "."
+  EXPECT_FALSE(Run("*.txt{Enter}x", [&] { FilterAllTypes(app); }));
+  EXPECT_TRUE(HasText(9, 45, ".  "));
+  EXPECT_TRUE(HasText(10, 45, "    "));  // the box is gone
+}
+
+TEST_F(FilterScreenTest, ZeroRecordsKeepsAnOlderRecordFile) {
+  dir.Write("capture.txt", kNoRecords);
+  dir.Write("capture.PRO", "older records\r\n");
+  EXPECT_FALSE(Run("capture.txt{Enter}", [&] { FilterAllTypes(app); }));
+  EXPECT_TRUE(HasText(14, 13, "Zero Records:  The filter has not recognized any records"));
+  EXPECT_EQ(AttrAt(14, 13), 14);
+  EXPECT_TRUE(HasText(15, 13, "in the search file.  The most likely cause is filtering"));
+  EXPECT_TRUE(HasText(19, 13, "The zero-length output file will be deleted."));
+  EXPECT_TRUE(HasText(21, 13, "Press any key to continue ..."));
+
+  EXPECT_FALSE(Run("capture.txt{Enter}x", [&] { FilterAllTypes(app); }));
+  EXPECT_TRUE(HasText(14, 45, "Zero-length file deleted:"));
+  EXPECT_TRUE(HasText(15, 45, "CAPTURE.PRO"));
+  EXPECT_TRUE(HasText(18, 45, "CAPTURE.TXT"));
+  EXPECT_EQ(dir.Read("capture.PRO"), "older records\r\n");
+  EXPECT_EQ(Files(), (std::set<std::string>{"capture.txt", "capture.PRO"}));
+  EXPECT_EQ(term.bells, 0);
+}
+
+TEST_F(FilterScreenTest, BinaryInputIsFilteredWithoutRecords) {
+  dir.Write("dump.bin", std::string("\0\x01\xff/L/\0\0 7", 10) + std::string(5000, '\0'));
+  EXPECT_FALSE(Run("dump.bin{Enter}", [&] { FilterAllTypes(app); }));
+  EXPECT_TRUE(HasText(14, 13, "Zero Records:  "));
+}
+
+TEST_F(FilterScreenTest, ConfigurationDecidesTheFirstField) {
+  EXPECT_FALSE(Run("", [&] { FilterAllTypes(app); }));
+  EXPECT_TRUE(HasText(9, 45, "   "));
+  EXPECT_EQ(AttrAt(9, 45), 112);
+
+  WriteConfig({"TXT", {}, {}});
+  dir.Write("capture.txt", kOneRecord);
+  EXPECT_FALSE(Run("", [&] { FilterAllTypes(app); }));
+  EXPECT_TRUE(HasText(9, 45, ".TXT "));
+  // Typed in front of the pre-filled extension; the name is found in any case.
+  EXPECT_TRUE(Run("capture{Enter}{Esc}", [&] { FilterAllTypes(app); }));
+  EXPECT_EQ(app.current_record_file, "capture.PRO");
+}
+
+TEST_F(FilterScreenTest, FileFailuresShowTheErrorBoxAndWriteNothing) {
+  std::filesystem::create_directory(dir.path() / "capdir");
+  const struct {
+    const char* name;
+    FileOp op;
+    int err;
+    const char* error_line;
+    const char* words;
+  } cases[] = {
+      {"read-only directory", FileOp::Create, EACCES, "Error 75 occurred", "Access denied"},
+      {"disk full", FileOp::Write, ENOSPC, "Error 61 occurred", "Disk is full"},
+      {"input unreadable", FileOp::Open, EACCES, "Error 75 occurred", "Access denied"},
+      {"input is a directory", FileOp::Open, 0, "Error 75 occurred", "Access denied"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    dir.Write("capture.txt", kOneRecord);
+    dir.Write("capture.PRO", "older records\r\n");
+    SetFaultHook([&](FileOp op, const std::string&) { return op == c.op ? c.err : 0; });
+    const std::string typed = c.err == 0 ? "capdir" : "capture.txt";
+    EXPECT_FALSE(Run(typed + "{Enter}", [&] { FilterAllTypes(app); }));
+    SetFaultHook({});
+    EXPECT_TRUE(HasText(13, 47, c.error_line));
+    EXPECT_TRUE(HasText(14, 47, c.words));
+    EXPECT_TRUE(HasText(15, 47, "Press any key to continue ..."));
+    EXPECT_FALSE(HasText(14, 45, "Records saved to:"));
+    EXPECT_EQ(dir.Read("capture.PRO"), "older records\r\n");
+    EXPECT_EQ(Files(), (std::set<std::string>{"capdir", "capture.txt", "capture.PRO"}));
+    EXPECT_EQ(term.bells, 0);
+  }
+  // After the box the prompt comes back with an empty field.
+  SetFaultHook([](FileOp op, const std::string&) { return op == FileOp::Create ? EACCES : 0; });
+  EXPECT_FALSE(Run("capture.txt{Enter}x", [&] { FilterAllTypes(app); }));
+  SetFaultHook({});
+  EXPECT_TRUE(HasText(9, 45, "           "));
+  EXPECT_TRUE(HasText(13, 47, "   "));
+}
+
+// ---- specified types to one file ---------------------------------------------------
+
+TEST_F(FilterScreenTest, SpecifiedTypesKeepsChosenTypesInOneSequence) {
+  dir.Write("capture.txt", kThreeTypes);
+  // The letter fields take one character, so each ends without Enter.
+  EXPECT_FALSE(Run("capture.txt{Enter}2lS", [&] { FilterSpecifiedTypes(app); }));
+  EXPECT_EQ(dir.Read("capture.PRO"), Lines({"", "Record - 1 ", "", "Long text", "", "", "",
+                                            "Record - 2 ", "", "Short text", ""}));
+  EXPECT_TRUE(HasText(11, 3, " Specified Types to One File "));
+  EXPECT_TRUE(HasText(13, 4, "How many types, 1 to 5?"));
+  EXPECT_TRUE(HasText(15, 18, "Types    File"));
+  EXPECT_TRUE(HasText(16, 4, "First type    L        CAPTURE.PRO"));
+  EXPECT_TRUE(HasText(17, 4, "Second type   S        CAPTURE.PRO"));
+  EXPECT_TRUE(HasText(15, 43, "Records    Processing:"));
+  EXPECT_TRUE(HasText(16, 42, " 1 "));
+  EXPECT_TRUE(HasText(17, 42, " 1 "));
+  EXPECT_TRUE(HasText(16, 57, "line number      10 "));
+  // Every recognised header counts, the M one too.
+  EXPECT_TRUE(HasText(17, 57, "record number    3 "));
+  EXPECT_TRUE(HasText(19, 54, "Captured file unaltered:"));
+  EXPECT_TRUE(HasText(20, 54, "CAPTURE.TXT"));
+  EXPECT_EQ(term.bells, 1);
+  EXPECT_TRUE(Run("{Esc}", [&] { FilterSpecifiedTypes(app); }));
+  EXPECT_EQ(app.current_record_file, "");  // nothing written on this visit
+}
+
+TEST_F(FilterScreenTest, SpecifiedTypesLeavingAfterRunSetsCurrentRecordFile) {
+  dir.Write("capture.txt", kThreeTypes);
+  EXPECT_TRUE(Run("capture.txt{Enter}1S{Esc}", [&] { FilterSpecifiedTypes(app); }));
+  EXPECT_EQ(app.current_record_file, "capture.PRO");
+}
+
+TEST_F(FilterScreenTest, NextFileOfTheVisitKeepsTheCountAndAsksTheTypes) {
+  dir.Write("capture.txt", kThreeTypes);
+  EXPECT_FALSE(Run("capture.txt{Enter}1Lcapture.txt{Enter}S", [&] { FilterSpecifiedTypes(app); }));
+  EXPECT_TRUE(HasText(11, 3, " Specified Types to One File "));
+  EXPECT_TRUE(HasText(13, 30, " 1 "));
+  EXPECT_EQ(dir.Read("capture.PRO"), Lines({"", "", "Record - 1 ", "", "Short text", ""}));
+  EXPECT_EQ(term.bells, 2);
+}
+
+TEST_F(FilterScreenTest, CountBelowOneIsAskedAgain) {
+  dir.Write("capture.txt", kThreeTypes);
+  for (const char* count : {"0", "{Enter}"}) {
+    SCOPED_TRACE(count);
+    EXPECT_FALSE(
+        Run(std::string("capture.txt{Enter}") + count + "1", [&] { FilterSpecifiedTypes(app); }));
+    EXPECT_TRUE(HasText(16, 4, "First type   "));
+    EXPECT_FALSE(HasText(17, 4, "Second type"));
+  }
+}
+
+TEST_F(FilterScreenTest, CountAboveFiveAsksForFiveTypes) {
+  dir.Write("capture.txt", kThreeTypes);
+  EXPECT_FALSE(Run("capture.txt{Enter}7", [&] { FilterSpecifiedTypes(app); }));
+  EXPECT_TRUE(HasText(13, 42, "Only 1 to 5 types can be used."));
+  EXPECT_TRUE(HasText(20, 4, "Fifth type  "));
+}
+
+TEST_F(FilterScreenTest, TypeLettersOutsideLsmfkAreRefused) {
+  dir.Write("capture.txt", kThreeTypes);
+  // x is refused, so l is the answer to the same question.
+  EXPECT_FALSE(Run("capture.txt{Enter}1xl", [&] { FilterSpecifiedTypes(app); }));
+  EXPECT_TRUE(HasText(16, 18, "L "));
+  EXPECT_EQ(dir.Read("capture.PRO"), Lines({"", "Record - 1 ", "", "Long text", ""}));
+}
+
+TEST_F(FilterScreenTest, SameLetterTwiceCountsOnlyTheFirstSlot) {
+  dir.Write("capture.txt", kThreeTypes);
+  EXPECT_FALSE(Run("capture.txt{Enter}2LL", [&] { FilterSpecifiedTypes(app); }));
+  EXPECT_TRUE(HasText(16, 42, " 1 "));
+  EXPECT_TRUE(HasText(17, 42, "   "));
+}
+
+TEST_F(FilterScreenTest, DefaultTypesFromTheConfiguration) {
+  WriteConfig({"TXT", {"L", "", "S", "", ""}, {}});
+  dir.Write("capture.txt", kThreeTypes);
+  // y: the defaults L, (empty), S are used; the count is the last non-empty one.
+  EXPECT_FALSE(Run("capture{Enter}", [&] { FilterSpecifiedTypes(app); }));
+  EXPECT_TRUE(HasText(13, 30, " 3 "));
+  EXPECT_TRUE(HasText(20, 42, "Use default type configuration?"));
+  EXPECT_EQ(AttrAt(20, 42), 14);
+  EXPECT_FALSE(Run("capture{Enter}y", [&] { FilterSpecifiedTypes(app); }));
+  EXPECT_TRUE(HasText(16, 18, "L "));
+  EXPECT_TRUE(HasText(18, 18, "S "));
+  EXPECT_TRUE(HasText(16, 42, " 1 "));
+  EXPECT_TRUE(HasText(18, 42, " 1 "));
+  EXPECT_EQ(dir.Read("capture.PRO"), Lines({"", "Record - 1 ", "", "Long text", "", "", "",
+                                            "Record - 2 ", "", "Short text", ""}));
+  // n: the count and the types are asked.
+  EXPECT_FALSE(Run("capture{Enter}n1M", [&] { FilterSpecifiedTypes(app); }));
+  EXPECT_EQ(dir.Read("capture.PRO"), Lines({"", "", "Record - 1 ", "", "Medium text", ""}));
+}
+
+TEST_F(FilterScreenTest, SpecifiedTypesZeroRecords) {
+  dir.Write("capture.txt", kThreeTypes);
+  EXPECT_FALSE(Run("capture.txt{Enter}1K", [&] { FilterSpecifiedTypes(app); }));
+  EXPECT_TRUE(HasText(14, 13, "Zero Records:  "));
+  EXPECT_TRUE(HasText(16, 13, "The filter has not recognized any records of the types"));
+  EXPECT_TRUE(HasText(18, 13, "output file(s) will be deleted."));
+  EXPECT_EQ(term.bells, 0);
+  EXPECT_EQ(Files(), std::set<std::string>{"capture.txt"});
+}
+
+// ---- specified types to separate files -----------------------------------------------
+
+TEST_F(FilterScreenTest, SeparateFilesNumberEachFileFromOne) {
+  dir.Write("capture.txt", kTwoLongOneShort);
+  app.current_record_file = "old.PRO";
+  EXPECT_FALSE(
+      Run("capture.txt{Enter}2Llong{Enter}Sshort.x{Enter}", [&] { FilterSeparateFiles(app); }));
+  EXPECT_EQ(dir.Read("LONG.PRO"), Lines({"", "Record - 1 ", "", "Long one", "", "", "",
+                                         "Record - 2 ", "", "Long two", ""}));
+  EXPECT_EQ(dir.Read("SHORT.PRO"), Lines({"", "", "Record - 1 ", "", "Short one", ""}));
+  EXPECT_TRUE(HasText(11, 3, " Specified Types to Separate Files"));
+  EXPECT_TRUE(HasText(15, 18, "Types    Files"));
+  EXPECT_TRUE(HasText(16, 4, "First type    L        LONG.PRO"));
+  EXPECT_TRUE(HasText(17, 4, "Second type   S        SHORT.PRO"));
+  EXPECT_TRUE(HasText(16, 42, " 2 "));
+  EXPECT_TRUE(HasText(17, 42, " 1 "));
+  EXPECT_TRUE(HasText(20, 54, "CAPTURE.TXT"));
+  EXPECT_EQ(term.bells, 1);
+  EXPECT_TRUE(Run("capture.txt{Enter}1Llong{Enter}{Esc}", [&] { FilterSeparateFiles(app); }));
+  EXPECT_EQ(app.current_record_file, "");
+}
+
+TEST_F(FilterScreenTest, SeparateFilesKeepAnEmptyOutput) {
+  dir.Write("capture.txt", kOneRecord);
+  EXPECT_FALSE(
+      Run("capture.txt{Enter}2Llong{Enter}Sshort{Enter}", [&] { FilterSeparateFiles(app); }));
+  EXPECT_EQ(dir.Read("LONG.PRO"), kOneRecordPro);
+  EXPECT_TRUE(dir.Exists("SHORT.PRO"));
+  EXPECT_EQ(dir.Read("SHORT.PRO"), "");
+}
+
+TEST_F(FilterScreenTest, SeparateFilesRefuseTheSameNameTwice) {
+  dir.Write("capture.txt", kOneRecord);
+  EXPECT_FALSE(
+      Run("capture.txt{Enter}2Labc{Enter}SABC.X{Enter}", [&] { FilterSeparateFiles(app); }));
+  EXPECT_TRUE(HasText(16, 43, "While filtering to separate files,"));
+  EXPECT_TRUE(HasText(17, 43, "please specify different file"));
+  EXPECT_TRUE(HasText(18, 43, "names for each record type."));
+  // After the key the name is asked again, and a new one is taken.
+  EXPECT_FALSE(Run("capture.txt{Enter}2Labc{Enter}SABC.X{Enter}xdef{Enter}",
+                   [&] { FilterSeparateFiles(app); }));
+  EXPECT_TRUE(dir.Exists("ABC.PRO"));
+  EXPECT_TRUE(dir.Exists("DEF.PRO"));
+}
+
+TEST_F(FilterScreenTest, SeparateFilesZeroRecordsDeleteEveryOutput) {
+  dir.Write("capture.txt", kNoRecords);
+  EXPECT_FALSE(
+      Run("capture.txt{Enter}2Llong{Enter}Sshort{Enter}", [&] { FilterSeparateFiles(app); }));
+  EXPECT_TRUE(HasText(14, 13, "Zero Records:  "));
+  EXPECT_TRUE(HasText(20, 13, "Press any key to continue ..."));
+  EXPECT_EQ(term.bells, 1);  // before the key
+  EXPECT_EQ(Files(), std::set<std::string>{"capture.txt"});
+}
+
+TEST_F(FilterScreenTest, SeparateFilesCreateFailureLeavesNoFile) {
+  dir.Write("capture.txt", kOneRecord);
+  SetFaultHook([](FileOp op, const std::string&) { return op == FileOp::Create ? EACCES : 0; });
+  EXPECT_FALSE(Run("capture.txt{Enter}1Llong{Enter}", [&] { FilterSeparateFiles(app); }));
+  SetFaultHook({});
+  EXPECT_TRUE(HasText(13, 47, "Error 75 occurred"));
+  EXPECT_EQ(Files(), std::set<std::string>{"capture.txt"});
+  EXPECT_EQ(term.bells, 0);
+}
+
+TEST_F(FilterScreenTest, SeparateFilesDefaultsAskOnlyTheNames) {
+  WriteConfig({"TXT", {}, {"S", "L", "", "", ""}});
+  dir.Write("capture.txt", kTwoLongOneShort);
+  EXPECT_FALSE(Run("capture{Enter}yshort{Enter}long{Enter}", [&] { FilterSeparateFiles(app); }));
+  EXPECT_TRUE(HasText(21, 42, "                                      "));
+  EXPECT_EQ(dir.Read("SHORT.PRO"), Lines({"", "", "Record - 1 ", "", "Short one", ""}));
+  EXPECT_TRUE(HasText(17, 42, " 2 "));
+}
+
+}  // namespace
+}  // namespace tnvx
