@@ -59,9 +59,13 @@ VideoInfo Console::VideoState() const {
   return info;
 }
 
-void Console::Beep() { terminal_.Bell(); }
+void Console::Beep() {
+  terminal_.Bell();
+}
 
-void Console::CompletionTune() { terminal_.Bell(); }
+void Console::CompletionTune() {
+  terminal_.Bell();
+}
 
 void Console::Tone(int frequency, int ticks) {
   if (frequency < 37) return;
@@ -80,7 +84,9 @@ bool Console::MouseReset() {
   return mouse_present_;
 }
 
-void Console::Suspend() { terminal_.Suspend(); }
+void Console::Suspend() {
+  terminal_.Suspend();
+}
 
 void Console::Resume() {
   terminal_.Resume();

@@ -267,8 +267,8 @@ std::string FunctionKeyName(const std::string& key) {
   return {};
 }
 
-int InputField(Console& console, std::string& text, int max_length, bool digits_only,
-               bool capitals, int attribute) {
+int InputField(Console& console, std::string& text, int max_length, bool digits_only, bool capitals,
+               int attribute) {
   FieldEditor editor(console, text, max_length, digits_only, capitals, attribute);
   return editor.Run();
 }

@@ -15,8 +15,8 @@ inline constexpr int kInputCancelled = 2;
 // code: 0 accepted, 1 back (Shift-Tab, Up, Left in the first cell), 2 Esc.
 // A function key ends the input with its name in console.key_name and the
 // text as it was at the call. A text longer than the field returns 0 at once.
-int InputField(Console& console, std::string& text, int max_length, bool digits_only,
-               bool capitals, int attribute);
+int InputField(Console& console, std::string& text, int max_length, bool digits_only, bool capitals,
+               int attribute);
 
 // The key name InputField reports for a function key, or "" for other keys.
 std::string FunctionKeyName(const std::string& key);

@@ -10,19 +10,21 @@ namespace tnvx {
 namespace scan {
 inline constexpr int kShiftTab = 15, kAltR = 19, kAltS = 31, kAltF = 33, kAltK = 37, kAltC = 46,
                      kAltM = 50;
-inline constexpr int kF1 = 59, kF2 = 60, kF3 = 61, kF4 = 62, kF5 = 63, kF6 = 64, kF7 = 65,
-                     kF8 = 66, kF9 = 67, kF10 = 68;
+inline constexpr int kF1 = 59, kF2 = 60, kF3 = 61, kF4 = 62, kF5 = 63, kF6 = 64, kF7 = 65, kF8 = 66,
+                     kF9 = 67, kF10 = 68;
 inline constexpr int kHome = 71, kUp = 72, kPgUp = 73, kLeft = 75, kRight = 77, kEnd = 79,
                      kDown = 80, kPgDn = 81, kIns = 82, kDel = 83;
 inline constexpr int kShiftF6 = 89, kShiftF9 = 92, kShiftF10 = 93, kCtrlF1 = 94, kCtrlF4 = 97,
-                     kAltF5 = 108, kAltF10 = 113, kCtrlLeft = 115, kCtrlRight = 116,
-                     kCtrlEnd = 117, kCtrlPgDn = 118, kCtrlPgUp = 132;
+                     kAltF5 = 108, kAltF10 = 113, kCtrlLeft = 115, kCtrlRight = 116, kCtrlEnd = 117,
+                     kCtrlPgDn = 118, kCtrlPgUp = 132;
 }  // namespace scan
 
 inline std::string ExtKey(int scan_code) {
   return std::string{'\0', static_cast<char>(scan_code)};
 }
-inline bool IsExtKey(std::string_view key) { return key.size() == 2 && key[0] == '\0'; }
+inline bool IsExtKey(std::string_view key) {
+  return key.size() == 2 && key[0] == '\0';
+}
 inline int ScanCode(std::string_view key) {
   return IsExtKey(key) ? static_cast<unsigned char>(key[1]) : -1;
 }

@@ -13,10 +13,14 @@ struct BoxChars {
 
 BoxChars StyleChars(int style) {
   switch (style) {
-    case 1: return {196, 179, 218, 191, 192, 217};
-    case 2: return {205, 186, 201, 187, 200, 188};
-    case 3: return {205, 179, 213, 184, 212, 190};
-    case 4: return {196, 186, 214, 183, 211, 189};
+    case 1:
+      return {196, 179, 218, 191, 192, 217};
+    case 2:
+      return {205, 186, 201, 187, 200, 188};
+    case 3:
+      return {205, 179, 213, 184, 212, 190};
+    case 4:
+      return {196, 186, 214, 183, 211, 189};
     default: {
       const auto c = static_cast<uint8_t>(style);
       return {c, c, c, c, c, c};
@@ -34,8 +38,12 @@ void Screen::Resize(int rows) {
   ++repaint_generation;
 }
 
-const Cell& Screen::At(int row, int col) const { return cells_[(row - 1) * cols_ + (col - 1)]; }
-Cell& Screen::At(int row, int col) { return cells_[(row - 1) * cols_ + (col - 1)]; }
+const Cell& Screen::At(int row, int col) const {
+  return cells_[(row - 1) * cols_ + (col - 1)];
+}
+Cell& Screen::At(int row, int col) {
+  return cells_[(row - 1) * cols_ + (col - 1)];
+}
 
 void Screen::Put(int row, int col, uint8_t ch, int attr) {
   if (row < 1 || row > rows_ || col < 1 || col > cols_) return;

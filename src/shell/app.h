@@ -14,7 +14,7 @@ inline constexpr int kText = 11;    // text and frames
 inline constexpr int kTitle = 13;   // titles, hot letters, cleared window interiors
 inline constexpr int kField = 112;  // input fields
 inline constexpr int kErrorName = 12;
-inline constexpr int kCount = 14;   // counts and highlights
+inline constexpr int kCount = 14;  // counts and highlights
 
 struct App {
   explicit App(Console& c) : con(c) {}

@@ -35,8 +35,8 @@ bool InputPresent(std::string_view name) {
   return std::filesystem::is_directory(ResolveName(name), ec);
 }
 
-PromptOutcome ReadFilePrompt(App& app, const FilePromptSpec& spec, std::string& field,
-                             bool& picked, const std::function<void()>& after_input) {
+PromptOutcome ReadFilePrompt(App& app, const FilePromptSpec& spec, std::string& field, bool& picked,
+                             const std::function<void()>& after_input) {
   Console& con = app.con;
   con.PrintAt(spec.title, spec.title_row, spec.title_col, kTitle);
   con.PrintAt(spec.label, spec.label_row, spec.label_col, kText);

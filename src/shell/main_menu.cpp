@@ -1,6 +1,7 @@
 #include "shell/main_menu.h"
 
 #include <array>
+#include <span>
 #include <string>
 
 #include "console/files.h"
@@ -23,14 +24,22 @@ constexpr std::array kBanner = {
 
 constexpr std::array kMainMenu = {
     ScreenText{5, 3, kTitle, " Main Menu "},
-    ScreenText{7, 4, kTitle, "C"},  ScreenText{7, 5, kText, "   Filter Captured Search Files"},
-    ScreenText{8, 4, kTitle, "S"},  ScreenText{8, 5, kText, "   Sift Filtered Record Files"},
-    ScreenText{9, 4, kTitle, "K"},  ScreenText{9, 5, kText, "   Select Records by Key Words"},
-    ScreenText{10, 4, kTitle, "R"}, ScreenText{10, 5, kText, "   Renumber Record Files"},
-    ScreenText{11, 4, kTitle, "F"}, ScreenText{11, 5, kText, "   Format Changes"},
-    ScreenText{12, 4, kTitle, "V"}, ScreenText{12, 5, kText, "   File Viewer"},
-    ScreenText{13, 4, kTitle, "D"}, ScreenText{13, 5, kText, "   Set Up Defaults"},
-    ScreenText{14, 4, kTitle, "X"}, ScreenText{14, 5, kText, "   eXit Program"},
+    ScreenText{7, 4, kTitle, "C"},
+    ScreenText{7, 5, kText, "   Filter Captured Search Files"},
+    ScreenText{8, 4, kTitle, "S"},
+    ScreenText{8, 5, kText, "   Sift Filtered Record Files"},
+    ScreenText{9, 4, kTitle, "K"},
+    ScreenText{9, 5, kText, "   Select Records by Key Words"},
+    ScreenText{10, 4, kTitle, "R"},
+    ScreenText{10, 5, kText, "   Renumber Record Files"},
+    ScreenText{11, 4, kTitle, "F"},
+    ScreenText{11, 5, kText, "   Format Changes"},
+    ScreenText{12, 4, kTitle, "V"},
+    ScreenText{12, 5, kText, "   File Viewer"},
+    ScreenText{13, 4, kTitle, "D"},
+    ScreenText{13, 5, kText, "   Set Up Defaults"},
+    ScreenText{14, 4, kTitle, "X"},
+    ScreenText{14, 5, kText, "   eXit Program"},
     ScreenText{16, 4, kText, "C, S, K, R, F, V, D or X"},
 };
 
@@ -75,21 +84,32 @@ int ReadChoice(App& app, std::string& choice, int row, int col) {
   return InputField(app.con, choice, 1, false, false, kField);
 }
 
+struct SubMenu {
+  int bottom, right;  // the window spans rows 7..bottom, columns 3..right
+  std::span<const ScreenText> texts;
+  int field_row, field_col;
+  int help_topic;
+  std::string_view answers;  // the choices that end the menu with themselves
+};
 
-// The filter sub-menu: returns "1", "2", "3" or "".
-std::string FilterSubMenu(App& app) {
+const SubMenu kFilterSubMenu{18, 44, kFilterMenu, 15, 20, 11, "123"};
+const SubMenu kFormatSubMenu{16, 38, kFormatMenu, 14, 17, 12, "12"};
+
+// Runs a sub-menu over the main menu: returns the chosen digit, or "" for
+// Esc, Q, and F7.
+std::string RunSubMenu(App& app, const SubMenu& menu) {
   Console& con = app.con;
   for (;;) {
     DrawScreenFrame(app);
     DrawMainMenu(app);
-    con.ClearRect(7, 3, 18, 44, kTitle);
-    con.BoxFrame(7, 3, 18, 44, 1, kText);
-    DrawTexts(con, kFilterMenu);
+    con.ClearRect(7, 3, menu.bottom, menu.right, kTitle);
+    con.BoxFrame(7, 3, menu.bottom, menu.right, 1, kText);
+    DrawTexts(con, menu.texts);
     std::string choice;
-    if (ReadChoice(app, choice, 15, 20) == kInputCancelled) return {};
+    if (ReadChoice(app, choice, menu.field_row, menu.field_col) == kInputCancelled) return {};
     if (con.key_name == "F1") {
       con.key_name.clear();
-      ShowHelp(app, 11);
+      ShowHelp(app, menu.help_topic);
       continue;
     }
     std::string data;
@@ -99,35 +119,8 @@ std::string FilterSubMenu(App& app) {
       con.key_name.clear();
       return {};
     }
-    if (choice == "1" || choice == "2" || choice == "3") return choice;
+    if (choice.size() == 1 && menu.answers.find(choice[0]) != std::string_view::npos) return choice;
     if (choice == "q" || choice == "Q") return {};
-  }
-}
-
-void FormatSubMenu(App& app) {
-  Console& con = app.con;
-  for (;;) {
-    DrawScreenFrame(app);
-    DrawMainMenu(app);
-    con.ClearRect(7, 3, 16, 38, kTitle);
-    con.BoxFrame(7, 3, 16, 38, 1, kText);
-    DrawTexts(con, kFormatMenu);
-    std::string choice;
-    if (ReadChoice(app, choice, 14, 17) == kInputCancelled) return;
-    if (con.key_name == "F1") {
-      con.key_name.clear();
-      ShowHelp(app, 12);
-      continue;
-    }
-    std::string data;
-    const int result = DispatchKey(app, 11, data);
-    if (result == 1) continue;
-    if (result == 2) {
-      con.key_name.clear();
-      return;
-    }
-    // Reformatting and page breaks come with the record-file tools.
-    if (choice == "1" || choice == "2" || choice == "q" || choice == "Q") return;
   }
 }
 
@@ -150,8 +143,8 @@ void DrawScreenFrame(App& app) {
   DrawTexts(con, kBanner);
   con.PrintAt(std::string(80, static_cast<char>(196)), 23, 1, kText);
   con.PrintAt(Spaces(80), 24, 1, kText);
-  con.PrintAt("F1 Help  Ctrl-F1 DOS  F2 Chg Dir  F6 Copy  Shft-F6 Ren  F7 Exit  F9 DOS Util", 24,
-              1, kText);
+  con.PrintAt("F1 Help  Ctrl-F1 DOS  F2 Chg Dir  F6 Copy  Shft-F6 Ren  F7 Exit  F9 DOS Util", 24, 1,
+              kText);
   con.PrintAt(Spaces(80), 25, 1, kText);
   // A long directory shows its end, so it never runs into the F5 texts.
   std::string dir = CurrentDirectory();
@@ -188,14 +181,15 @@ void RunMainProgram(App& app) {
     const std::string c = ToUpper(choice);
     if (c == "X") break;
     if (c == "C") {
-      const std::string answer = FilterSubMenu(app);
+      const std::string answer = RunSubMenu(app, kFilterSubMenu);
       if (answer == "1") FilterAllTypes(app);
       if (answer == "2") FilterSpecifiedTypes(app);
       if (answer == "3") FilterSeparateFiles(app);
       continue;
     }
     if (c == "F") {
-      FormatSubMenu(app);
+      // Reformatting and page breaks come with the record-file tools.
+      RunSubMenu(app, kFormatSubMenu);
       continue;
     }
     if (c == "D") {

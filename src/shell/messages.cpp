@@ -9,13 +9,16 @@ namespace tnvx {
 namespace {
 
 constexpr std::array<std::pair<int, const char*>, 19> kMessages = {{
-    {25, "Disk write error"},     {52, "Invalid file handle"}, {53, "File not found"},
-    {57, "Disk not formatted"},   {58, "File/path already exists"},
-    {61, "Disk is full"},         {62, "Input past end of file"},
-    {64, "Bad file name"},        {67, "Directory is full"},   {68, "Device unavailable"},
-    {70, "Permission denied"},    {71, "Disk not ready"},      {72, "Disk media error"},
-    {75, "Access denied"},        {76, "Path not found"},      {77, "Invalid drive spec"},
-    {78, "Too many handles"},     {82, "Invalid parameter"},   {83, "Buffer too small"},
+    {25, "Disk write error"},         {52, "Invalid file handle"},
+    {53, "File not found"},           {57, "Disk not formatted"},
+    {58, "File/path already exists"}, {61, "Disk is full"},
+    {62, "Input past end of file"},   {64, "Bad file name"},
+    {67, "Directory is full"},        {68, "Device unavailable"},
+    {70, "Permission denied"},        {71, "Disk not ready"},
+    {72, "Disk media error"},         {75, "Access denied"},
+    {76, "Path not found"},           {77, "Invalid drive spec"},
+    {78, "Too many handles"},         {82, "Invalid parameter"},
+    {83, "Buffer too small"},
 }};
 
 }  // namespace
@@ -26,7 +29,9 @@ std::string DosErrorMessage(int number) {
   return "Non-described error";
 }
 
-std::string ErrorLine(int number) { return "Error" + NumberText(number) + "occurred"; }
+std::string ErrorLine(int number) {
+  return "Error" + NumberText(number) + "occurred";
+}
 
 void ShowDosError(App& app, int number, int row, int col) {
   app.error_message = DosErrorMessage(number);

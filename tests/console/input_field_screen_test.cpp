@@ -1,7 +1,6 @@
-#include "console/input_field.h"
-
 #include <gtest/gtest.h>
 
+#include "console/input_field.h"
 #include "console/keys.h"
 #include "console/virtual_terminal.h"
 
@@ -24,7 +23,9 @@ struct FieldCase {
   int bells = 0;
 };
 
-void PrintTo(const FieldCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const FieldCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class InputFieldTable : public ::testing::TestWithParam<FieldCase> {};
 
@@ -71,8 +72,8 @@ const FieldCase kCases[] = {
      true, "QABC", 0, ""},
     {"Left in the first cell goes back", "ABC", 8, false, false, "X{Home}{Left}", true, "XABC", 1,
      ""},
-    {"Left after End stays in overwrite", "ABC", 8, false, false, "{End}{Left}X{Enter}", true, "ABX",
-     0, ""},
+    {"Left after End stays in overwrite", "ABC", 8, false, false, "{End}{Left}X{Enter}", true,
+     "ABX", 0, ""},
     {"Left inside a pre-filled field inserts", "ABC", 8, false, false, "{Right}{Left}X{Enter}",
      true, "XABC", 0, ""},
     {"Shift-Tab", "A", 8, false, false, "{ShiftTab}", true, "A", 1, ""},
@@ -97,8 +98,8 @@ const FieldCase kCases[] = {
      true, "AB", 0, ""},
     {"Ctrl-Left to the previous word (overwrite after End)", "ONE TWO THREE", 14, false, false,
      "{End}{CtrlLeft}X{Enter}", true, "ONE TWO XHREE", 0, ""},
-    {"Ctrl-Left twice", "ONE TWO THREE", 14, false, false, "{End}{CtrlLeft}{CtrlLeft}X{Enter}", true,
-     "ONE XWO THREE", 0, ""},
+    {"Ctrl-Left twice", "ONE TWO THREE", 14, false, false, "{End}{CtrlLeft}{CtrlLeft}X{Enter}",
+     true, "ONE XWO THREE", 0, ""},
     {"Ctrl-Right to the next word (insert)", "ONE TWO THREE", 20, false, false,
      "{CtrlRight}{CtrlRight}X{Enter}", true, "ONE TWO XTHREE", 0, ""},
     {"Ctrl-Right at the last word stays", "ONE TWO", 14, false, false,
@@ -110,10 +111,10 @@ const FieldCase kCases[] = {
      ""},
     {"Ins after the text does nothing", "AB", 8, false, false, "{End}{Ins}{Home}X{Enter}", true,
      "XB", 0, ""},
-    {"typing into the last cell of a full field ends it", "", 3, false, false, "abcd", true, "abc", 0,
+    {"typing into the last cell of a full field ends it", "", 3, false, false, "abcd", true, "abc",
+     0, "", 1},
+    {"Right past the last cell ends it", "AB", 2, false, false, "{Right}{Right}x", true, "AB", 0,
      "", 1},
-    {"Right past the last cell ends it", "AB", 2, false, false, "{Right}{Right}x", true, "AB", 0, "",
-     1},
     {"characters above 127 are kept", "", 4, false, false, "\xe9{Enter}", true, "\xe9", 0, ""},
 };
 

@@ -22,9 +22,12 @@ TEST(ScreenPrimitives, FrameChangesOnlyTheBorderCells) {
   s.FrameOnPage(3, 5, 8, 20, 1, 11);
   for (int r = 1; r <= 25; ++r)
     for (int c = 1; c <= 80; ++c) {
-      const bool border = (r == 3 || r == 8) ? (c >= 5 && c <= 20) : (r > 3 && r < 8 && (c == 5 || c == 20));
-      if (!border) EXPECT_EQ(s.At(r, c), before.At(r, c)) << r << "," << c;
-      else EXPECT_EQ(s.At(r, c).attr, 11);
+      const bool border =
+          (r == 3 || r == 8) ? (c >= 5 && c <= 20) : (r > 3 && r < 8 && (c == 5 || c == 20));
+      if (!border)
+        EXPECT_EQ(s.At(r, c), before.At(r, c)) << r << "," << c;
+      else
+        EXPECT_EQ(s.At(r, c).attr, 11);
     }
   EXPECT_EQ(s.At(3, 5).ch, 218);
   EXPECT_EQ(s.At(3, 6).ch, 196);

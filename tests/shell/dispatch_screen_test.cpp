@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+
+#include <regex>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -215,7 +217,8 @@ TEST_F(DispatchTest, FullScreenListing) {
   EXPECT_TRUE(
       HasText(2, 1, "a.txt             averyverylo~      b.txt             c.txt             "));
   EXPECT_TRUE(HasText(3, 1, "d.txt             sub         <DIR> "));
-  EXPECT_TRUE(HasText(4, 1, NumberText(FreeSpace(".")) + "Bytes free"));
+  // Other tests write meanwhile, so the figure itself can move: check its form.
+  EXPECT_TRUE(std::regex_match(Row(4), std::regex(R"( [0-9]+ Bytes free *)"))) << Row(4);
   EXPECT_EQ(Row(5).find_first_not_of(' '), std::string::npos);
   EXPECT_TRUE(HasText(6, 1, "To return, press <esc> "));
   EXPECT_EQ(AttrAt(2, 1), 11);

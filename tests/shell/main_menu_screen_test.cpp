@@ -1,7 +1,6 @@
-#include "shell/main_menu.h"
-
 #include <gtest/gtest.h>
 
+#include "shell/main_menu.h"
 #include "support/screen_fixture.h"
 
 namespace tnvx {
