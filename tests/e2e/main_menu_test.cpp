@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -300,13 +303,25 @@ INSTANTIATE_TEST_SUITE_P(Keys, LeaveE2eTest, ::testing::Values("Escape", "F7", "
                                                                  : std::string(info.param);
                          });
 
-// The program, child of the pane's wrapper shell.
+// The program: the child of the pane's wrapper shell (found through the
+// parent ids in /proc, which every Linux kernel has).
 int ProgramPid(const TmuxSession& s) {
-  const std::string pid = std::to_string(s.PanePid());
-  std::ifstream children("/proc/" + pid + "/task/" + pid + "/children");
-  int child = 0;
-  children >> child;
-  return child;
+  const int parent = s.PanePid();
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    if (!std::getline(stat, line)) continue;
+    // "pid (comm) state ppid ...": comm may hold blanks, so read after ')'.
+    const size_t close = line.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream rest(line.substr(close + 1));
+    char state = 0;
+    int ppid = 0;
+    if (rest >> state >> ppid && ppid == parent) return std::stoi(name);
+  }
+  return 0;
 }
 
 class SignalE2eTest : public MainMenuE2eTest, public ::testing::WithParamInterface<int> {};

@@ -345,6 +345,9 @@ TmuxSession::TmuxSession(const std::vector<std::string>& argv, const Options& op
   args.insert(args.end(), command.begin(), command.end());
   Tmux(args);
   started_ = true;
+  std::string path = Tmux({"display-message", "-p", "#{socket_path}"});
+  while (!path.empty() && (path.back() == '\n' || path.back() == '\r')) path.pop_back();
+  socket_path_ = path;
 }
 
 TmuxSession::~TmuxSession() {
@@ -354,6 +357,10 @@ TmuxSession::~TmuxSession() {
     } catch (...) {
       // Nothing to do: the server may already be gone.
     }
+  }
+  if (!socket_path_.empty()) {
+    std::error_code ignored;
+    std::filesystem::remove(socket_path_, ignored);
   }
   if (!status_dir_.empty()) {
     std::error_code ignored;

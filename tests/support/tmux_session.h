@@ -143,7 +143,8 @@ class TmuxSession {
 
   Options options_;
   std::string socket_;
-  std::filesystem::path status_dir_;  // exit status file of the shell wrapper
+  std::filesystem::path socket_path_;  // tmux leaves the file behind
+  std::filesystem::path status_dir_;   // exit status file of the shell wrapper
   bool started_ = false;
 };
 
