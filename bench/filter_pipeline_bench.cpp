@@ -15,12 +15,25 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// About 20 MB of session-like text, written once to a scratch directory.
-const fs::path& CaptureFile() {
-  static const fs::path path = [] {
+// A scratch directory removed when the benchmark program ends.
+struct ScratchDir {
+  fs::path path;
+  ScratchDir() {
     std::string dir_template = (fs::temp_directory_path() / "tnvx-bench-XXXXXX").string();
     if (!mkdtemp(dir_template.data())) std::abort();
-    const fs::path file = fs::path(dir_template) / "capture.txt";
+    path = dir_template;
+  }
+  ~ScratchDir() {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+  }
+};
+
+// About 20 MB of session-like text, written once to a scratch directory.
+const fs::path& CaptureFile() {
+  static const ScratchDir dir;
+  static const fs::path path = [] {
+    const fs::path file = dir.path / "capture.txt";
     std::ofstream out(file, std::ios::binary);
     const char* const types = "LMSFK";
     size_t written = 0;
