@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "support/program_copy.h"
 #include "support/tmux_session.h"
 
 namespace tnvx::testing {
@@ -21,11 +22,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const fs::path kSamples = fs::path(TNVX_SOURCE_DIR) / "samples";
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 std::vector<std::string> SplitCrLf(const std::string& bytes) {
   std::vector<std::string> lines;
@@ -39,55 +35,17 @@ std::vector<std::string> SplitCrLf(const std::string& bytes) {
   return lines;
 }
 
-std::set<std::string> Entries(const fs::path& dir) {
-  std::set<std::string> names;
-  for (const auto& entry : fs::directory_iterator(dir)) names.insert(entry.path().filename());
-  return names;
-}
-
-fs::path MakeDir(const char* name) {
-  std::string pattern = (fs::temp_directory_path() / name).string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  return fs::canonical(pattern);
-}
-
 class FiltersE2eTest : public ::testing::Test {
  protected:
-  FiltersE2eTest() {
-    work_ = MakeDir("tnvx-work-XXXXXX");
-    install_ = MakeDir("tnvx-install-XXXXXX");
-    // The program runs from a directory of its own: no TNVX.CFG from
-    // anywhere else gives the prompt a default.
-    const fs::path bin = TNVX_BIN;
-    program_ = install_ / "tnvx";
-    fs::copy_file(bin, program_);
-    fs::copy_file(bin.parent_path() / "TNVX.HLP", install_ / "TNVX.HLP");
-    for (const auto& entry : fs::directory_iterator(kSamples))
-      if (entry.path().extension() == ".txt" && entry.path().filename() != "README.txt")
-        fs::copy_file(entry.path(), work_ / entry.path().filename());
-  }
-  ~FiltersE2eTest() override {
-    session_.reset();
-    std::error_code ignored;
-    fs::permissions(work_, fs::perms::owner_all, ignored);
-    fs::remove_all(work_, ignored);
-    fs::remove_all(install_, ignored);
-  }
+  // The program runs from a directory of its own: no TNVX.CFG from
+  // anywhere else gives the prompt a default.
+  FiltersE2eTest() { copy_.CopySamples(); }
 
-  TmuxSession& Start(std::vector<std::string> prefix = {}) {
-    prefix.push_back(program_.string());
-    TmuxSession::Options options;
-    options.working_dir = work_;
-    session_ = std::make_unique<TmuxSession>(prefix, options);
-    EXPECT_TRUE(session_->WaitForTextAt(16, 4, "C, S, K, R, F, V, D or X"))
-        << "main menu did not appear\n"
-        << session_->Dump();
-    return *session_;
-  }
+  TmuxSession& Start(std::vector<std::string> prefix = {}) { return copy_.Start(prefix); }
 
   // C and the filter's digit from the main menu, up to its file prompt.
   void OpenFilter(const char* digit) {
-    TmuxSession& s = *session_;
+    TmuxSession& s = copy_.session();
     s.SendKeys({"c"});
     ASSERT_TRUE(s.WaitForTextAt(7, 5, " Filter Captured File Sub-Menu ")) << s.Dump();
     s.SendKeys({digit});
@@ -99,10 +57,7 @@ class FiltersE2eTest : public ::testing::Test {
     })) << s.Dump();
   }
 
-  fs::path work_;
-  fs::path install_;
-  fs::path program_;
-  std::unique_ptr<TmuxSession> session_;
+  ProgramCopy copy_;
 };
 
 TEST_F(FiltersE2eTest, AllTypesWritesTheRecordFileAndRefusesBadNames) {
@@ -121,9 +76,11 @@ TEST_F(FiltersE2eTest, AllTypesWritesTheRecordFileAndRefusesBadNames) {
   EXPECT_EQ(TmuxSession::TextAt(screen, 11, 71, 4), " 85 ") << TmuxSession::Dump(screen);
   EXPECT_EQ(TmuxSession::TextAt(screen, 12, 71, 4), " 10 ") << TmuxSession::Dump(screen);
 
-  EXPECT_EQ(ReadFile(work_ / "capture.PRO"), ReadFile(kSamples / "expected" / "capture.PRO"));
-  EXPECT_EQ(Entries(work_), (std::set<std::string>{"capture.PRO", "capture.txt", "session2.txt"}));
-  const auto capture_time = fs::last_write_time(work_ / "capture.PRO");
+  EXPECT_EQ(ReadFile(copy_.work() / "capture.PRO"),
+            ReadFile(kSamples / "expected" / "capture.PRO"));
+  EXPECT_EQ(DirEntries(copy_.work()),
+            (std::set<std::string>{"capture.PRO", "capture.txt", "session2.txt"}));
+  const auto capture_time = fs::last_write_time(copy_.work() / "capture.PRO");
 
   // Refused names: each message, then the prompt again with an empty field.
   struct Refused {
@@ -149,14 +106,16 @@ TEST_F(FiltersE2eTest, AllTypesWritesTheRecordFileAndRefusesBadNames) {
              TmuxSession::TextAt(shown, 7, 45, 15) == "File to filter:";
     })) << s.Dump();
   }
-  EXPECT_EQ(Entries(work_), (std::set<std::string>{"capture.PRO", "capture.txt", "session2.txt"}));
-  EXPECT_EQ(fs::last_write_time(work_ / "capture.PRO"), capture_time);
+  EXPECT_EQ(DirEntries(copy_.work()),
+            (std::set<std::string>{"capture.PRO", "capture.txt", "session2.txt"}));
+  EXPECT_EQ(fs::last_write_time(copy_.work() / "capture.PRO"), capture_time);
 
   // The second sample has lone LF line ends and a Ctrl-Z.
   s.SendText("session2.txt");
   s.SendKeys({"Enter"});
   ASSERT_TRUE(s.WaitForTextAt(15, 45, "SESSION2.PRO")) << s.Dump();
-  EXPECT_EQ(ReadFile(work_ / "session2.PRO"), ReadFile(kSamples / "expected" / "session2.PRO"));
+  EXPECT_EQ(ReadFile(copy_.work() / "session2.PRO"),
+            ReadFile(kSamples / "expected" / "session2.PRO"));
 }
 
 // A record file's lines with its record header lines renumbered from 1.
@@ -195,7 +154,7 @@ TEST_F(FiltersE2eTest, SeparateFilesGetOneTypeEachNumberedFromOne) {
   // Every recognised header counts, kept or not.
   EXPECT_EQ(TmuxSession::TextAt(screen, 17, 73, 4), " 10 ") << TmuxSession::Dump(screen);
 
-  EXPECT_EQ(Entries(work_),
+  EXPECT_EQ(DirEntries(copy_.work()),
             (std::set<std::string>{"LONG.PRO", "SHORT.PRO", "capture.txt", "session2.txt"}));
   // The all-types record file holds L records 1-2 (its lines 1-21) and S
   // records 5-6 (lines 35-48, after the M records and their separators).
@@ -203,11 +162,11 @@ TEST_F(FiltersE2eTest, SeparateFilesGetOneTypeEachNumberedFromOne) {
   ASSERT_EQ(all[2], "Record - 1 ");
   ASSERT_EQ(all[36], "Record - 5 ");
   ASSERT_EQ(all[50], "Record - 7 ");
-  const std::vector<std::string> long_lines = SplitCrLf(ReadFile(work_ / "LONG.PRO"));
-  const std::vector<std::string> short_lines = SplitCrLf(ReadFile(work_ / "SHORT.PRO"));
+  const std::vector<std::string> long_lines = SplitCrLf(ReadFile(copy_.work() / "LONG.PRO"));
+  const std::vector<std::string> short_lines = SplitCrLf(ReadFile(copy_.work() / "SHORT.PRO"));
   EXPECT_EQ(long_lines, std::vector<std::string>(all.begin(), all.begin() + 21));
   EXPECT_EQ(short_lines, Renumbered(std::vector<std::string>(all.begin() + 34, all.begin() + 48)));
-  EXPECT_EQ(ReadFile(work_ / "LONG.PRO").substr(0, 19), "\r\n\r\nRecord - 1 \r\n\r\n");
+  EXPECT_EQ(ReadFile(copy_.work() / "LONG.PRO").substr(0, 19), "\r\n\r\nRecord - 1 \r\n\r\n");
 }
 
 // setpriv with a user and group id, no supplementary groups.
@@ -225,17 +184,18 @@ int RunAsNobody(const std::string& command) {
 // directory that only root may write to.
 TEST_F(FiltersE2eTest, ReadOnlyDirectoryReportsTheErrorAndLeavesNothingBehind) {
   if (RunAsNobody("true") != 0) GTEST_SKIP() << "setpriv cannot switch to user 65534 here";
-  fs::permissions(install_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                fs::perms::others_read | fs::perms::others_exec);
-  fs::permissions(work_, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
-                             fs::perms::group_exec | fs::perms::others_read |
-                             fs::perms::others_exec);
-  if (RunAsNobody("test -x " + program_.string()) != 0 ||
-      RunAsNobody("test -r " + (work_ / "capture.txt").string()) != 0)
-    GTEST_SKIP() << "user 65534 cannot reach " << program_ << " or " << work_;
-  ASSERT_NE(RunAsNobody("touch " + (work_ / "probe").string()), 0)
+  fs::permissions(copy_.install(), fs::perms::owner_all | fs::perms::group_read |
+                                       fs::perms::group_exec | fs::perms::others_read |
+                                       fs::perms::others_exec);
+  fs::permissions(copy_.work(), fs::perms::owner_read | fs::perms::owner_exec |
+                                    fs::perms::group_read | fs::perms::group_exec |
+                                    fs::perms::others_read | fs::perms::others_exec);
+  if (RunAsNobody("test -x " + copy_.program().string()) != 0 ||
+      RunAsNobody("test -r " + (copy_.work() / "capture.txt").string()) != 0)
+    GTEST_SKIP() << "user 65534 cannot reach " << copy_.program() << " or " << copy_.work();
+  ASSERT_NE(RunAsNobody("touch " + (copy_.work() / "probe").string()), 0)
       << "the working directory is writable for user 65534";
-  const std::set<std::string> before = Entries(work_);
+  const std::set<std::string> before = DirEntries(copy_.work());
 
   TmuxSession& s = Start(AsNobody());
   OpenFilter("1");
@@ -256,7 +216,7 @@ TEST_F(FiltersE2eTest, ReadOnlyDirectoryReportsTheErrorAndLeavesNothingBehind) {
   s.SendKeys({"space"});
   ASSERT_TRUE(s.WaitForTextGone("occurred")) << s.Dump();
   ASSERT_TRUE(s.WaitForTextAt(7, 45, "File to filter:")) << s.Dump();
-  EXPECT_EQ(Entries(work_), before);
+  EXPECT_EQ(DirEntries(copy_.work()), before);
 }
 
 }  // namespace

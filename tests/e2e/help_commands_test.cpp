@@ -13,17 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "support/program_copy.h"
 #include "support/tmux_session.h"
 
 namespace tnvx::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // Lines of a CR LF text file, without their ends.
 std::vector<std::string> ReadLines(const fs::path& path) {
@@ -43,60 +39,35 @@ std::vector<std::string> ReadLines(const fs::path& path) {
 
 class HelpCommandsE2eTest : public ::testing::Test {
  protected:
-  HelpCommandsE2eTest() {
-    work_ = MakeDir("tnvx-work-XXXXXX");
-    install_ = MakeDir("tnvx-install-XXXXXX");
-    // A copy of the program of its own, so TNVX.CFG is written beside the
-    // copy and never into the build tree.
-    const fs::path bin = TNVX_BIN;
-    program_ = install_ / "tnvx";
-    fs::copy_file(bin, program_);
-    fs::copy_file(bin.parent_path() / "TNVX.HLP", install_ / "TNVX.HLP");
-  }
-  ~HelpCommandsE2eTest() override {
-    session_.reset();
-    std::error_code ignored;
-    fs::remove_all(work_, ignored);
-    fs::remove_all(install_, ignored);
-  }
-
-  static fs::path MakeDir(const char* name) {
-    std::string pattern = (fs::temp_directory_path() / name).string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    return fs::canonical(pattern);
-  }
-
+  // A copy of the program of its own, so TNVX.CFG is written beside the
+  // copy and never into the build tree.
   TmuxSession& Start(const std::vector<std::string>& env = {}) {
     TmuxSession::Options options;
-    options.working_dir = work_;
     options.env = env;
-    session_ = std::make_unique<TmuxSession>(std::vector<std::string>{program_.string()}, options);
-    EXPECT_TRUE(AtMainMenu()) << "main menu did not appear\n" << session_->Dump();
-    return *session_;
+    copy_.Start({}, options);
+    EXPECT_TRUE(AtMainMenu()) << "main menu did not appear\n" << copy_.session().Dump();
+    return copy_.session();
   }
 
   // The main menu with its bottom lines and the cursor in its choice field.
   bool AtMainMenu() const {
-    return session_->WaitFor([&](const auto& screen) {
+    return copy_.session().WaitFor([&](const auto& screen) {
       return TmuxSession::TextAt(screen, 5, 3, 11) == " Main Menu " &&
              TmuxSession::TextAt(screen, 16, 4, 24) == "C, S, K, R, F, V, D or X" &&
              TmuxSession::TextAt(screen, 24, 1, 7) == "F1 Help" &&
              TmuxSession::TextAt(screen, 13, 4, 19) == "D   Set Up Defaults" &&
-             session_->State().cursor_row == 16;
+             copy_.session().State().cursor_row == 16;
     });
   }
 
   // `text` no longer at (row, col).
   bool GoneAt(int row, int col, const std::string& text) const {
     const int length = static_cast<int>(SplitUtf8(text).size());
-    return session_->WaitFor(
+    return copy_.session().WaitFor(
         [&](const auto& screen) { return TmuxSession::TextAt(screen, row, col, length) != text; });
   }
 
-  fs::path work_;
-  fs::path install_;
-  fs::path program_;
-  std::unique_ptr<TmuxSession> session_;
+  ProgramCopy copy_;
 };
 
 TEST_F(HelpCommandsE2eTest, F1ShowsMainMenuTopicAndEscPutsTheMenuBackExactly) {
@@ -106,7 +77,7 @@ TEST_F(HelpCommandsE2eTest, F1ShowsMainMenuTopicAndEscPutsTheMenuBackExactly) {
 
   s.SendKeys({"F1"});
   ASSERT_TRUE(s.WaitForTextAt(5, 5, " HELP:  Main Menu ")) << s.Dump();
-  const std::vector<std::string> help_file = ReadLines(install_ / "TNVX.HLP");
+  const std::vector<std::string> help_file = ReadLines(copy_.install() / "TNVX.HLP");
   ASSERT_GE(help_file.size(), 20u);
   const std::vector<std::string> shown = s.Capture();
   for (int line = 3; line <= 20; ++line) {
@@ -144,9 +115,9 @@ TEST_F(HelpCommandsE2eTest, F1ShowsMainMenuTopicAndEscPutsTheMenuBackExactly) {
 }
 
 TEST_F(HelpCommandsE2eTest, F2ReportsMissingDirectoryAndChangesToAnExistingOne) {
-  fs::create_directory(work_ / "sub");
+  fs::create_directory(copy_.work() / "sub");
   TmuxSession& s = Start();
-  ASSERT_TRUE(s.WaitForTextAt(25, 1, work_.string() + " ")) << s.Dump();
+  ASSERT_TRUE(s.WaitForTextAt(25, 1, copy_.work().string() + " ")) << s.Dump();
 
   s.SendKeys({"F2"});
   ASSERT_TRUE(s.WaitForTextAt(7, 5, " Change Directory ")) << s.Dump();
@@ -166,7 +137,7 @@ TEST_F(HelpCommandsE2eTest, F2ReportsMissingDirectoryAndChangesToAnExistingOne) 
   s.SendKeys({"Enter"});
   ASSERT_TRUE(s.WaitForTextGone("Change Directory")) << s.Dump();
   ASSERT_TRUE(AtMainMenu()) << s.Dump();
-  EXPECT_TRUE(s.WaitForTextAt(25, 1, (work_ / "sub").string() + " ")) << s.Dump();
+  EXPECT_TRUE(s.WaitForTextAt(25, 1, (copy_.work() / "sub").string() + " ")) << s.Dump();
 }
 
 // The file the defaults screen writes: 19 lines, each ended by CR LF.
@@ -211,7 +182,7 @@ TEST_F(HelpCommandsE2eTest, SetUpDefaultsWritesConfigBesideTheProgram) {
   EXPECT_EQ(TmuxSession::TextAt(screen, 21, 6, 60),
             "Shall we Save, Revise these defaults or Quit without saving?")
       << TmuxSession::Dump(screen);
-  EXPECT_FALSE(fs::exists(install_ / "TNVX.CFG"));
+  EXPECT_FALSE(fs::exists(copy_.install() / "TNVX.CFG"));
 
   s.SendKeys({"S"});
   ASSERT_TRUE(
@@ -223,11 +194,11 @@ TEST_F(HelpCommandsE2eTest, SetUpDefaultsWritesConfigBesideTheProgram) {
   ASSERT_TRUE(AtMainMenu()) << s.Dump();
 
   const std::string expected = ConfigText("TXT", {"L", "S"}, {"M", "", "7"});
-  EXPECT_EQ(ReadFile(install_ / "TNVX.CFG"), expected);
-  EXPECT_FALSE(fs::exists(work_ / "TNVX.CFG"));
+  EXPECT_EQ(ReadFile(copy_.install() / "TNVX.CFG"), expected);
+  EXPECT_FALSE(fs::exists(copy_.work() / "TNVX.CFG"));
   // Nothing else left beside the program (no temporary file).
   int entries = 0;
-  for (const auto& entry : fs::directory_iterator(install_)) {
+  for (const auto& entry : fs::directory_iterator(copy_.install())) {
     (void)entry;
     ++entries;
   }
@@ -241,7 +212,7 @@ TEST_F(HelpCommandsE2eTest, SetUpDefaultsWritesConfigBesideTheProgram) {
   s.SendKeys({"Escape"});
   ASSERT_TRUE(GoneAt(7, 5, " Set Up Defaults ")) << s.Dump();
   ASSERT_TRUE(AtMainMenu()) << s.Dump();
-  EXPECT_EQ(ReadFile(install_ / "TNVX.CFG"), expected);
+  EXPECT_EQ(ReadFile(copy_.install() / "TNVX.CFG"), expected);
 }
 
 TEST_F(HelpCommandsE2eTest, CtrlF1RunsTheShellAndRepaintsTheMenuAfterExit) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "support/program_copy.h"
 #include "support/tmux_session.h"
 
 namespace tnvx::testing {
@@ -22,12 +23,6 @@ namespace fs = std::filesystem;
 constexpr int kFieldRow = 9;
 constexpr int kFieldCol = 45;
 constexpr int kFieldWidth = 33;
-
-fs::path MakeDir(const char* name) {
-  std::string pattern = (fs::temp_directory_path() / name).string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  return fs::canonical(pattern);
-}
 
 // Keys as tmux names ("Home", "C-Left", "M-c"); anything that is no key
 // name, such as "abc", is typed as it stands.
@@ -40,26 +35,12 @@ struct KeyCase {
 
 class InputKeysE2eTest : public ::testing::Test {
  protected:
-  InputKeysE2eTest() {
-    work_ = MakeDir("tnvx-work-XXXXXX");
-    install_ = MakeDir("tnvx-install-XXXXXX");
-    const fs::path bin = TNVX_BIN;
-    program_ = install_ / "tnvx";
-    fs::copy_file(bin, program_);
-    fs::copy_file(bin.parent_path() / "TNVX.HLP", install_ / "TNVX.HLP");
-    fs::copy_file(fs::path(TNVX_SOURCE_DIR) / "samples" / "capture.txt", work_ / "capture.txt");
-  }
-  ~InputKeysE2eTest() override {
-    session_.reset();
-    std::error_code ignored;
-    fs::remove_all(work_, ignored);
-    fs::remove_all(install_, ignored);
-  }
+  InputKeysE2eTest() { copy_.CopySample("capture.txt"); }
 
   // A configuration whose default extension is TXT: the field starts as
   // ".TXT".
   void WriteConfigWithExtension() {
-    std::ofstream out(install_ / "TNVX.CFG", std::ios::binary);
+    std::ofstream out(copy_.install() / "TNVX.CFG", std::ios::binary);
     const char* const lines[] = {
         "This is your Tarnovelle VX default configuration file.",
         "",
@@ -84,15 +65,7 @@ class InputKeysE2eTest : public ::testing::Test {
     for (const char* line : lines) out << line << "\r\n";
   }
 
-  TmuxSession& Start() {
-    TmuxSession::Options options;
-    options.working_dir = work_;
-    session_ = std::make_unique<TmuxSession>(std::vector<std::string>{program_.string()}, options);
-    EXPECT_TRUE(session_->WaitForTextAt(16, 4, "C, S, K, R, F, V, D or X"))
-        << "main menu did not appear\n"
-        << session_->Dump();
-    return *session_;
-  }
+  TmuxSession& Start() { return copy_.Start(); }
 
   static std::string Padded(const std::string& text) {
     return text + std::string(static_cast<size_t>(kFieldWidth) - text.size(), ' ');
@@ -100,7 +73,7 @@ class InputKeysE2eTest : public ::testing::Test {
 
   // The field shows `text` and the cursor stands at `col`.
   bool FieldShows(const std::string& text, int col) const {
-    const TmuxSession& s = *session_;
+    const TmuxSession& s = copy_.session();
     return s.WaitFor([&](const auto& screen) {
       if (TmuxSession::TextAt(screen, kFieldRow, kFieldCol, kFieldWidth) != Padded(text))
         return false;
@@ -112,7 +85,7 @@ class InputKeysE2eTest : public ::testing::Test {
   // From the main menu to the filter's file prompt; the field shows
   // `initial`, the cursor in its first cell.
   void OpenPrompt(const std::string& initial) {
-    TmuxSession& s = *session_;
+    TmuxSession& s = copy_.session();
     s.SendKeys({"c"});
     ASSERT_TRUE(s.WaitForTextAt(7, 5, " Filter Captured File Sub-Menu ")) << s.Dump();
     s.SendKeys({"1"});
@@ -122,7 +95,7 @@ class InputKeysE2eTest : public ::testing::Test {
 
   // Esc leaves the filter for the main menu.
   void LeavePrompt() {
-    TmuxSession& s = *session_;
+    TmuxSession& s = copy_.session();
     s.SendKeys({"Escape"});
     ASSERT_TRUE(s.WaitForTextGone("File to filter:")) << s.Dump();
     ASSERT_TRUE(s.WaitForTextAt(16, 4, "C, S, K, R, F, V, D or X")) << s.Dump();
@@ -130,7 +103,7 @@ class InputKeysE2eTest : public ::testing::Test {
 
   // Each case on a fresh prompt.
   void RunCases(const std::vector<KeyCase>& cases, const std::string& initial) {
-    TmuxSession& s = *session_;
+    TmuxSession& s = copy_.session();
     for (const KeyCase& c : cases) {
       SCOPED_TRACE(c.name);
       OpenPrompt(initial);
@@ -144,10 +117,7 @@ class InputKeysE2eTest : public ::testing::Test {
     }
   }
 
-  fs::path work_;
-  fs::path install_;
-  fs::path program_;
-  std::unique_ptr<TmuxSession> session_;
+  ProgramCopy copy_;
 };
 
 // An empty field starts in overwrite mode, and insert mode never lasts
@@ -202,10 +172,10 @@ TEST_F(InputKeysE2eTest, EditingKeysInAPreFilledField) {
 
   // The default extension finds the lower-case file.
   OpenPrompt(".TXT");
-  session_->SendKeys({"capture", "Enter"});
-  ASSERT_TRUE(session_->WaitForTextAt(14, 45, "Records saved to:")) << session_->Dump();
-  EXPECT_EQ(session_->TextAt(15, 45, 12), "CAPTURE.PRO ") << session_->Dump();
-  EXPECT_TRUE(fs::exists(work_ / "capture.PRO"));
+  copy_.session().SendKeys({"capture", "Enter"});
+  ASSERT_TRUE(copy_.session().WaitForTextAt(14, 45, "Records saved to:")) << copy_.session().Dump();
+  EXPECT_EQ(copy_.session().TextAt(15, 45, 12), "CAPTURE.PRO ") << copy_.session().Dump();
+  EXPECT_TRUE(fs::exists(copy_.work() / "capture.PRO"));
 }
 
 // Every key that ends the input hands the text on: the filter takes it as
@@ -259,7 +229,7 @@ TEST_F(InputKeysE2eTest, F5PickListFromTheField) {
   // The chosen name is filtered as it stands.
   s.SendKeys({"Enter"});
   ASSERT_TRUE(s.WaitForTextAt(14, 45, "Records saved to:")) << s.Dump();
-  EXPECT_TRUE(fs::exists(work_ / "capture.PRO"));
+  EXPECT_TRUE(fs::exists(copy_.work() / "capture.PRO"));
 }
 
 }  // namespace

@@ -1,0 +1,71 @@
+#include "support/program_copy.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+namespace tnvx::testing {
+
+namespace fs = std::filesystem;
+
+namespace {
+const fs::path kSamples = fs::path(TNVX_SOURCE_DIR) / "samples";
+}  // namespace
+
+fs::path MakeTempDir(std::string_view name_prefix) {
+  std::string pattern = (fs::temp_directory_path() / name_prefix).string() + "-XXXXXX";
+  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  return fs::canonical(pattern);
+}
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::set<std::string> DirEntries(const fs::path& dir) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) names.insert(entry.path().filename());
+  return names;
+}
+
+ProgramCopy::ProgramCopy()
+    : work_(MakeTempDir("tnvx-work")), install_(MakeTempDir("tnvx-install")) {
+  const fs::path bin = TNVX_BIN;
+  program_ = install_ / "tnvx";
+  fs::copy_file(bin, program_);
+  fs::copy_file(bin.parent_path() / "TNVX.HLP", install_ / "TNVX.HLP");
+}
+
+ProgramCopy::~ProgramCopy() {
+  session_.reset();
+  std::error_code ignored;
+  fs::permissions(work_, fs::perms::owner_all, fs::perm_options::add, ignored);
+  fs::remove_all(work_, ignored);
+  fs::remove_all(install_, ignored);
+}
+
+void ProgramCopy::CopySamples() const {
+  for (const auto& entry : fs::directory_iterator(kSamples))
+    if (entry.path().extension() == ".txt" && entry.path().filename() != "README.txt")
+      fs::copy_file(entry.path(), work_ / entry.path().filename());
+}
+
+void ProgramCopy::CopySample(std::string_view name) const {
+  fs::copy_file(kSamples / name, work_ / name);
+}
+
+TmuxSession& ProgramCopy::Start(std::vector<std::string> prefix, TmuxSession::Options options) {
+  prefix.push_back(program_.string());
+  options.working_dir = work_;
+  session_ = std::make_unique<TmuxSession>(prefix, options);
+  EXPECT_TRUE(session_->WaitForTextAt(16, 4, "C, S, K, R, F, V, D or X"))
+      << "main menu did not appear\n"
+      << session_->Dump();
+  return *session_;
+}
+
+}  // namespace tnvx::testing

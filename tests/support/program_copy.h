@@ -1,0 +1,53 @@
+// End-to-end tests of the built program: a copy of tnvx and its help file in
+// a scratch installation directory (so TNVX.CFG is read and written there,
+// never in the build tree), a scratch working directory, and the tmux
+// session the copy runs in.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "support/tmux_session.h"
+
+namespace tnvx::testing {
+
+// A fresh directory under the temporary directory, as a canonical path.
+std::filesystem::path MakeTempDir(std::string_view name_prefix);
+std::string ReadFile(const std::filesystem::path& path);
+std::set<std::string> DirEntries(const std::filesystem::path& dir);
+
+class ProgramCopy {
+ public:
+  ProgramCopy();
+  // Ends the session first, then removes both directories (giving back
+  // write permission a test may have taken away).
+  ~ProgramCopy();
+  ProgramCopy(const ProgramCopy&) = delete;
+  ProgramCopy& operator=(const ProgramCopy&) = delete;
+
+  const std::filesystem::path& work() const { return work_; }
+  const std::filesystem::path& install() const { return install_; }
+  const std::filesystem::path& program() const { return program_; }
+
+  // The sample captured search files (samples/*.txt but README.txt).
+  void CopySamples() const;
+  void CopySample(std::string_view name) const;
+
+  // Runs `prefix` (e.g. a privilege switch) followed by the program in the
+  // working directory and waits for the main menu.
+  TmuxSession& Start(std::vector<std::string> prefix = {}, TmuxSession::Options options = {});
+  TmuxSession& session() { return *session_; }
+  const TmuxSession& session() const { return *session_; }
+
+ private:
+  std::filesystem::path work_;
+  std::filesystem::path install_;
+  std::filesystem::path program_;
+  std::unique_ptr<TmuxSession> session_;
+};
+
+}  // namespace tnvx::testing
