@@ -119,6 +119,19 @@ void DrawTypeWindow(App& app, std::string_view title) {
 
 namespace {
 
+// Edits an answer field at (row, col). A function key leaves the text as it
+// was at the call, which may be a letter or count kept from an earlier run,
+// so it must not be taken as the answer: it is ignored and the field read again.
+int ReadAnswer(Console& con, std::string& text, int row, int col, bool digits_only) {
+  for (;;) {
+    // Only a key pressed here counts, not one left over from another screen.
+    con.key_name.clear();
+    con.Locate(row, col);
+    const int code = InputField(con, text, 1, digits_only, false, kField);
+    if (code == kInputCancelled || con.key_name.empty()) return code;
+  }
+}
+
 enum class QuestionOutcome { kTaken, kTable, kWindow };
 
 QuestionOutcome AskDefaults(App& app, TypeChoiceState& state, const TypeEntryLayout& layout) {
@@ -163,9 +176,7 @@ CountOutcome EnterTypeCount(App& app, TypeChoiceState& state, const TypeEntryLay
     if (state.count != 0) {
       con.PrintAt(NumberText(state.count), 13, 30, kText);
     } else {
-      con.Locate(13, 30);
-      const int code = InputField(con, state.count_field, 1, true, false, kField);
-      con.key_name.clear();
+      const int code = ReadAnswer(con, state.count_field, 13, 30, true);
       if (code == kInputCancelled) {
         state.count_field.clear();
         return CountOutcome::kCancelled;
@@ -191,10 +202,7 @@ CountOutcome EnterTypeCount(App& app, TypeChoiceState& state, const TypeEntryLay
 bool ReadTypeLetter(App& app, int row, std::string& type) {
   Console& con = app.con;
   for (;;) {
-    con.Locate(row, 18);
-    const int code = InputField(con, type, 1, false, false, kField);
-    if (code == kInputCancelled) return false;
-    con.key_name.clear();
+    if (ReadAnswer(con, type, row, 18, false) == kInputCancelled) return false;
     if (type.empty()) continue;
     if (type.size() != 1 || FindAnyNoCase(1, type, "LSMFK") == 0) {
       type.clear();

@@ -48,6 +48,9 @@ RunResult RunAllTypes(App& app, const std::string& field, std::string& written) 
   const std::string input_name = ToUpper(field);
   const std::string output = DerivedOutputName(field, ".PRO");
   const std::string output_name = ToUpper(output);
+  // A zero-record report is left standing at the prompt; the texts of this
+  // run must not mix with its longer numbers and names.
+  con.ClearRect(11, 45, 18, 79, kText);
   con.PrintAt("Processing:  line number    ", 11, 45, kText);
   con.PrintAt("             record number  ", 12, 45, kText);
 

@@ -133,12 +133,13 @@ Answer Confirm(App& app) {
     if (code == kInputBack) return Answer::Revise;
     if (code == kInputCancelled) return Answer::Quit;
     if (!con.key_name.empty()) {
-      // Every command is off here; a key the dispatcher ignores (F1 among
-      // them) is dropped too, or it would swallow every later answer.
+      // Every command is off here. A key name the dispatcher ignores (F1, or
+      // one left over from an earlier field) is dropped too, so it cannot
+      // reach the main menu; the answer typed with it still counts.
       std::string data;
-      DispatchKey(app, 13, data);
+      const int result = DispatchKey(app, 13, data);
       con.key_name.clear();
-      continue;
+      if (result == 1) continue;
     }
     if (answer == "R" || answer == "r") return Answer::Revise;
     if (answer == "Q" || answer == "q") return Answer::Quit;

@@ -105,16 +105,5 @@ TEST(TmuxSessionTest, ExitStatusWithShellPromptAfterwards) {
   EXPECT_EQ(s.Row(1), "done");
 }
 
-TEST(TmuxSessionTest, ExitStatusFromDeadPane) {
-  TmuxSession::Options options;
-  options.after_exit = TmuxSession::AfterExit::kRemainOnExit;
-  TmuxSession s(Shell("read line; exit 4"), options);
-  EXPECT_FALSE(s.Exited());
-  s.SendKeys({"Enter"});
-  ASSERT_TRUE(s.WaitForExit()) << s.Dump();
-  EXPECT_EQ(s.ExitStatus(), 4);
-  EXPECT_TRUE(s.State().dead);
-}
-
 }  // namespace
 }  // namespace tnvx::testing

@@ -52,6 +52,34 @@ class FilterScreenTest : public testing::ScreenTest {
 
 // ---- all record types to one file ----------------------------------------------
 
+TEST_F(FilterScreenTest, HelpTopicsOfEachPromptAndQuestion) {
+  std::string help;
+  for (int i = 1; i <= 130; ++i) help += "line " + std::to_string(i) + "\r\n";
+  dir.Write("TNVX.HLP", help);
+  dir.Write("capture.txt", kThreeTypes);
+  const struct {
+    void (*filter)(App&);
+    bool with_defaults;
+    const char* keys;
+    const char* title;
+  } cases[] = {
+      {FilterAllTypes, false, "{F1}", " HELP:  Filter All Captured Types to One File "},
+      {FilterSpecifiedTypes, false, "{F1}", " HELP:  Filter Specified Captured Types To One File "},
+      {FilterSeparateFiles, false, "{F1}",
+       " HELP:  Filter Specified Captured Types to Separate Files "},
+      {FilterSpecifiedTypes, true, "capture{Enter}{F1}",
+       " HELP:  Use Default Configuration, Specified Types to One File "},
+      {FilterSeparateFiles, true, "capture{Enter}{F1}",
+       " HELP:  Use Default Configuration, Specified Types to Separate Files "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title);
+    if (c.with_defaults) WriteConfig({"TXT", {"L", "", "", "", ""}, {"L", "", "", "", ""}});
+    EXPECT_FALSE(Run(c.keys, [&] { c.filter(app); }));
+    EXPECT_TRUE(HasText(7, 5, c.title));
+  }
+}
+
 TEST_F(FilterScreenTest, AllTypesWritesRecordFileAndReports) {
   dir.Write("capture.txt", kOneRecord);
   EXPECT_FALSE(Run("capture.txt{Enter}", [&] { FilterAllTypes(app); }));
@@ -157,6 +185,19 @@ TEST_F(FilterScreenTest, ZeroRecordsKeepsAnOlderRecordFile) {
   EXPECT_EQ(term.bells, 0);
 }
 
+TEST_F(FilterScreenTest, RunAfterZeroRecordsReplacesTheStandingReport) {
+  std::string long_capture = kNoRecords;
+  for (int i = 0; i < 1200; ++i) long_capture += "noise\r\n";
+  dir.Write("averylongcapture.txt", long_capture);
+  dir.Write("c.txt", kOneRecord);
+  EXPECT_FALSE(Run("averylongcapture.txt{Enter}xc.txt{Enter}", [&] { FilterAllTypes(app); }));
+  // Nothing of the longer numbers and names of the zero-record run is left.
+  EXPECT_TRUE(HasText(11, 70, "  4      "));
+  EXPECT_TRUE(HasText(14, 45, "Records saved to:         "));
+  EXPECT_TRUE(HasText(15, 45, "C.PRO              "));
+  EXPECT_TRUE(HasText(18, 45, "C.TXT              "));
+}
+
 TEST_F(FilterScreenTest, BinaryInputIsFilteredWithoutRecords) {
   dir.Write("dump.bin", std::string("\0\x01\xff/L/\0\0 7", 10) + std::string(5000, '\0'));
   EXPECT_FALSE(Run("dump.bin{Enter}", [&] { FilterAllTypes(app); }));
@@ -254,6 +295,24 @@ TEST_F(FilterScreenTest, NextFileOfTheVisitKeepsTheCountAndAsksTheTypes) {
   EXPECT_TRUE(HasText(13, 30, " 1 "));
   EXPECT_EQ(dir.Read("capture.PRO"), Lines({"", "", "Record - 1 ", "", "Short text", ""}));
   EXPECT_EQ(term.bells, 2);
+}
+
+TEST_F(FilterScreenTest, FunctionKeysAtTheCountAndTypeQuestionsAnswerNothing) {
+  dir.Write("capture.txt", kThreeTypes);
+  // After a zero-record run the type field still holds K; F2 must not take it.
+  EXPECT_FALSE(
+      Run("capture.txt{Enter}1Kxcapture.txt{Enter}{F2}", [&] { FilterSpecifiedTypes(app); }));
+  EXPECT_FALSE(HasText(14, 13, "Zero Records:"));
+  EXPECT_TRUE(HasText(16, 18, "K"));
+  EXPECT_EQ(AttrAt(16, 18), 112);
+  EXPECT_EQ(term.bells, 0);
+
+  // N at the defaults question leaves the typed count in its field; F5 must not take it.
+  WriteConfig({"TXT", {}, {}});
+  EXPECT_FALSE(Run("capture{Enter}2n{F5}", [&] { FilterSpecifiedTypes(app); }));
+  EXPECT_TRUE(HasText(13, 30, "2"));
+  EXPECT_EQ(AttrAt(13, 30), 112);
+  EXPECT_FALSE(HasText(15, 18, "Types"));
 }
 
 TEST_F(FilterScreenTest, CountBelowOneIsAskedAgain) {

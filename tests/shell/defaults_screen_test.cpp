@@ -114,6 +114,12 @@ TEST_F(DefaultsScreen, FunctionKeysDoNotLeave) {
   EXPECT_TRUE(HasText(20, 6, "We're ready to save"));
   ASSERT_TRUE(Defaults(Enters(11) + "{F7}{F1}sx"));
   EXPECT_TRUE(dir.Exists("TNVX.CFG"));
+  // Shft-F9 is no command: it leaves its field like Enter and stays
+  // recorded, which must not swallow the answer at the confirmation.
+  dir.Write("TNVX.CFG", "old\r\n");
+  ASSERT_TRUE(Defaults("{Enter}{ShiftF9}" + Enters(9) + "sx"));
+  EXPECT_EQ(dir.Read("TNVX.CFG"), FormatConfig({}));
+  EXPECT_EQ(con.key_name, "");
 }
 
 TEST_F(DefaultsScreen, EveryVisitStartsEmpty) {

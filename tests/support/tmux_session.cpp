@@ -307,15 +307,13 @@ TmuxSession::TmuxSession(const std::vector<std::string>& argv, const Options& op
     command.emplace_back("LANG=C.UTF-8");
   if (!options_.term.empty()) command.push_back("TERM=" + options_.term);
   for (const std::string& e : options_.env) command.push_back(e);
-  if (options_.after_exit == AfterExit::kShellPrompt) {
-    status_dir_ = MakeTempDir();
-    command.insert(command.end(),
-                   {"sh", "-c",
-                    "st=$1; shift; \"$@\"; rc=$?; echo $rc >\"$st.tmp\" && mv \"$st.tmp\" \"$st\"; "
-                    "PS1='" +
-                        std::string(kShellPrompt) + "'; export PS1; unset ENV; exec sh -i",
-                    "e2e-wrapper", (status_dir_ / "status").string()});
-  }
+  status_dir_ = MakeTempDir();
+  command.insert(command.end(),
+                 {"sh", "-c",
+                  "st=$1; shift; \"$@\"; rc=$?; echo $rc >\"$st.tmp\" && mv \"$st.tmp\" \"$st\"; "
+                  "PS1='" +
+                      std::string(kShellPrompt) + "'; export PS1; unset ENV; exec sh -i",
+                  "e2e-wrapper", (status_dir_ / "status").string()});
   command.insert(command.end(), argv.begin(), argv.end());
 
   // One tmux invocation, so every option is in place before the program
@@ -326,11 +324,6 @@ TmuxSession::TmuxSession(const std::vector<std::string>& argv, const Options& op
                                    "-g",
                                    "status",
                                    "off",
-                                   ";",
-                                   "set-option",
-                                   "-g",
-                                   "remain-on-exit",
-                                   options_.after_exit == AfterExit::kRemainOnExit ? "on" : "off",
                                    ";",
                                    "new-session",
                                    "-d",
@@ -488,14 +481,13 @@ PaneState TmuxSession::State() const {
       Tmux({"display-message", "-p", "-t", "s",
             "#{cursor_x} #{cursor_y} #{cursor_flag} #{alternate_on} #{keypad_flag} "
             "#{keypad_cursor_flag} #{mouse_any_flag} #{mouse_standard_flag} #{mouse_button_flag} "
-            "#{mouse_sgr_flag} #{pane_dead} x#{pane_dead_status} x#{pane_dead_signal}"});
+            "#{mouse_sgr_flag}"});
   std::istringstream in(out);
   PaneState state;
   int x = 0, y = 0, cursor = 0, alternate = 0, keypad = 0, keypad_cursor = 0;
-  int mouse_any = 0, mouse_standard = 0, mouse_button = 0, mouse_sgr = 0, dead = 0;
-  std::string status, signal;
+  int mouse_any = 0, mouse_standard = 0, mouse_button = 0, mouse_sgr = 0;
   in >> x >> y >> cursor >> alternate >> keypad >> keypad_cursor >> mouse_any >> mouse_standard >>
-      mouse_button >> mouse_sgr >> dead >> status >> signal;
+      mouse_button >> mouse_sgr;
   if (!in) throw std::runtime_error("unexpected display-message output: " + out);
   state.cursor_col = x + 1;
   state.cursor_row = y + 1;
@@ -504,9 +496,6 @@ PaneState TmuxSession::State() const {
   state.keypad = keypad != 0;
   state.keypad_cursor = keypad_cursor != 0;
   state.mouse = (mouse_any | mouse_standard | mouse_button | mouse_sgr) != 0;
-  state.dead = dead != 0;
-  state.dead_status = status.size() > 1 ? std::atoi(status.c_str() + 1) : -1;
-  state.dead_signal = signal.size() > 1 ? std::atoi(signal.c_str() + 1) : 0;
   return state;
 }
 
@@ -515,10 +504,6 @@ int TmuxSession::PanePid() const {
 }
 
 int TmuxSession::ExitStatus() const {
-  if (options_.after_exit == AfterExit::kRemainOnExit) {
-    const PaneState state = State();
-    return state.dead ? state.dead_status : -1;
-  }
   std::ifstream in(status_dir_ / "status");
   int status = -1;
   if (in >> status) return status;
@@ -526,12 +511,6 @@ int TmuxSession::ExitStatus() const {
 }
 
 bool TmuxSession::Exited() const {
-  if (options_.after_exit == AfterExit::kRemainOnExit) {
-    // tmux marks the pane dead when its output ends, which can come before
-    // it has reaped the process; the run is over once the status is known.
-    const PaneState state = State();
-    return state.dead && (state.dead_status >= 0 || state.dead_signal > 0);
-  }
   return std::filesystem::exists(status_dir_ / "status");
 }
 

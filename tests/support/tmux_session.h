@@ -50,33 +50,20 @@ struct PaneState {
   bool keypad = false;         // application keypad (smkx's "\e=")
   bool keypad_cursor = false;  // application cursor keys ("\e[?1h")
   bool mouse = false;          // any mouse reporting mode
-  bool dead = false;           // the pane's process has ended (remain-on-exit)
-  int dead_status = -1;        // its exit status, -1 when unknown
-  int dead_signal = 0;         // the signal that ended it, 0 for none
 };
 
 class TmuxSession {
  public:
-  // What happens when the program ends.
-  enum class AfterExit {
-    // tmux keeps the dead pane; Exited()/ExitStatus() come from
-    // #{pane_dead}/#{pane_dead_status}. tmux then writes a "Pane is dead"
-    // line at the bottom, which scrolls the screen up by one line.
-    kRemainOnExit,
-    // A wrapper notes the exit status and starts an interactive /bin/sh
-    // with the prompt kShellPrompt, as if the program had been typed at a
-    // shell: what the program leaves on the terminal stays, the prompt
-    // follows it.
-    kShellPrompt,
-  };
-
+  // When the program ends, a wrapper notes its exit status and starts an
+  // interactive /bin/sh with the prompt kShellPrompt, as if the program had
+  // been typed at a shell: what the program leaves on the terminal stays,
+  // the prompt follows it.
   struct Options {
     std::filesystem::path working_dir;  // empty: the test's current directory
     std::string term;                   // empty: tmux's own default-terminal
     // Extra environment for the program, "NAME=value". LANG=C.UTF-8 is set
     // unless an entry here sets LANG or LC_ALL.
     std::vector<std::string> env;
-    AfterExit after_exit = AfterExit::kShellPrompt;
     int rows = 25;
     int cols = 80;
   };
@@ -125,7 +112,7 @@ class TmuxSession {
                        std::chrono::milliseconds timeout = kDefaultWait) const;
 
   PaneState State() const;
-  // Process id of the pane's first process (with the shell prompt: the
+  // Process id of the pane's first process (the
   // wrapper shell, whose child is the program).
   int PanePid() const;
   // Whether the program has ended, and its exit status (-1 while it runs or
