@@ -76,7 +76,7 @@ void Console::Tone(int frequency, int ticks) {
 void Console::WaitTicks(int ticks) {
   if (ticks <= 0) return;
   terminal_.Present(*this);
-  std::this_thread::sleep_for(std::chrono::milliseconds(ticks * 1000 / 18));
+  std::this_thread::sleep_for(std::chrono::milliseconds(int64_t{ticks} * 10000 / 182));
 }
 
 bool Console::MouseReset() {

@@ -145,6 +145,17 @@ bool CheckName(const std::string& name) {
   return true;
 }
 
+// An existing file the user may not write is refused, as a plain create
+// would refuse it: replacing it through a temporary file and a rename would
+// get round its protection.
+bool RefuseReadOnly(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0 || errno != EACCES) return false;
+  Fail(87);
+  return true;
+}
+
 // Entries of a directory (without "." and ".."); false with errno on failure.
 bool ReadDirectory(const std::string& dir, std::vector<std::string>& names) {
   DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
@@ -707,7 +718,7 @@ bool DeleteFile(std::string_view name) {
 bool CreateEmptyFile(std::string_view name) {
   g_error = 0;
   std::string path = ResolveName(name);
-  if (!CheckName(path)) return false;
+  if (!CheckName(path) || RefuseReadOnly(path)) return false;
   Fd fd(SysOpen(path, O_WRONLY | O_CREAT | O_TRUNC, FileOp::Create));
   if (fd.get() < 0 || fd.Close() != 0) {
     FailErrno(errno, path);
@@ -740,6 +751,7 @@ int CopyFile(std::string_view source, std::string_view destination, int buffer_l
     Fail(75);
     return 2;
   }
+  if (RefuseReadOnly(to)) return 2;
   // The copy is built beside the destination and only replaces it when
   // complete, so a failure leaves the old destination and no partial file,
   // and copying a file onto itself cannot lose it.
@@ -948,6 +960,7 @@ bool SafeWriter::Open(std::string_view name) {
     Fail(75);
     return false;
   }
+  if (RefuseReadOnly(impl_->name)) return false;
   impl_->fd = CreateTempBeside(impl_->name, impl_->temp);
   if (impl_->fd.get() < 0) {
     FailErrno(errno, impl_->name);

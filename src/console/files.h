@@ -83,7 +83,8 @@ bool RenameFile(std::string_view old_name,
 bool DeleteFile(std::string_view name);
 bool CreateEmptyFile(std::string_view name);
 // Copies through a temporary file in the destination's directory, keeps the
-// source's modification time; never leaves a partial destination. Returns the
+// source's modification time; never leaves a partial destination, and refuses
+// an existing destination the user may not write (87). Returns the
 // stage: 0 buffer too small (<= 64, error 83), 1 stopped at the source,
 // 2 reached the destination (failure or success).
 int CopyFile(std::string_view source, std::string_view destination, int buffer_length = 4096);

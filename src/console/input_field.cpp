@@ -46,7 +46,7 @@ class FieldEditor {
     for (;;) {
       // Start over (Alt-C comes back here with an empty text).
       exit_ = kInputAccepted;
-      SetInsert(false);
+      insert_ = false;  // the cursor shape follows once the field is drawn
       p_ = 1;
       n_ = static_cast<int>(work.size());
       if (n_ > max_) return kInputAccepted;
@@ -195,8 +195,11 @@ class FieldEditor {
     // Insert within the fixed-length field: the last cell's character is lost.
     work_.insert(work_.begin() + (old - 1), static_cast<char>(ch));
     work_.resize(max_);
-    n_ = std::min(n_ + 1, max_);
     Redraw(old);
+    // Only an insertion that makes the text as long as the field ends the
+    // input; in a field that was full already the edit goes on.
+    if (n_ == max_) return false;
+    ++n_;
     if (n_ == max_) {
       exit_ = kInputAccepted;
       return true;

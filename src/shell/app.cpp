@@ -14,6 +14,9 @@ void BuildColourSet(App& app, bool force_monochrome) {
 }
 
 std::string InstallFile(const App& app, std::string_view name) {
+  // The program in the root directory: "/" already ends in the separator.
+  if (!app.install_dir.empty() && app.install_dir.back() == '/')
+    return app.install_dir + std::string(name);
   return app.install_dir + "/" + std::string(name);
 }
 

@@ -550,6 +550,34 @@ TEST_F(FilesTest, RealDiskFullInChild) {
   EXPECT_EQ(Entries(), (std::vector<std::string>{"dst.txt", "keep.txt", "src.txt"}));
 }
 
+// Root may write anything, so the user whose file is read-only is a child
+// process that has given up root. Exit codes name the first check that failed.
+TEST_F(FilesTest, ReadOnlyFileIsNotReplaced) {
+  Put("src.txt", "new");
+  Put("ro.txt", "old");
+  fs::permissions(dir_, fs::perms::all);
+  fs::permissions("ro.txt", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(10);
+    if (CopyFile("src.txt", "RO.TXT", 4096) != 2 || DosErrorNumber() != 87) ::_exit(11);
+    {
+      SafeWriter w;  // _exit skips destructors: scoped so it cleans up first
+      if (w.Open("ro.txt") || DosErrorNumber() != 87) ::_exit(12);
+    }
+    if (CreateEmptyFile("ro.txt") || DosErrorNumber() != 87) ::_exit(13);
+    if (CopyFile("src.txt", "other.txt", 4096) != 2 || DosErrorNumber() != 0) ::_exit(14);
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(Get("ro.txt"), "old");
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"other.txt", "ro.txt", "src.txt"}));
+}
+
 TEST_F(FilesTest, RenameFile) {
   Put("a.txt", "A");
   Put("b.txt", "B");

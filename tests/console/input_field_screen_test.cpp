@@ -59,7 +59,8 @@ const FieldCase kCases[] = {
     {"insert at start", "ABC", 8, false, false, "X{Enter}", true, "XABC", 0, ""},
     {"insert that fills the field ends it", "ABCDEFG", 8, false, false, "XY", true, "XABCDEFG", 0,
      "", 1},
-    {"full text, insert drops the last", "ABCDEFGH", 8, false, false, "X", true, "XABCDEFG", 0, ""},
+    {"insert into a full field drops the last and goes on", "ABCDEFGH", 8, false, false,
+     "XY{Enter}", true, "XYABCDEF", 0, ""},
     {"End then type appends", "ABC", 8, false, false, "{End}D{Enter}", true, "ABCD", 0, ""},
     {"Right over blanks keeps the gap", "", 8, false, false, "{Right}{Right}{Right}X{Enter}", true,
      "   X", 0, ""},
@@ -147,10 +148,13 @@ TEST(InputFieldDrawing, TooLongTextDrawsNothing) {
   VirtualTerminal term;
   Console con(term);
   con.Locate(5, 10);
+  con.CursorShape(0, 7);  // as a function key may leave it
+  con.ShowCursor(true);
   std::string text = "TOOLONG";
   const Screen before = con;
   InputField(con, text, 3, false, false, 112);
   for (int c = 1; c <= 80; ++c) EXPECT_EQ(con.At(5, c), before.At(5, c));
+  EXPECT_EQ(con.cursor, before.cursor);
 }
 
 TEST(InputFieldDrawing, CursorShapesFollowTheMode) {

@@ -179,6 +179,8 @@ TEST(InstallFile, RootDirectoryGivesASingleSlash) {
   VirtualTerminal term;
   Console con(term);
   App app(con);
+  app.install_dir = "/";
+  EXPECT_EQ(InstallFile(app, "TNVX.HLP"), "/TNVX.HLP");
   app.install_dir = "";
   EXPECT_EQ(InstallFile(app, "TNVX.HLP"), "/TNVX.HLP");
   app.install_dir = "/opt/tnvx";
