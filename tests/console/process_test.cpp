@@ -10,6 +10,7 @@
 
 #include "console/files.h"
 #include "console/virtual_terminal.h"
+#include "support/temp_dir.h"
 
 namespace tnvx {
 namespace {
@@ -32,11 +33,7 @@ class RunProgramTest : public ::testing::Test {
   Console con;
 
  private:
-  std::filesystem::path dir_ = [] {
-    std::string templ = (std::filesystem::temp_directory_path() / "tnvx-run-XXXXXX").string();
-    if (!mkdtemp(templ.data())) throw std::runtime_error("mkdtemp failed");
-    return std::filesystem::path(templ);
-  }();
+  std::filesystem::path dir_ = tnvx::testing::MakeTempDir("tnvx-run");
 };
 
 TEST_F(RunProgramTest, RunsProgramsAndReportsThoseThatCannotRun) {

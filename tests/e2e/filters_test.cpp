@@ -6,7 +6,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <set>
 #include <stdexcept>
@@ -22,18 +21,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const fs::path kSamples = fs::path(TNVX_SOURCE_DIR) / "samples";
-
-std::vector<std::string> SplitCrLf(const std::string& bytes) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  while (start < bytes.size()) {
-    size_t end = bytes.find("\r\n", start);
-    if (end == std::string::npos) end = bytes.size();
-    lines.push_back(bytes.substr(start, end - start));
-    start = end + 2;
-  }
-  return lines;
-}
 
 class FiltersE2eTest : public ::testing::Test {
  protected:
@@ -158,12 +145,12 @@ TEST_F(FiltersE2eTest, SeparateFilesGetOneTypeEachNumberedFromOne) {
             (std::set<std::string>{"LONG.PRO", "SHORT.PRO", "capture.txt", "session2.txt"}));
   // The all-types record file holds L records 1-2 (its lines 1-21) and S
   // records 5-6 (lines 35-48, after the M records and their separators).
-  const std::vector<std::string> all = SplitCrLf(ReadFile(kSamples / "expected" / "capture.PRO"));
+  const std::vector<std::string> all = SplitLines(ReadFile(kSamples / "expected" / "capture.PRO"));
   ASSERT_EQ(all[2], "Record - 1 ");
   ASSERT_EQ(all[36], "Record - 5 ");
   ASSERT_EQ(all[50], "Record - 7 ");
-  const std::vector<std::string> long_lines = SplitCrLf(ReadFile(copy_.work() / "LONG.PRO"));
-  const std::vector<std::string> short_lines = SplitCrLf(ReadFile(copy_.work() / "SHORT.PRO"));
+  const std::vector<std::string> long_lines = SplitLines(ReadFile(copy_.work() / "LONG.PRO"));
+  const std::vector<std::string> short_lines = SplitLines(ReadFile(copy_.work() / "SHORT.PRO"));
   EXPECT_EQ(long_lines, std::vector<std::string>(all.begin(), all.begin() + 21));
   EXPECT_EQ(short_lines, Renumbered(std::vector<std::string>(all.begin() + 34, all.begin() + 48)));
   EXPECT_EQ(ReadFile(copy_.work() / "LONG.PRO").substr(0, 19), "\r\n\r\nRecord - 1 \r\n\r\n");

@@ -3,13 +3,10 @@
 // of directory, the defaults screen writing TNVX.CFG beside the program, and
 // the command shell with the menu repainted after it.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -20,22 +17,6 @@ namespace tnvx::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Lines of a CR LF text file, without their ends.
-std::vector<std::string> ReadLines(const fs::path& path) {
-  const std::string bytes = ReadFile(path);
-  std::vector<std::string> lines;
-  size_t start = 0;
-  while (start < bytes.size()) {
-    size_t end = bytes.find('\n', start);
-    if (end == std::string::npos) end = bytes.size();
-    std::string line = bytes.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-    start = end + 1;
-  }
-  return lines;
-}
 
 class HelpCommandsE2eTest : public ::testing::Test {
  protected:
@@ -77,7 +58,7 @@ TEST_F(HelpCommandsE2eTest, F1ShowsMainMenuTopicAndEscPutsTheMenuBackExactly) {
 
   s.SendKeys({"F1"});
   ASSERT_TRUE(s.WaitForTextAt(5, 5, " HELP:  Main Menu ")) << s.Dump();
-  const std::vector<std::string> help_file = ReadLines(copy_.install() / "TNVX.HLP");
+  const std::vector<std::string> help_file = SplitLines(ReadFile(copy_.install() / "TNVX.HLP"));
   ASSERT_GE(help_file.size(), 20u);
   const std::vector<std::string> shown = s.Capture();
   for (int line = 3; line <= 20; ++line) {

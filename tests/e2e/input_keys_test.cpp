@@ -3,15 +3,14 @@
 // 45), empty and pre-filled from TNVX.CFG, the keys that end the input, and
 // the file pick list opened from the field.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "shell/config.h"
 #include "support/program_copy.h"
 #include "support/tmux_session.h"
 
@@ -40,29 +39,9 @@ class InputKeysE2eTest : public ::testing::Test {
   // A configuration whose default extension is TXT: the field starts as
   // ".TXT".
   void WriteConfigWithExtension() {
-    std::ofstream out(copy_.install() / "TNVX.CFG", std::ios::binary);
-    const char* const lines[] = {
-        "This is your Tarnovelle VX default configuration file.",
-        "",
-        "Default search file extension",
-        "TXT",
-        "",
-        "Default types to filter to one file",
-        "           First Type",
-        "           Second Type",
-        "           Third Type",
-        "           Fourth Type",
-        "           Fifth Type",
-        "",
-        "Default types to filter to separate files",
-        "           First Type",
-        "           Second Type",
-        "           Third Type",
-        "           Fourth Type",
-        "           Fifth Type",
-        "",
-    };
-    for (const char* line : lines) out << line << "\r\n";
+    FilterDefaults defaults;
+    defaults.extension = "TXT";
+    std::ofstream(copy_.install() / "TNVX.CFG", std::ios::binary) << FormatConfig(defaults);
   }
 
   TmuxSession& Start() { return copy_.Start(); }

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_dir.h"
 #include "support/tmux_session.h"
 
 namespace tnvx::testing {
@@ -125,11 +126,7 @@ bool AllShown(const std::vector<std::string>& screen, const Placed (&texts)[N]) 
 
 class MainMenuE2eTest : public ::testing::Test {
  protected:
-  MainMenuE2eTest() {
-    std::string pattern = (fs::temp_directory_path() / "tnvx-scratch-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    scratch_ = fs::canonical(pattern);
-  }
+  MainMenuE2eTest() { scratch_ = MakeTempDir("tnvx-scratch"); }
   ~MainMenuE2eTest() override {
     session_.reset();
     std::error_code ignored;

@@ -1,11 +1,9 @@
 #include "support/program_copy.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <fstream>
 #include <iterator>
-#include <stdexcept>
 
 namespace tnvx::testing {
 
@@ -15,15 +13,23 @@ namespace {
 const fs::path kSamples = fs::path(TNVX_SOURCE_DIR) / "samples";
 }  // namespace
 
-fs::path MakeTempDir(std::string_view name_prefix) {
-  std::string pattern = (fs::temp_directory_path() / name_prefix).string() + "-XXXXXX";
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  return fs::canonical(pattern);
-}
-
 std::string ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<std::string> SplitLines(const std::string& bytes) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < bytes.size()) {
+    size_t end = bytes.find('\n', start);
+    if (end == std::string::npos) end = bytes.size();
+    std::string line = bytes.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(std::move(line));
+    start = end + 1;
+  }
+  return lines;
 }
 
 std::set<std::string> DirEntries(const fs::path& dir) {

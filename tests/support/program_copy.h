@@ -11,13 +11,14 @@
 #include <string_view>
 #include <vector>
 
+#include "support/temp_dir.h"
 #include "support/tmux_session.h"
 
 namespace tnvx::testing {
 
-// A fresh directory under the temporary directory, as a canonical path.
-std::filesystem::path MakeTempDir(std::string_view name_prefix);
 std::string ReadFile(const std::filesystem::path& path);
+// The lines of a text, without their ends (LF or CR LF).
+std::vector<std::string> SplitLines(const std::string& bytes);
 std::set<std::string> DirEntries(const std::filesystem::path& dir);
 
 class ProgramCopy {

@@ -5,13 +5,12 @@
 #include <sstream>
 
 #include "console/cp437.h"
+#include "support/temp_dir.h"
 
 namespace tnvx::testing {
 
 ScratchDir::ScratchDir() {
-  std::string templ = (std::filesystem::temp_directory_path() / "tnvx-test-XXXXXX").string();
-  if (!mkdtemp(templ.data())) throw std::runtime_error("mkdtemp failed");
-  path_ = templ;
+  path_ = MakeTempDir("tnvx-test");
   old_cwd_ = std::filesystem::current_path();
   std::filesystem::current_path(path_);
 }

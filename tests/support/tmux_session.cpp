@@ -15,6 +15,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "support/temp_dir.h"
+
 extern char** environ;
 
 namespace tnvx::testing {
@@ -90,12 +92,6 @@ std::string UniqueSocketName() {
   name << "tnvx-e2e-" << getpid() << '-' << counter++ << '-'
        << std::chrono::steady_clock::now().time_since_epoch().count() % 1000000;
   return name.str();
-}
-
-std::filesystem::path MakeTempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "tnvx-e2e-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  return pattern;
 }
 
 bool HasPrefixEntry(const std::vector<std::string>& env, std::string_view name) {
@@ -307,7 +303,7 @@ TmuxSession::TmuxSession(const std::vector<std::string>& argv, const Options& op
     command.emplace_back("LANG=C.UTF-8");
   if (!options_.term.empty()) command.push_back("TERM=" + options_.term);
   for (const std::string& e : options_.env) command.push_back(e);
-  status_dir_ = MakeTempDir();
+  status_dir_ = MakeTempDir("tnvx-e2e");
   command.insert(command.end(),
                  {"sh", "-c",
                   "st=$1; shift; \"$@\"; rc=$?; echo $rc >\"$st.tmp\" && mv \"$st.tmp\" \"$st\"; "
