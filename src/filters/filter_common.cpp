@@ -107,8 +107,7 @@ void LoadDefaultTypes(TypeChoiceState& state, const std::array<std::string, 5>& 
 
 void DrawTypeWindow(App& app, std::string_view title) {
   Console& con = app.con;
-  con.ClearRect(11, 1, 22, 80, kTitle);
-  con.FrameOnPage(11, 1, 22, 80, 1, kText);
+  DrawWindow(con, 11, 1, 22, 80);
   // The upper window's side runs on down into this one.
   con.Put(11, 42, 217, kText);
   con.PrintAt(Spaces(37), 11, 43, kText);

@@ -64,8 +64,7 @@ struct TransferSpec {
 
 void DrawTransferWindow(App& app, const TransferSpec& spec) {
   Console& con = app.con;
-  con.ClearRect(7, 3, 22, 42, kTitle);
-  con.BoxFrame(7, 3, 22, 42, 1, kText);
+  DrawWindow(con, 7, 3, 22, 42);
   const std::array texts = {
       ScreenText{7, 5, kTitle, spec.title},
       ScreenText{9, 6, kTitle, "Use full names, no wildcards."},
@@ -266,9 +265,7 @@ void ChangeDirectoryCommand(App& app) {
   Console& con = app.con;
   std::string text;
   for (;;) {
-    con.ClearRect(7, 3, 18, 42, kTitle);
-    con.BoxFrame(7, 3, 18, 42, 1, kText);
-    con.PrintAt(" Change Directory ", 7, 5, kTitle);
+    DrawWindow(con, 7, 3, 18, 42, " Change Directory ");
     con.PrintAt("New directory:  ", 9, 6, kText);
     con.Locate(11, 6);
     if (InputField(con, text, 34, false, false, kField) == kInputCancelled) return;

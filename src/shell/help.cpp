@@ -6,6 +6,7 @@
 
 #include "console/files.h"
 #include "console/layout.h"
+#include "shell/messages.h"
 
 namespace tnvx {
 namespace {
@@ -63,8 +64,7 @@ constexpr int kRightCol = 78;
 void ShowMissingFile(App& app) {
   Console& con = app.con;
   const std::vector<uint16_t> saved = con.SaveRect(7, 1, 17, 80);
-  con.ClearRect(7, 3, 17, kRightCol, kTitle);
-  con.BoxFrame(7, 3, 17, kRightCol, 1, kText);
+  DrawWindow(con, 7, 3, 17, kRightCol);
   const std::string dir_line = app.install_dir + ".";
   const std::array<ScreenText, 7> texts = {{
       {7, 5, kTitle, " HELP:  Help File Missing! "},
@@ -110,10 +110,8 @@ void ShowHelp(App& app, int topic) {
   LineReader reader;
   reader.Open(path);
   const std::vector<uint16_t> saved = con.SaveRect(t->top, 1, t->bottom, 80);
-  con.ClearRect(t->top, t->left, t->bottom, kRightCol, kTitle);
-  con.BoxFrame(t->top, t->left, t->bottom, kRightCol, 1, kText);
   con.ShowCursor(false);
-  con.PrintAt(t->title, t->top, t->left + 2, kTitle);
+  DrawWindow(con, t->top, t->left, t->bottom, kRightCol, t->title);
 
   std::string line;
   bool more = reader.IsOpen();

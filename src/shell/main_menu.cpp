@@ -12,6 +12,7 @@
 #include "shell/defaults.h"
 #include "shell/dispatch.h"
 #include "shell/help.h"
+#include "shell/messages.h"
 
 namespace tnvx {
 namespace {
@@ -102,8 +103,7 @@ std::string RunSubMenu(App& app, const SubMenu& menu) {
   for (;;) {
     DrawScreenFrame(app);
     DrawMainMenu(app);
-    con.ClearRect(7, 3, menu.bottom, menu.right, kTitle);
-    con.BoxFrame(7, 3, menu.bottom, menu.right, 1, kText);
+    DrawWindow(con, 7, 3, menu.bottom, menu.right);
     DrawTexts(con, menu.texts);
     std::string choice;
     if (ReadChoice(app, choice, menu.field_row, menu.field_col) == kInputCancelled) return {};

@@ -39,6 +39,12 @@ void ShowDosError(App& app, int number, int row, int col) {
   app.con.PrintAt(app.error_message, row + 1, col, kText);
 }
 
+void DrawWindow(Screen& screen, int r1, int c1, int r2, int c2, std::string_view title) {
+  screen.ClearRect(r1, c1, r2, c2, kTitle);
+  screen.BoxFrame(r1, c1, r2, c2, 1, kText);
+  if (!title.empty()) screen.PrintAt(title, r1, c1 + 2, kTitle);
+}
+
 void ShowMessageBox(App& app, const BoxSpec& box, std::span<const ScreenText> lines) {
   Console& con = app.con;
   if (box.clear_attr >= 0) con.ClearRect(box.r1, box.c1, box.r2, box.c2, box.clear_attr);

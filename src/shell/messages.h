@@ -17,6 +17,10 @@ std::string ErrorLine(int number);
 // colour 11, and records the words in app.error_message.
 void ShowDosError(App& app, int number, int row, int col);
 
+// A window: the rectangle cleared in colour 13 and framed (style 1, colour
+// 11); a title, when given, sits on the top border two columns in.
+void DrawWindow(Screen& screen, int r1, int c1, int r2, int c2, std::string_view title = {});
+
 // A message box that only reports: framed (style 1) without clearing its
 // inside unless `clear_attr` is given, its lines written, the last one with
 // the cursor hidden, then a wait for any key.
