@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <new>
 #include <utility>
 
 #include "console/text.h"
@@ -792,10 +793,46 @@ int CopyFile(std::string_view source, std::string_view destination, int buffer_l
 struct LineReader::Impl {
   Fd fd;
   std::vector<char> buf = std::vector<char>(kLineBlock);
-  size_t pos = 0;
-  size_t len = 0;
+  size_t pos = 0;          // first unread byte in buf
+  size_t len = 0;          // bytes held in buf
   int64_t buf_offset = 0;  // file offset of buf[0]
-  bool ended = false;
+  bool complete = false;   // the file was read to its end
+  bool ended = false;      // no line is left (end of input, Ctrl-Z or failure)
+  int error = 0;
+  int64_t start = 0;
+  int64_t end = 0;
+
+  // Reads more bytes behind what is held, moving or growing the buffer so
+  // that a line crossing a block is joined once. False + error on failure.
+  bool Fill() {
+    if (pos > 0) {
+      std::memmove(buf.data(), buf.data() + pos, len - pos);
+      buf_offset += static_cast<int64_t>(pos);
+      len -= pos;
+      pos = 0;
+    }
+    if (len == buf.size()) {
+      try {
+        buf.resize(buf.size() * 2);
+      } catch (const std::bad_alloc&) {
+        return Failed(8);
+      }
+    }
+    ssize_t n;
+    do {
+      n = ::read(fd.get(), buf.data() + len, buf.size() - len);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) return Failed(ErrnoToDosError(errno));
+    if (n == 0) complete = true;
+    len += static_cast<size_t>(n);
+    return true;
+  }
+  bool Failed(int number) {
+    error = number;
+    ended = true;
+    Fail(number);
+    return false;
+  }
 };
 
 LineReader::LineReader() = default;
@@ -814,7 +851,7 @@ bool LineReader::Open(std::string_view name) {
     FailErrno(errno, path);
     return false;
   }
-  if (S_ISDIR(st.st_mode)) {
+  if (!S_ISREG(st.st_mode)) {
     Fail(75);
     return false;
   }
@@ -827,58 +864,73 @@ bool LineReader::IsOpen() const {
   return impl_ != nullptr;
 }
 
-bool LineReader::ReadLine(std::string& line) {
-  g_error = 0;
-  line.clear();
+bool LineReader::Next(std::string_view& line) {
   if (!impl_) {
     Fail(52);
     return false;
   }
   Impl& r = *impl_;
-  bool have_bytes = false;
   while (!r.ended) {
-    if (r.pos == r.len) {
-      r.buf_offset += static_cast<int64_t>(r.len);
-      r.pos = r.len = 0;
-      ssize_t n = SysReadFull(r.fd.get(), r.buf.data(), r.buf.size());
-      if (n < 0) {
-        FailErrno(errno);
-        r.ended = true;
-        return false;
-      }
-      if (n == 0) {
+    size_t line_end = 0, next = 0;
+    bool ctrl_z = false;
+    const std::string_view held(r.buf.data(), r.len);
+    switch (SplitNextLine(held, r.pos, r.complete, line, line_end, next, ctrl_z)) {
+      case LineSplit::kLine:
+        r.start = r.buf_offset + static_cast<int64_t>(r.pos);
+        r.end = r.buf_offset + static_cast<int64_t>(line_end);
+        r.pos = next;
+        if (ctrl_z) r.ended = true;
+        return true;
+      case LineSplit::kNeedMore:
+        if (!r.Fill()) return false;
+        break;
+      case LineSplit::kEnd:
+        if (!r.complete && !ctrl_z) {
+          if (!r.Fill()) return false;
+          break;
+        }
         r.ended = true;
         break;
-      }
-      r.len = static_cast<size_t>(n);
     }
-    const char* begin = r.buf.data() + r.pos;
-    size_t avail = r.len - r.pos;
-    const char* lf = static_cast<const char*>(std::memchr(begin, '\n', avail));
-    size_t span = lf ? static_cast<size_t>(lf - begin) : avail;
-    const char* eof = static_cast<const char*>(std::memchr(begin, kCtrlZ, span));
-    if (eof) {
-      line.append(begin, static_cast<size_t>(eof - begin));
-      r.pos += static_cast<size_t>(eof - begin) + 1;
-      r.ended = true;
-      have_bytes = have_bytes || eof != begin;
-      break;
-    }
-    line.append(begin, span);
-    have_bytes = have_bytes || span > 0;
-    if (lf) {
-      r.pos += span + 1;
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      return true;
-    }
-    r.pos = r.len;
   }
-  // End of input: a last line without a line end still counts.
-  if (have_bytes) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+  return false;
+}
+
+int64_t LineReader::LineStart() const {
+  return impl_ ? impl_->start : 0;
+}
+
+int64_t LineReader::LineEnd() const {
+  return impl_ ? impl_->end : 0;
+}
+
+bool LineReader::Seek(int64_t offset) {
+  if (!impl_ || offset < 0) {
+    Fail(52);
+    return false;
+  }
+  Impl& r = *impl_;
+  if (::lseek(r.fd.get(), offset, SEEK_SET) < 0) return r.Failed(ErrnoToDosError(errno));
+  r.pos = r.len = 0;
+  r.buf_offset = offset;
+  r.complete = r.ended = false;
+  r.error = 0;
+  return true;
+}
+
+int LineReader::Error() const {
+  return impl_ ? impl_->error : 0;
+}
+
+bool LineReader::ReadLine(std::string& line) {
+  g_error = 0;
+  line.clear();
+  std::string_view view;
+  if (Next(view)) {
+    line.assign(view);
     return true;
   }
-  Fail(62);
+  if (impl_ && impl_->error == 0) Fail(62);
   return false;
 }
 
@@ -985,6 +1037,10 @@ bool SafeWriter::Write(std::string_view bytes) {
   }
   impl_->pending.append(bytes);
   return impl_->pending.size() < kWriteBlock || impl_->Flush();
+}
+
+int SafeWriter::Error() const {
+  return impl_ ? impl_->failure : 0;
 }
 
 bool SafeWriter::Failed() const {

@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "console/file_streams.h"
+
 namespace tnvx {
 
 // ---- error number --------------------------------------------------------
@@ -90,17 +92,24 @@ bool CreateEmptyFile(std::string_view name);
 int CopyFile(std::string_view source, std::string_view destination, int buffer_length = 4096);
 
 // ---- reading ---------------------------------------------------------------
-// Line reader for text files: CR LF and lone LF both end a line, a Ctrl-Z
-// ends the input, no length limit. Open failures set the error number.
-class LineReader {
+// The reader of every text file the program reads (captures, record files,
+// index and help files): opens for reading only, regular files only, and
+// hands out lines by the line rule of file_streams.h through a block buffer.
+// Failures set the error number and Error().
+class LineReader final : public LineSource {
  public:
   LineReader();
-  ~LineReader();
+  ~LineReader() override;
   LineReader(LineReader&&) noexcept;
   LineReader& operator=(LineReader&&) noexcept;
   bool Open(std::string_view name);  // resolves the name; false + error number on failure
   bool IsOpen() const;
-  // Next line without its line end; false at end of input (error 62).
+  bool Next(std::string_view& line) override;
+  int64_t LineStart() const override;
+  int64_t LineEnd() const override;
+  bool Seek(int64_t offset) override;
+  int Error() const override;
+  // Next line copied into `line`; false at end of input (error 62) or on failure.
   bool ReadLine(std::string& line);
   int64_t Offset() const;  // byte offset of the next unread byte
   void Close();
@@ -118,19 +127,20 @@ bool ReadWholeFile(std::string_view name, std::string& bytes);
 // renamed over its name only by Commit(), after every byte was written and
 // flushed. Destroying an uncommitted writer removes the temporary file, so a
 // failed run leaves the old file as it was and no partial file behind.
-class SafeWriter {
+class SafeWriter final : public ByteSink {
  public:
   SafeWriter();
-  ~SafeWriter();
+  ~SafeWriter() override;
   SafeWriter(SafeWriter&&) noexcept;
   SafeWriter& operator=(SafeWriter&&) noexcept;
   bool Open(std::string_view name);  // false + error number
   bool IsOpen() const;
-  bool Write(std::string_view bytes);  // false + error number (61 when the disk is full)
-  bool Failed() const;                 // any write failed since Open
-  bool Commit();                       // flush, fsync, rename; false + error number
-  void Abandon();                      // drop the temporary file
-  const std::string& Name() const;     // final name
+  bool Write(std::string_view bytes) override;  // false + error number (61: disk full)
+  int Error() const override;                   // error number of the first failed write
+  bool Failed() const;                          // any write failed since Open
+  bool Commit();                                // flush, fsync, rename; false + error number
+  void Abandon();                               // drop the temporary file
+  const std::string& Name() const;              // final name
 
  private:
   struct Impl;

@@ -263,6 +263,11 @@ class FieldEditor {
 
 }  // namespace
 
+int InputField(Console& console, std::string& text, const Field& field) {
+  console.Locate(field.row, field.col);
+  return InputField(console, text, field.width, field.digits_only, field.capitals, field.attr);
+}
+
 std::string FunctionKeyName(const std::string& key) {
   const int sc = ScanCode(key);
   for (const auto& [code, name] : kFunctionKeys)

@@ -11,6 +11,19 @@ inline constexpr int kInputAccepted = 0;
 inline constexpr int kInputBack = 1;
 inline constexpr int kInputCancelled = 2;
 
+// Where a field sits and what it takes.
+struct Field {
+  int row = 1;
+  int col = 1;
+  int width = 1;
+  bool digits_only = false;
+  bool capitals = false;
+  int attr = 112;
+};
+
+// Places the cursor at the field's first cell and edits `text` there.
+int InputField(Console& console, std::string& text, const Field& field);
+
 // Edits `text` in a field of max_length cells at the cursor. Returns the exit
 // code: 0 accepted, 1 back (Shift-Tab, Up, Left in the first cell), 2 Esc.
 // A function key ends the input with its name in console.key_name and the

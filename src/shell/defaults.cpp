@@ -20,12 +20,12 @@ constexpr int kFieldCount = 11;
 constexpr int kExtensionField = 0;
 constexpr int kLineWidth = 68;  // the message rows 20 and 21 from column 6
 
-struct Field {
+struct DefaultsField {
   int row, col, width, help, context;
 };
 
 // Visiting order: extension, one-file types 1-5, separate-file types 1-5.
-constexpr std::array<Field, kFieldCount> kFields = {{
+constexpr std::array<DefaultsField, kFieldCount> kFields = {{
     {9, 31, 3, 110, 12},
     {13, 25, 1, 111, 13},
     {14, 25, 1, 111, 13},
@@ -101,7 +101,7 @@ void DrawWindow(Console& con) {
 
 // A value as it stands once its field is left.
 void ShowValue(Console& con, int field, const std::string& value) {
-  const Field& f = kFields[field];
+  const DefaultsField& f = kFields[field];
   if (field == kExtensionField) {
     con.PrintAt(PadRight("." + value, 4), f.row, f.col - 1, kText);
   } else {
@@ -187,7 +187,7 @@ void SetUpDefaults(App& app) {
       return;
     }
 
-    const Field& f = kFields[field];
+    const DefaultsField& f = kFields[field];
     std::string& value = values[field];
     con.Locate(f.row, f.col);
     int code = InputField(con, value, f.width, false, false, kField);
