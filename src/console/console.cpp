@@ -51,14 +51,6 @@ int Console::MonitorType() {
   return monitor_type_;
 }
 
-VideoInfo Console::VideoState() const {
-  VideoInfo info;
-  info.rows = Rows();
-  info.columns = Cols();
-  info.page_size = Rows() * Cols() * 2;
-  return info;
-}
-
 void Console::Beep() {
   terminal_.Bell();
 }

@@ -10,14 +10,6 @@
 
 namespace tnvx {
 
-struct VideoInfo {
-  int mode = 3;
-  int page = 0;
-  int page_size = 4000;
-  int rows = 25;
-  int columns = 80;
-};
-
 class Console : public Screen {
  public:
   explicit Console(Terminal& terminal, int rows = 25);
@@ -38,7 +30,6 @@ class Console : public Screen {
   // 7 on a colour terminal, 1 on a monochrome one; determined once.
   int MonitorType();
   bool Monochrome() { return MonitorType() == 1; }
-  VideoInfo VideoState() const;
 
   void Beep();            // the short beep tune
   void CompletionTune();  // after every successful run

@@ -628,11 +628,6 @@ std::string InstallationDirectory() {
   return dir;
 }
 
-int DosVersion() {
-  g_error = 0;
-  return 622;
-}
-
 // ---- operations --------------------------------------------------------------
 
 bool ChangeDir(std::string_view path) {

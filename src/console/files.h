@@ -76,7 +76,6 @@ int64_t FreeSpace(std::string_view directory = ".");                      // byt
 std::string CurrentDirectory();
 std::string ProgramPath();            // /proc/self/exe; "" when unknown
 std::string InstallationDirectory();  // directory of ProgramPath(), no trailing "/"
-int DosVersion();
 
 // ---- operations ------------------------------------------------------------
 bool ChangeDir(std::string_view path);

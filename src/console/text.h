@@ -19,12 +19,6 @@ std::string TrimBlanksNuls(std::string_view text);
 std::string TrimRight(std::string_view text);  // trailing blanks only
 void StripHighBit(std::string& text);
 void ReplaceControls(std::string& text, std::string_view fill);
-inline int MaxInt(int a, int b) {
-  return a > b ? a : b;
-}
-inline int MinInt(int a, int b) {
-  return a < b ? a : b;
-}
 // Highest index k in 1..n whose element is not empty (items[0] is unused).
 int LastNonEmpty(const std::vector<std::string>& items, int n);
 

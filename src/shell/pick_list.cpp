@@ -31,7 +31,7 @@ class PickListRun {
         bar_attr_(colours[5]),
         r0_(con.cursor.row),
         c0_(con.cursor.col) {
-    const int rows = con.VideoState().rows;
+    const int rows = con.Rows();
     int depth = depth_limit;
     if (depth <= 0 || depth > rows - 1) depth = rows - 1;
 
@@ -58,7 +58,7 @@ class PickListRun {
       con_.ShowCursor(true);
       return kEscKey;
     }
-    con_.MouseLimit(1, 1, con_.VideoState().rows, con_.Cols());
+    con_.MouseLimit(1, 1, con_.Rows(), con_.Cols());
     const std::vector<uint16_t> saved = con_.SaveRect(r0_, c0_, last_row_ + 2, right_ + 2);
     con_.MouseHide();
     DrawFrame();

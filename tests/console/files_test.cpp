@@ -652,7 +652,6 @@ TEST_F(FilesTest, SystemQueries) {
   EXPECT_EQ(program, fs::canonical("/proc/self/exe").string());
   EXPECT_EQ(InstallationDirectory(), fs::path(program).parent_path().string());
   EXPECT_EQ(InstallationDirectory().back() == '/', false);
-  EXPECT_EQ(DosVersion(), 622);
 }
 
 }  // namespace

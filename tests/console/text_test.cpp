@@ -104,8 +104,6 @@ TEST(TextArrays, LastNonEmpty) {
   EXPECT_EQ(LastNonEmpty(items, 2), 1);
   EXPECT_EQ(LastNonEmpty({"", "", ""}, 2), 0);
   EXPECT_EQ(LastNonEmpty(items, 9), 3);  // n beyond the array
-  EXPECT_EQ(MaxInt(-3, 2), 2);
-  EXPECT_EQ(MinInt(-3, 2), -3);
 }
 
 TEST(TextCase, UpperLowerCompare) {
