@@ -41,7 +41,7 @@ bool BlockFile::Open(std::string_view name) {
   struct stat st;
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
-    SetDosError(75);
+    SetDosError(S_ISDIR(st.st_mode) ? kErrorAccessDenied : kErrorNotRegularFile);
     return false;
   }
   // The shared reader's open as well: its checks and the tests' fault seam
@@ -71,7 +71,7 @@ void BlockFile::Close() {
 bool BlockFile::Fetch(int64_t offset, std::string_view& bytes) {
   bytes = {};
   if (fd_ < 0 || offset < 0) {
-    SetDosError(52);
+    SetDosError(kErrorInvalidHandle);
     return false;
   }
   if (offset < block_offset_ || offset >= block_offset_ + static_cast<int64_t>(block_length_)) {
@@ -162,7 +162,7 @@ void LineTable::Close() {
 
 bool LineTable::Fail() {
   error_ = DosErrorNumber();
-  if (error_ == 0) error_ = 127;
+  if (error_ == 0) error_ = kErrorOther;
   return false;
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -256,6 +257,10 @@ TEST_F(LineTableTest, OpenFailuresGiveTheErrorNumber) {
   EXPECT_FALSE(table.Open(dir_.string()));  // a directory
   EXPECT_EQ(DosErrorNumber(), 75);
   EXPECT_EQ(CountViewLines(dir_.string()), -1);
+  const std::string fifo = (dir_ / "fifo").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_FALSE(table.Open(fifo));  // refused, not waited on
+  EXPECT_EQ(DosErrorNumber(), kErrorNotRegularFile);
   const std::string path = Write("text\n");
   SetFaultHook([&](FileOp op, const std::string& p) {
     return op == FileOp::Open && p == path ? EACCES : 0;
