@@ -5,6 +5,7 @@
 #include <string>
 
 #include "console/files.h"
+#include "console/text.h"
 #include "filters/capture_filters.h"
 #include "shell/config.h"
 #include "support/screen_fixture.h"
@@ -476,6 +477,106 @@ TEST_F(FilterScreenTest, SeparateFilesDefaultsAskOnlyTheNames) {
   EXPECT_TRUE(HasText(21, 42, "                                      "));
   EXPECT_EQ(dir.Read("SHORT.PRO"), Lines({"", "", "Record - 1 ", "", "Short one", ""}));
   EXPECT_TRUE(HasText(17, 42, " 2 "));
+}
+
+}  // namespace
+}  // namespace tnvx
+
+// ---- what a new user ran into ---------------------------------------------------------
+
+namespace tnvx {
+namespace {
+
+TEST_F(FilterScreenTest, AHandEditedLongExtensionStillLetsEveryKeyThrough) {
+  // 40 characters on line 4 would overfill the 33-cell field.
+  dir.Write("TNVX.CFG", FormatConfig({std::string(40, 'X'), {}, {}}));
+  for (void (*filter)(App&) : {FilterAllTypes, FilterSpecifiedTypes, FilterSeparateFiles}) {
+    EXPECT_FALSE(Run("", [&] { filter(app); }));
+    EXPECT_TRUE(HasText(9, 45, "." + std::string(32, 'X')));
+    EXPECT_TRUE(Run("{Esc}", [&] { filter(app); }));
+    EXPECT_TRUE(Run("{F7}", [&] { filter(app); }));
+  }
+}
+
+TEST_F(FilterScreenTest, StrayCarriageReturnsBecomeBlanksThroughTheWholeFilter) {
+  // CR CR LF, a line of one CR, a CR inside a line and a last line ending in a lone CR.
+  dir.Write("capture.txt", "?t 1/5\r\n 1/L/3\r\nfirst\r\r\n\r\r\nmid\rdle\r\nlast\r");
+  EXPECT_FALSE(Run("capture.txt{Enter}", [&] { FilterAllTypes(app); }));
+  EXPECT_EQ(dir.Read("capture.PRO"),
+            Lines({"", "Record - 1 ", "", "first ", " ", "mid dle", "last "}));
+}
+
+TEST_F(FilterScreenTest, AFullDiskStopsTheRunAtOnce) {
+  std::string capture;
+  for (int i = 1; i <= 100000; ++i) capture += " 1/L/" + std::to_string(i) + "\r\nTI- text\r\n";
+  capture += "?\r\n";
+  for (int i = 0; i < 300000; ++i) capture += "noise after the records\r\n";
+  dir.Write("capture.txt", capture);
+  SetFaultHook([](FileOp op, const std::string&) { return op == FileOp::Write ? ENOSPC : 0; });
+  EXPECT_FALSE(Run("capture.txt{Enter}", [&] { FilterAllTypes(app); }));
+  SetFaultHook({});
+  EXPECT_TRUE(HasText(13, 47, "Error 61 occurred"));
+  // The line number shows where the run stopped: near the start, not at line 500,001.
+  const int64_t stopped = NumericValue(TextAt(11, 71, 9));
+  EXPECT_GT(stopped, 0);
+  EXPECT_LT(stopped, 20000) << Dump();
+  EXPECT_EQ(Files(), std::set<std::string>{"capture.txt"});
+}
+
+TEST_F(FilterScreenTest, NumbersAndNamesStayInsideTheWindow) {
+  // More than a million lines, and a long input name.
+  std::string capture = "?\r\n 1/L/1\r\nTI- one\r\n?\r\n";
+  for (int i = 0; i < 1100000; ++i) capture += "x\r\n";
+  const std::string name = "a-rather-long-capture-name-01.txt";  // 33 characters
+  dir.Write(name, capture);
+  // The output's name, cut to its room, in the table before the run.
+  const std::string output = "A-RATHER-LONG-CAPTURE-NAME-01.PRO";
+  const auto last = [](const std::string& text, size_t n) { return text.substr(text.size() - n); };
+  // A name that fills the field ends it without Enter.
+  EXPECT_FALSE(Run(name + "1", [&] { FilterSpecifiedTypes(app); }));
+  EXPECT_TRUE(HasText(17, 42, "will be filtered to " + last(output, 18))) << Dump();
+  EXPECT_TRUE(HasText(16, 27, last(output, 14) + " "));  // up to the help text at 42
+  EXPECT_EQ(con.At(17, 80).ch, 179);
+
+  EXPECT_FALSE(Run(name + "1L", [&] { FilterSpecifiedTypes(app); }));
+  for (int row = 12; row <= 21; ++row) EXPECT_EQ(con.At(row, 80).ch, 179) << "row " << row;
+  EXPECT_TRUE(HasText(16, 73, "1100004")) << Dump();
+  EXPECT_TRUE(HasText(20, 54, last("A-RATHER-LONG-CAPTURE-NAME-01.TXT", 26)));
+  EXPECT_EQ(dir.Read("a-rather-long-capture-name-01.PRO"),
+            Lines({"", "Record - 1 ", "", "TI- one", ""}));
+
+  // The all-types filter's counts and report.
+  EXPECT_FALSE(Run(name, [&] { FilterAllTypes(app); }));
+  for (int row = 6; row <= 19; ++row) EXPECT_EQ(con.At(row, 80).ch, 179) << "row " << row;
+  EXPECT_TRUE(HasText(11, 71, " 1100004 "));
+  EXPECT_TRUE(HasText(15, 45, "A-RATHER-LONG-CAPTURE-NAME-01.PRO"));
+}
+
+TEST_F(FilterScreenTest, SeparateFilesAskAgainForANameOfBlanks) {
+  dir.Write("capture.txt", kOneRecord);
+  EXPECT_FALSE(Run("capture.txt{Enter}1L   {Enter}", [&] { FilterSeparateFiles(app); }));
+  EXPECT_TRUE(HasText(16, 27, "        "));
+  EXPECT_EQ(AttrAt(16, 27), kField);  // still asking
+  EXPECT_FALSE(Run("capture.txt{Enter}1L   {Enter}long{Enter}", [&] { FilterSeparateFiles(app); }));
+  EXPECT_EQ(dir.Read("LONG.PRO"), kOneRecordPro);
+  EXPECT_EQ(Files(), (std::set<std::string>{"capture.txt", "LONG.PRO"}));
+}
+
+TEST_F(FilterScreenTest, DISABLED_SeparateFilesReplaceNothingWhenOneOutputFails) {
+  dir.Write("capture.txt", kTwoLongOneShort);
+  dir.Write("LONG.PRO", "older long\r\n");
+  dir.Write("SHORT.PRO", "older short\r\n");
+  SetFaultHook([](FileOp op, const std::string& path) {
+    return op == FileOp::Write && path.ends_with("SHORT.PRO") ? ENOSPC : 0;
+  });
+  EXPECT_FALSE(
+      Run("capture.txt{Enter}2Llong{Enter}Sshort{Enter}", [&] { FilterSeparateFiles(app); }));
+  SetFaultHook({});
+  EXPECT_TRUE(HasText(13, 47, "Error 61 occurred"));
+  EXPECT_TRUE(HasText(15, 47, "SHORT.PRO"));  // the box names the file
+  EXPECT_EQ(dir.Read("LONG.PRO"), "older long\r\n");
+  EXPECT_EQ(dir.Read("SHORT.PRO"), "older short\r\n");
+  EXPECT_EQ(Files(), (std::set<std::string>{"capture.txt", "LONG.PRO", "SHORT.PRO"}));
 }
 
 }  // namespace
