@@ -6,6 +6,7 @@
 #include "console/files.h"
 #include "console/layout.h"
 #include "shell/commands.h"
+#include "ui/field_names.h"
 #include "ui/window.h"
 
 namespace tnvx {
@@ -31,7 +32,7 @@ void MenuFileList(App& app, bool by_extension) {
     if (!ExtensionPrompt(app, 6, ext)) return;
     pattern = "*." + ext;
   }
-  if (FileCount(pattern) == 0) {
+  if (FileCount(FileSystemName(pattern)) == 0) {
     NoFilesBox(app, 11,
                by_extension ? "No ." + ext + " files in the current" : "No files in the current");
     return;

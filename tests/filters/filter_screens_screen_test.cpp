@@ -9,6 +9,7 @@
 #include "filters/capture_filters.h"
 #include "shell/config.h"
 #include "support/screen_fixture.h"
+#include "ui/field_names.h"
 
 namespace tnvx {
 namespace {
@@ -577,6 +578,43 @@ TEST_F(FilterScreenTest, DISABLED_SeparateFilesReplaceNothingWhenOneOutputFails)
   EXPECT_EQ(dir.Read("LONG.PRO"), "older long\r\n");
   EXPECT_EQ(dir.Read("SHORT.PRO"), "older short\r\n");
   EXPECT_EQ(Files(), (std::set<std::string>{"capture.txt", "LONG.PRO", "SHORT.PRO"}));
+}
+
+}  // namespace
+}  // namespace tnvx
+
+namespace tnvx {
+namespace {
+
+// Names on disk are UTF-8; the screens show and take their PC letters.
+TEST_F(FilterScreenTest, NamesWithLettersOutsideAsciiAreShownPickedAndTyped) {
+  const std::string cafe = "caf\xc3\xa9.txt";  // café.txt
+  dir.Write(cafe, kOneRecord);
+  // Picked from the list: shown with the PC letter (130), used on disk whole.
+  EXPECT_FALSE(Run("{F5}", [&] { FilterAllTypes(app); }));
+  EXPECT_TRUE(HasText(12, 47, "caf\x82.txt"));
+  EXPECT_FALSE(Run("{F5}{Enter}", [&] { FilterAllTypes(app); }));
+  EXPECT_TRUE(HasText(9, 45, "caf\x82.txt "));
+  EXPECT_FALSE(Run("{F5}{Enter}{Enter}", [&] { FilterAllTypes(app); }));
+  EXPECT_EQ(dir.Read("caf\xc3\xa9.PRO"), kOneRecordPro);
+  EXPECT_TRUE(HasText(15, 45, "CAF\x82.PRO "));
+  EXPECT_TRUE(HasText(18, 45, "CAF\x82.TXT "));
+  std::filesystem::remove(dir.path() / "caf\xc3\xa9.PRO");
+
+  // Typed with the PC letter: the same file.
+  EXPECT_TRUE(Run("caf\x82.txt{Enter}{Esc}", [&] { FilterAllTypes(app); }));
+  EXPECT_EQ(dir.Read("caf\xc3\xa9.PRO"), kOneRecordPro);
+  EXPECT_EQ(FileSystemName(app.current_record_file), "caf\xc3\xa9.PRO");
+}
+
+TEST_F(FilterScreenTest, ANameThePcSetCannotShowIsChosenAndUsedWhole) {
+  const std::string name = "\xe6\x97\xa5\xe6\x9c\xac.txt";  // two CJK letters
+  dir.Write(name, kOneRecord);
+  EXPECT_FALSE(Run("{F5}{Enter}", [&] { FilterAllTypes(app); }));
+  EXPECT_TRUE(HasText(9, 45, std::string(2, kStandIn) + ".txt "));
+  EXPECT_FALSE(Run("{F5}{Enter}{Enter}", [&] { FilterAllTypes(app); }));
+  EXPECT_EQ(dir.Read("\xe6\x97\xa5\xe6\x9c\xac.PRO"), kOneRecordPro);
+  EXPECT_TRUE(HasText(15, 45, std::string(2, kStandIn) + ".PRO "));
 }
 
 }  // namespace
