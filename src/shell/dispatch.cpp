@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "console/files.h"
+#include "console/key_table.h"
 #include "console/layout.h"
 #include "shell/commands.h"
 #include "ui/field_names.h"
@@ -11,9 +12,6 @@
 
 namespace tnvx {
 namespace {
-
-constexpr std::array<std::string_view, 8> kCommandKeys = {"F2",      "F5", "Alt-F5", "F6",
-                                                          "Shft-F6", "F7", "F9",     "Ctrl-F1"};
 
 bool IsMenu(Context context) {
   return static_cast<int>(context) < static_cast<int>(Context::kFilePrompt);
@@ -95,9 +93,7 @@ void FileList(App& app, Context context, bool by_extension, std::string& data) {
 }  // namespace
 
 bool IsCommandKey(std::string_view key_name) {
-  for (std::string_view k : kCommandKeys)
-    if (key_name == k) return true;
-  return false;
+  return IsCommandKeyName(key_name);
 }
 
 DispatchResult DispatchKey(App& app, Context context, std::string& data) {
