@@ -1,5 +1,10 @@
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
 #include <initializer_list>
 #include <set>
 #include <string>
@@ -615,6 +620,54 @@ TEST_F(FilterScreenTest, ANameThePcSetCannotShowIsChosenAndUsedWhole) {
   EXPECT_FALSE(Run("{F5}{Enter}{Enter}", [&] { FilterAllTypes(app); }));
   EXPECT_EQ(dir.Read("\xe6\x97\xa5\xe6\x9c\xac.PRO"), kOneRecordPro);
   EXPECT_TRUE(HasText(15, 45, std::string(2, kStandIn) + ".PRO "));
+}
+
+}  // namespace
+}  // namespace tnvx
+
+namespace tnvx {
+namespace {
+
+// Address space in use now, from /proc/self/statm (pages).
+size_t AddressSpaceBytes() {
+  std::ifstream statm("/proc/self/statm");
+  size_t pages = 0;
+  statm >> pages;
+  return pages * static_cast<size_t>(sysconf(_SC_PAGESIZE));
+}
+
+// A line that does not fit in memory: the error box, no output, the prompt
+// again. Run in a child whose address space is limited.
+TEST_F(FilterScreenTest, ALineTooLongForMemoryShowsTheErrorBox) {
+  {
+    std::ofstream big(dir.path() / "big.txt", std::ios::binary);
+    big << "?\r\n 1/L/1\r\n";
+    const std::string block(1 << 20, 'x');
+    for (int i = 0; i < 160; ++i) big << block;
+    big << "\r\n?\r\n";
+  }
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const rlim_t limit = AddressSpaceBytes() + (48u << 20);
+    const rlimit rl{limit, limit};
+    setrlimit(RLIMIT_AS, &rl);
+    int result = 0;
+    const bool waited = Run("big.txt{Enter}", [&] { FilterAllTypes(app); });
+    if (waited) result |= 1;  // the box must wait for a key
+    if (!HasText(13, 47, "Error 8 occurred")) result |= 2;
+    if (!HasText(14, 47, "Not enough memory")) result |= 4;
+    if (!HasText(15, 47, "BIG.TXT")) result |= 8;
+    // After the key: the prompt again, and nothing written.
+    if (Run("x", [&] { FilterAllTypes(app); })) result |= 16;
+    if (!HasText(7, 45, "File to filter:")) result |= 32;
+    if (Files() != std::set<std::string>{"big.txt"}) result |= 64;
+    _exit(result);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "the program ended by a signal";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace
