@@ -12,6 +12,7 @@
 #include "console/text.h"
 #include "ui/error_box.h"
 #include "ui/field_names.h"
+#include "ui/fitted_text.h"
 #include "ui/pick_list.h"
 #include "ui/window.h"
 
@@ -191,7 +192,9 @@ bool ExtensionPrompt(App& app, int row, std::string& ext) {
 
 void FullScreenListing(App& app, const std::string& pattern) {
   Console& con = app.con;
-  std::vector<std::string> lines{ShownName(CurrentDirectory())};
+  // A long directory shows its end rather than wrapping onto the entries (a
+  // line of the full width would move the cursor on by itself).
+  std::vector<std::string> lines{FitText(ShownName(CurrentDirectory()), 79, Cut::kKeepEnd)};
   std::string line;
   int on_line = 0;
   for (const DirEntry& e : ListDirectory(FileSystemName(pattern))) {

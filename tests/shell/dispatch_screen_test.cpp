@@ -228,6 +228,16 @@ TEST_F(DispatchTest, FullScreenListing) {
   ASSERT_FALSE(Press("Alt-F5", 11, "TXT"));
   EXPECT_TRUE(HasText(3, 1, "d.txt "));
   EXPECT_EQ(Row(3).find("sub"), std::string::npos);  // only the extension asked for
+
+  // A directory longer than the screen is wide shows its end on one row.
+  const fs::path deep = dir.path() / std::string(60, 'd') / std::string(40, 'e');
+  fs::create_directories(deep);
+  ASSERT_TRUE(ChangeDir(deep.string()));
+  dir.Write(std::string(60, 'd') + "/" + std::string(40, 'e') + "/f.txt", "f");
+  ASSERT_FALSE(Press("F5", 10));
+  EXPECT_TRUE(HasText(1, 1, deep.string().substr(deep.string().size() - 79) + " "));
+  EXPECT_TRUE(HasText(2, 1, "f.txt "));
+  ASSERT_TRUE(ChangeDir(dir.path().string()));
 }
 
 TEST_F(DispatchTest, CopyFiles) {
