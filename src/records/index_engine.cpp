@@ -32,8 +32,9 @@ bool IsRecordHeaderLine(std::string_view line) {
 // ---- building ----------------------------------------------------------------
 
 namespace {
-// Past the limit only lines are counted; the screen need not hear of each one.
-constexpr int64_t kCountingProgressStep = 4096;
+// Progress is told every so many lines: a screen shows it a few dozen times a second at
+// most, and a call per line would cost more than the scan itself.
+constexpr int64_t kProgressStep = 128;
 }  // namespace
 
 IndexScanResult BuildRecordIndex(LineSource& source, RecordIndex& index,
@@ -49,7 +50,7 @@ IndexScanResult BuildRecordIndex(LineSource& source, RecordIndex& index,
     ++p.lines_read;
     if (p.lines_read > line_limit) {
       p.over_limit = true;
-      if (progress && p.lines_read % kCountingProgressStep == 0) progress(p);
+      if (progress && p.lines_read % kProgressStep == 0) progress(p);
       continue;
     }
     p.lines_processed = p.lines_read;
@@ -70,7 +71,7 @@ IndexScanResult BuildRecordIndex(LineSource& source, RecordIndex& index,
       index.slots.push_back(entry);
     }
     previous_end = source.LineEnd();
-    if (progress) progress(p);
+    if (progress && p.lines_read % kProgressStep == 0) progress(p);
   }
   if (source.Error() != 0) {
     index.slots.assign(1, IndexEntry{});

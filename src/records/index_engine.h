@@ -77,8 +77,8 @@ struct IndexScanResult {
 
 // One pass over the source: fills `index` with the records found in the first `line_limit`
 // lines. When the file has `line_limit` lines or more, the last record found may be cut off
-// and is dropped. The progress callback (may be empty) runs after every indexed line, and now
-// and then while the lines past the limit are counted.
+// and is dropped. The progress callback (may be empty) runs every 128 lines and once at the
+// end.
 IndexScanResult BuildRecordIndex(LineSource& source, RecordIndex& index,
                                  const IndexProgress& progress = {},
                                  int64_t line_limit = kIndexLineLimit);

@@ -59,11 +59,10 @@ class RecordMatcher {
  private:
   const SearchTerms& terms_;
   bool nest2_required_;
-  std::array<bool, kTermCount> term_hit_{};
+  std::array<bool, kTermCount> searchable_{};  // not empty, and can be a word
   std::array<bool, kNests> nest_hit_{};
   bool record_hit_ = false;
-  std::string upper_;
-  std::vector<std::string_view> words_;
+  std::vector<char> upper_;  // the line in capitals, padded
 };
 
 struct SelectProgress {
@@ -81,7 +80,9 @@ struct SelectResult {
 };
 
 // Searches every record of the index and writes each hit record's lines, each followed by
-// CR LF, to `out`. Stops at the first read or write failure.
+// CR LF, to `out`. Stops at the first read or write failure. The progress callback runs after
+// each record is searched (line: the lines read) and after each hit record is written
+// (writing_line: the lines written).
 SelectResult RunSelect(LineSource& record_file, const RecordIndex& index, const SearchTerms& terms,
                        ByteSink& out, const SelectProgressFn& progress = {});
 

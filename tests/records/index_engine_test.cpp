@@ -196,7 +196,7 @@ TEST(BuildRecordIndexTest, ALongLineIsOneLine) {
 }
 
 TEST(BuildRecordIndexTest, ReportsProgressAndReadFailures) {
-  const std::string bytes = Join(FileWithHeaders(50, {1, 10, 20}));
+  const std::string bytes = Join(FileWithHeaders(300, {1, 10, 20}));
   MemoryLineSource source(bytes);
   RecordIndex index;
   IndexScanProgress last;
@@ -205,8 +205,8 @@ TEST(BuildRecordIndexTest, ReportsProgressAndReadFailures) {
     ++calls;
     last = p;
   });
-  EXPECT_GE(calls, 50);
-  EXPECT_EQ(last.lines_read, 50);
+  EXPECT_EQ(calls, 3);  // lines 128 and 256, and the end
+  EXPECT_EQ(last.lines_read, 300);
   EXPECT_EQ(last.records, 3);
 
   // A record file that fails while it is read gives no index.

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
+#include "console/text.h"
 #include "records/index_engine.h"
 
 namespace tnvx {
@@ -101,7 +103,7 @@ Selection Select(const SearchTerms& terms, const std::string& file = RecordFile(
   StringSink out;
   Selection s;
   const SelectResult result = RunSelect(source, index, terms, out, [&](const SelectProgress& p) {
-    if (p.writing_line == 1) s.hits.push_back(static_cast<int>(p.record));
+    if (p.writing_line > 0) s.hits.push_back(static_cast<int>(p.record));
   });
   EXPECT_EQ(result.read_error, 0);
   EXPECT_EQ(result.write_error, 0);
@@ -191,6 +193,39 @@ TEST(SelectTest, SplitsOnlyLinesThatHoldATerm) {
   EXPECT_TRUE(matcher.Hit());  // found once, found for the record
   matcher.Begin();
   EXPECT_FALSE(matcher.Hit());
+}
+
+// The matcher never cuts lines into words; it must find exactly what the words give.
+TEST(SelectTest, MatchesAsTheWordsOfTheLineDo) {
+  const std::string alphabet = "abAB xy-,.*\"\t\x80\xe9{[`@";
+  std::mt19937 random(12345);
+  auto pick = [&](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(random); };
+  auto text = [&](size_t max) {
+    std::string t;
+    for (size_t n = pick(max + 1); n > 0; --n) t += alphabet[pick(alphabet.size())];
+    return t;
+  };
+  int hits = 0;
+  for (int round = 0; round < 20000; ++round) {
+    const std::string line = text(70);
+    std::string typed = text(4);
+    if (pick(3) == 0) typed += "*";
+    const SearchTerm term = ParseTerm(typed);
+    bool expected = false;
+    if (!term.text.empty()) {
+      const std::string upper = ToUpper(line);
+      for (std::string_view word : SplitWords(upper))
+        if (term.truncated ? word.starts_with(term.text) : word == term.text) expected = true;
+    }
+    SearchTerms terms;
+    terms.terms[0] = term;
+    RecordMatcher matcher(terms);
+    matcher.Begin();
+    matcher.AddLine(line);
+    ASSERT_EQ(matcher.Hit(), expected) << "line '" << line << "' term '" << typed << "'";
+    hits += expected;
+  }
+  EXPECT_GT(hits, 500);  // the cases do reach both answers
 }
 
 }  // namespace
