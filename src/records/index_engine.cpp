@@ -203,7 +203,6 @@ void ScrambleText(std::string& text, std::string_view key) {
 namespace {
 
 constexpr size_t kFieldWidth = 15;
-constexpr int kNotAFile = 75;
 constexpr std::string_view kCrLf = "\r\n";
 
 std::string ScrambledNumber(int64_t value) {
@@ -353,7 +352,7 @@ IndexLoad LoadRecordIndex(std::string_view index_file, RecordIndex& index) {
   if (::stat(path.c_str(), &st) != 0) {
     return Refuse(index, IndexRefusal::kUnreadable, ErrnoToDosError(errno, path));
   }
-  if (!S_ISREG(st.st_mode)) return Refuse(index, IndexRefusal::kUnreadable, kNotAFile);
+  if (!S_ISREG(st.st_mode)) return Refuse(index, IndexRefusal::kUnreadable, kErrorNotRegularFile);
   const int64_t size = SizeOfFile(path);
   if (size < 0) return Refuse(index, IndexRefusal::kUnreadable, DosErrorNumber());
   if (size > kMaxIndexFileBytes) return Refuse(index, IndexRefusal::kTooLarge);

@@ -8,8 +8,6 @@ namespace tnvx {
 
 namespace {
 constexpr std::string_view kCrLf = "\r\n";
-constexpr int kReadPastEnd = 62;
-constexpr int kNotAFile = 75;
 }  // namespace
 
 void AppendKeptLine(std::string& bytes, std::string_view line) {
@@ -26,7 +24,7 @@ int KeepRecord(LineSource& record_file, const RecordSpan& span, std::string_view
   struct stat st;
   const std::string keep_path = ResolveName(keep_file);
   // Appending to a FIFO or a device would block or go nowhere.
-  if (::stat(keep_path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return kNotAFile;
+  if (::stat(keep_path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return kErrorNotRegularFile;
   RecordLineReader reader(record_file);
   if (!reader.Start(span)) return reader.Error();
   std::string bytes;
@@ -40,7 +38,7 @@ int KeepRecord(LineSource& record_file, const RecordSpan& span, std::string_view
     last.assign(line);
   }
   if (reader.Error() != 0) return reader.Error();
-  if (reader.Missing() > 0) return kReadPastEnd;
+  if (reader.Missing() > 0) return kErrorPastEnd;
   EndKeptRecord(bytes, last);
   if (!AppendToFile(keep_path, bytes)) return DosErrorNumber();
   return 0;

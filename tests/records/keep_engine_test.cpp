@@ -73,15 +73,15 @@ TEST_F(KeepTest, AFailedAppendLeavesTheKeepFileAsItWas) {
 
 TEST_F(KeepTest, RefusesWhatIsNotAPlainFileAndARecordFileThatGotShorter) {
   ASSERT_EQ(::mkfifo(dir.Join("fifo").c_str(), 0600), 0);
-  EXPECT_EQ(KeepRecord(reader, Span(1), dir.Join("fifo")), 75);  // would hang if opened
+  EXPECT_EQ(KeepRecord(reader, Span(1), dir.Join("fifo")), kErrorNotRegularFile);  // no wait
   std::filesystem::create_directory(dir.path() / "sub");
-  EXPECT_EQ(KeepRecord(reader, Span(1), dir.Join("sub")), 75);
+  EXPECT_EQ(KeepRecord(reader, Span(1), dir.Join("sub")), kErrorNotRegularFile);
   EXPECT_EQ(KeepRecord(reader, Span(1), dir.Join("nodir/keep.txt")), 76);
   // The record file lost its end since it was indexed: nothing half is kept.
   std::filesystem::resize_file(dir.path() / "rec.PRO", 100);
   LineReader cut;
   ASSERT_TRUE(cut.Open(dir.Join("rec.PRO")));
-  EXPECT_EQ(KeepRecord(cut, Span(2), dir.Join("keep.txt")), 62);
+  EXPECT_EQ(KeepRecord(cut, Span(2), dir.Join("keep.txt")), kErrorPastEnd);
   EXPECT_FALSE(dir.Exists("keep.txt"));
 }
 
