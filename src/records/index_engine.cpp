@@ -276,21 +276,21 @@ std::string_view RefusalText(IndexRefusal refusal) {
     case IndexRefusal::kNone:
       return "";
     case IndexRefusal::kUnreadable:
-      return "cannot be read.";
+      return "it cannot be read.";
     case IndexRefusal::kTooLarge:
-      return "is too large for an index file.";
+      return "it is too large for an index.";
     case IndexRefusal::kDamaged:
-      return "is damaged.";
+      return "it is damaged.";
     case IndexRefusal::kShort:
-      return "is shorter than its count.";
+      return "it is shorter than its count.";
     case IndexRefusal::kBadCount:
-      return "holds an impossible count.";
+      return "it holds an impossible count.";
     case IndexRefusal::kBadSlot:
-      return "holds a wrong record number.";
+      return "it holds a wrong record number.";
     case IndexRefusal::kBadValues:
-      return "holds impossible line numbers.";
+      return "it has impossible line numbers.";
     case IndexRefusal::kStale:
-      return "does not fit the record file.";
+      return "it does not fit the record file.";
   }
   return "";
 }

@@ -1,0 +1,181 @@
+#include "records/keep.h"
+
+#include <algorithm>
+#include <array>
+
+#include "console/input_field.h"
+#include "console/keys.h"
+#include "console/layout.h"
+#include "console/text.h"
+#include "records/keep_engine.h"
+#include "shell/commands.h"
+#include "shell/file_prompt.h"
+#include "shell/help.h"
+#include "shell/messages.h"
+
+namespace tnvx {
+namespace {
+
+constexpr int kKeepHelp = 63;
+constexpr int kKeepNameWidth = 40;
+constexpr int kKeepAttr = 255;  // blanks that keep the cells' colours
+
+// The keep limit: twice the record count of the file being sifted.
+bool LimitReached(App& app, const KeepState& keep, int64_t records) {
+  if (keep.count < 2 * records) return false;
+  Console& con = app.con;
+  con.ClearRect(11, 15, 17, 66, kKeepAttr);
+  con.BoxFrame(11, 15, 17, 66, 1, kTitle);
+  const std::array lines = {
+      ScreenText{12, 18, kText, "You have kept twice the number of records in"},
+      ScreenText{13, 18, kText, "the file you are sifting, which is the limit"},
+      ScreenText{14, 18, kText, "in one sifting session.  You can begin a new"},
+      ScreenText{15, 18, kText, "sifting session with the same file to keep"},
+      ScreenText{16, 18, kText, "more records from the file.  Press any key ..."},
+  };
+  DrawTexts(con, lines);
+  con.ShowCursor(false);
+  con.GetKey();
+  return true;
+}
+
+// A box in the keep error box's place, with its rows put back after the key.
+void KeepMessage(App& app, std::span<const ScreenText> lines) {
+  Console& con = app.con;
+  const std::vector<uint16_t> saved = con.SaveRect(10, 1, 14, 80);
+  con.ClearRect(10, 23, 14, 57, kText);
+  con.BoxFrame(10, 23, 14, 57, 1, kTitle);
+  DrawTexts(con, lines);
+  con.ShowCursor(false);
+  con.GetKey();
+  con.RestoreRect(10, 1, 14, 80, saved);
+}
+
+// Appends the current record to the keep file. False after the error box (nothing kept).
+bool KeepToFile(App& app, KeepState& keep, const KeepTarget& target) {
+  Console& con = app.con;
+  // Appending to the file being read would read back what was just written.
+  if (SameFile(keep.file, target.tool.record_file)) {
+    const std::array lines = {
+        ScreenText{11, 26, kText, "The keep file is the record file"},
+        ScreenText{12, 26, kText, "being sifted.  Choose another."},
+        ScreenText{13, 26, kText, "Press any key to continue ..."},
+    };
+    KeepMessage(app, lines);
+    return false;
+  }
+  const IndexEntry& entry = target.tool.index.slots[static_cast<size_t>(target.current)];
+  const RecordSpan span = ReadRecordLines(entry);
+  con.ClearRect(13, 30, 17, 51, kKeepAttr);
+  con.BoxFrame(13, 30, 17, 51, 1, kTitle);
+  con.PrintAt("Keeping Record", 14, 34, kText);
+  con.PrintAt(NumberValue(span.lines) + " lines", 15, 35, kText);
+  con.PrintAt("Line", 16, 36, kText);
+  con.ShowCursor(false);
+  const int error = KeepRecord(target.tool.file, span, keep.file, [&](int64_t line) {
+    con.PrintAt(NumberText(line), 16, 40, kText);
+    con.PresentSometimes();
+  });
+  if (error != 0) {
+    ShowFileErrorBox(app, error, 10, 23);
+    return false;
+  }
+  ++keep.count;
+  if (keep.count >= static_cast<int64_t>(keep.list.size()))
+    keep.list.resize(static_cast<size_t>(keep.count) + 1);
+  keep.list[static_cast<size_t>(keep.count)] = NumberValue(target.current);
+  return true;
+}
+
+}  // namespace
+
+void KeepState::Size(int64_t records) {
+  list.resize(static_cast<size_t>(std::max<int64_t>(2 * records, 9)) + 1);
+}
+
+KeepOutcome Keep(App& app, KeepState& keep, const KeepTarget& target) {
+  Console& con = app.con;
+  // The keep file changes only when a record is kept to the name typed.
+  std::string field = keep.file;
+  for (;;) {
+    if (LimitReached(app, keep, target.tool.index.count)) return KeepOutcome::kLimit;
+    con.PrintAt(Spaces(80), 25, 1, kText);
+    con.PrintAt("Drive\\path\\file:  ", 25, 1, kText);
+    if (static_cast<int>(field.size()) > kKeepNameWidth) field.clear();
+    const int code = InputField(con, field, Field{25, 19, kKeepNameWidth, false, false, kField});
+    const std::string key = con.key_name;
+    con.key_name.clear();
+    if (code != kInputAccepted || key == "F7") return KeepOutcome::kHeader;
+    if (key == "F1") {
+      ShowHelp(app, kKeepHelp);
+      continue;
+    }
+    if (key == "Ctrl-F1") {
+      DosShellCommand(app);
+      return KeepOutcome::kFull;
+    }
+    if (key == "F5") {
+      FullScreenListing(app, "*.*");
+      return KeepOutcome::kFull;
+    }
+    // No other function key answers the question.
+    if (!key.empty() || TrimRight(field).empty()) continue;
+    keep.file = TrimRight(field);
+    if (KeepToFile(app, keep, target)) return KeepOutcome::kKept;
+    keep.file.clear();
+    return KeepOutcome::kFull;
+  }
+}
+
+KeepOutcome KeepExpress(App& app, KeepState& keep, const KeepTarget& target) {
+  Console& con = app.con;
+  if (LimitReached(app, keep, target.tool.index.count)) return KeepOutcome::kLimit;
+  if (keep.file.empty()) {
+    const std::vector<uint16_t> saved = con.SaveRect(10, 1, 16, 80);
+    con.ClearRect(10, 17, 16, 64, kText);
+    con.BoxFrame(10, 17, 16, 64, 1, kTitle);
+    const std::array lines = {
+        ScreenText{11, 20, kText, "No current keep file.  Keep Express (Alt-K)"},
+        ScreenText{12, 20, kText, "works only for second and subsequent keeps."},
+        ScreenText{13, 20, kText, "Please use Keep (K) for the first keep."},
+        ScreenText{15, 20, kText, "Press any key to continue ..."},
+    };
+    DrawTexts(con, lines);
+    con.ShowCursor(false);
+    con.GetKey();
+    con.RestoreRect(10, 1, 16, 80, saved);
+    return KeepOutcome::kFull;
+  }
+  return KeepToFile(app, keep, target) ? KeepOutcome::kKept : KeepOutcome::kFull;
+}
+
+void ShowKeptList(App& app, const KeepState& keep) {
+  Console& con = app.con;
+  const std::vector<uint16_t> saved = con.SaveRect(8, 1, 22, 80);
+  con.ClearRect(8, 71, 22, 80, kText);
+  con.BoxFrame(8, 71, 22, 80, 1, kTitle);
+  con.PrintAt(" Kept ", 8, 73, kTitle);
+  con.PrintAt("Esc", 22, 73, kText);
+  con.PrintAt(std::string{static_cast<char>(24), static_cast<char>(25)}, 22, 77, kText);
+  const int last = LastNonEmpty(keep.list, static_cast<int>(keep.list.size()) - 1);
+  int top = 1;
+  for (;;) {
+    con.Locate(11, 74);
+    con.PrintArray(keep.list, top, 9, 1, 4, kText);
+    con.PrintAt(last - top > 8 ? "more" : "    ", 20, 74, kText);
+    con.PrintAt(top > 1 ? "more" : "    ", 10, 74, kText);
+    con.ShowCursor(false);
+    const std::string key = NextKey(con);
+    if (key == kEscKey) break;
+    if (ScanCode(key) == scan::kDown) {
+      ++top;
+      if (last - top < 9) top = last - 8;
+      if (last < 10) top = 1;
+    } else if (ScanCode(key) == scan::kUp && top > 1) {
+      --top;
+    }
+  }
+  con.RestoreRect(8, 1, 22, 80, saved);
+}
+
+}  // namespace tnvx

@@ -1,0 +1,330 @@
+#include "records/record_prompt.h"
+
+#include <array>
+#include <span>
+
+#include "console/input_field.h"
+#include "console/layout.h"
+#include "console/text.h"
+#include "shell/dispatch.h"
+#include "shell/file_prompt.h"
+#include "shell/help.h"
+#include "shell/main_menu.h"
+#include "shell/messages.h"
+
+namespace tnvx {
+namespace {
+
+constexpr int kRecordContext = 70;
+constexpr int kIndexContext = 73;
+constexpr int kNameWidth = 33;
+constexpr int kMessageCol = 45;
+constexpr int kNumberCol = 68;
+constexpr std::string_view kPressAnyKey = "Press any key to continue ...";
+constexpr std::string_view kGotoIndexBegin = "goto indexbegin";
+
+void DrawFirstScreen(App& app, const RecordToolTexts& t) {
+  DrawScreenFrame(app);
+  DrawMainMenu(app);
+  app.con.FrameOnPage(5, 42, 17, 80, 1, kText);
+  const std::array texts = {
+      ScreenText{5, 44, kTitle, t.title},
+      ScreenText{7, 45, kText, t.line7},
+      ScreenText{8, 45, kText, t.line8},
+      ScreenText{17, 48, kText, " Shft-F10 Load Saved Index "},
+  };
+  DrawTexts(app.con, texts);
+}
+
+// A file's name as the tool's messages show it: without its path, in capitals, its last 12
+// characters, so it fits the window.
+std::string ShownName(std::string_view name) {
+  return LastChars(DisplayName(name), 12);
+}
+
+// A message in the tool's window: a name in colour 12 followed by `rest` on row 12, then
+// `second` and `third` on rows 13 and 14, "Press any key to continue ..." on row 15; then a
+// wait for any key. The rows are cleared first, so no earlier text shows through.
+void SayInWindow(App& app, std::string_view name, std::string_view rest, std::string_view second,
+                 std::string_view third = {}) {
+  Console& con = app.con;
+  con.ClearRect(12, 43, 16, 79, kText);
+  const std::string shown = ShownName(name);
+  con.PrintAt(shown, 12, kMessageCol, kErrorName);
+  con.PrintAt(rest, 12, kMessageCol + static_cast<int>(shown.size()), kText);
+  con.PrintAt(second, 13, kMessageCol, kText);
+  con.PrintAt(third, 14, kMessageCol, kText);
+  con.PrintAt(kPressAnyKey, 15, kMessageCol, kText);
+  con.ShowCursor(false);
+  con.GetKey();
+}
+
+// The same, without a name: two lines and the key prompt.
+void SayTwoLines(App& app, std::string_view first, std::string_view second) {
+  Console& con = app.con;
+  con.ClearRect(12, 43, 16, 79, kText);
+  con.PrintAt(first, 12, kMessageCol, kText);
+  con.PrintAt(second, 13, kMessageCol, kText);
+  con.PrintAt(kPressAnyKey, 15, kMessageCol, kText);
+  con.ShowCursor(false);
+  con.GetKey();
+}
+
+void ForgetRecordFile(App& app, RecordTool& tool) {
+  app.current_record_file.clear();
+  tool.file.Close();
+  tool.index.Reset();
+  tool.index_loaded = false;
+  tool.typed_index.clear();
+  tool.record_file.clear();
+}
+
+// The names the Load Saved Index box derives from what was typed: REPORT or report.xyz read
+// report.NDX and give the record file REPORT.PRO. Only the file-name part counts the dot, so
+// a path such as ./data/report works too.
+void DeriveNames(std::string_view typed, std::string& index_file, std::string& record_file) {
+  const std::string name = TrimRight(typed);
+  const size_t part =
+      name.find_last_of("/\\") == std::string::npos ? 0 : name.find_last_of("/\\") + 1;
+  const size_t dot = name.find('.', part);
+  const std::string base = dot == std::string::npos ? name : name.substr(0, dot);
+  index_file = base + ".NDX";
+  record_file = ToUpper(base + ".PRO");
+}
+
+enum class BoxResult { kFirstScreen, kLeave };
+
+// The Load Saved Index box (Shft-F10 at the record-file prompt).
+BoxResult LoadSavedIndex(App& app, const RecordToolTexts& t, RecordTool& tool) {
+  Console& con = app.con;
+  const std::vector<uint16_t> saved = con.SaveRect(10, 1, 18, 80);
+  auto restore = [&] { con.RestoreRect(10, 1, 18, 80, saved); };
+  bool name_given = false;  // the dispatcher gave back a name: the field holds its extension
+  for (;;) {
+    con.ClearRect(12, 44, 18, 78, kText);
+    con.BoxFrame(12, 44, 18, 78, 1, kText);
+    con.PrintAt(" Load Saved Index ", 12, 46, kTitle);
+    con.PrintAt("Base Name of Indexed File", 14, 47, kText);
+    if (!name_given) con.PrintAt(".NDX", 16, 55, kText);
+    if (static_cast<int>(tool.typed_index.size()) > (name_given ? 12 : 8)) tool.typed_index.clear();
+    const int code =
+        InputField(con, tool.typed_index, Field{16, 47, name_given ? 12 : 8, false, false, kField});
+    if (code == kInputCancelled) {
+      tool.typed_index.clear();
+      restore();
+      return BoxResult::kFirstScreen;
+    }
+    if (con.key_name == "F1") {
+      con.key_name.clear();
+      ShowHelp(app, t.load_help_topic);
+      continue;
+    }
+    std::string data;
+    const int result = DispatchKey(app, kIndexContext, data);
+    con.key_name.clear();
+    if (result == 2) {
+      restore();
+      return BoxResult::kLeave;
+    }
+    if (result == 1) {
+      const std::string name = TrimRight(data);
+      if (name == kGotoIndexBegin) {
+        tool.typed_index.clear();
+        app.current_record_file.clear();
+        restore();
+        return BoxResult::kFirstScreen;
+      }
+      // The command covered the screen: the tool's screen again, under the box.
+      DrawFirstScreen(app, t);
+      restore();
+      if (!name.empty()) {
+        tool.typed_index = name;
+        name_given = true;
+      }
+      continue;
+    }
+    restore();
+    std::string index_file;
+    std::string record_file;
+    DeriveNames(tool.typed_index, index_file, record_file);
+    tool.typed_index.clear();
+    if (!FileExists(index_file)) {
+      app.current_record_file.clear();
+      SayInWindow(app, index_file, " does not exist in the", t.index_missing_2);
+      return BoxResult::kFirstScreen;
+    }
+    app.current_record_file = record_file;
+    const IndexLoad load = LoadRecordIndex(index_file, tool.index);
+    if (load.refusal == IndexRefusal::kUnreadable) {
+      ShowRecordFileError(app, load.error);
+    } else if (load.refusal != IndexRefusal::kNone) {
+      SayInWindow(app, index_file, " cannot be used:", RefusalText(load.refusal),
+                  "The record file will be scanned.");
+    }
+    tool.index_loaded = load.refusal == IndexRefusal::kNone;
+    tool.index_file = index_file;
+    return BoxResult::kFirstScreen;
+  }
+}
+
+// Builds the index with its progress numbers; false after a message (zero-length file, read
+// failure), when the first screen comes again.
+bool ScanRecordFile(App& app, RecordTool& tool, std::string_view name) {
+  Console& con = app.con;
+  if (SizeOfFile(name) == 0) {
+    SayInWindow(app, name, " is a zero-length file", "and cannot be sifted.");
+    return false;
+  }
+  con.ClearRect(12, 43, 16, 79, kText);
+  const std::array labels = {
+      ScreenText{12, kMessageCol, kText, "Lines in file         "},
+      ScreenText{13, kMessageCol, kText, "Lines to be processed "},
+      ScreenText{14, kMessageCol, kText, "Scanning line number  "},
+      ScreenText{15, kMessageCol, kText, "Indexing record number  "},
+  };
+  DrawTexts(con, labels);
+  con.ShowCursor(false);
+  bool warned = false;
+  const IndexScanResult result =
+      BuildRecordIndex(tool.file, tool.index, [&](const IndexScanProgress& p) {
+        con.PrintAt(NumberText(p.lines_read), 12, kNumberCol, kText);
+        con.PrintAt(NumberText(p.lines_processed), 13, kNumberCol, kText);
+        con.PrintAt(NumberText(p.lines_processed), 14, kNumberCol, kText);
+        con.PrintAt(NumberText(p.records), 15, kNumberCol, kText);
+        if (p.over_limit && !warned) {
+          warned = true;
+          con.FrameOnPage(18, 42, 22, 80, 1, kText);
+          const std::array warning = {
+              ScreenText{19, kMessageCol, kText, "The program will process to the"},
+              ScreenText{20, kMessageCol, kText, "last record in the file before"},
+              ScreenText{21, kMessageCol, kText, "line 16383, and leave the rest."},
+          };
+          DrawTexts(con, warning);
+        }
+        con.PresentSometimes();
+      });
+  if (result.error != 0) {
+    ShowRecordFileError(app, result.error);
+    return false;
+  }
+  if (result.total_lines == 0) {
+    SayInWindow(app, name, " is a zero-length file", "and cannot be sifted.");
+    return false;
+  }
+  tool.index_built = true;
+  return true;
+}
+
+// The checks of an accepted name, then the index: built, or loaded and fitted. False when
+// the first screen comes again.
+bool OpenRecordFile(App& app, const RecordToolTexts& t, RecordTool& tool) {
+  std::string& name = app.current_record_file;
+  if (name.empty()) return false;
+  if (RefuseWildcards(app, name, 11)) {
+    name.clear();
+    return false;
+  }
+  if (ToUpper(name).find(".PRO") == std::string::npos) {
+    SayTwoLines(app, t.no_pro_1, t.no_pro_2);
+    name.clear();
+    return false;
+  }
+  if (!FileExists(name)) {
+    SayInWindow(app, name, " does not exist in the", "current or specified subdirectory");
+    name.clear();
+    return false;
+  }
+  if (!tool.file.Open(name)) {
+    ShowRecordFileError(app, DosErrorNumber());
+    name.clear();
+    return false;
+  }
+  tool.record_file = ResolveName(name);
+  tool.index_built = false;
+  bool ready = false;
+  if (tool.index_loaded) {
+    tool.index_loaded = false;
+    const IndexLoad fit = FitRecordIndex(tool.file, tool.index);
+    if (fit.refusal == IndexRefusal::kUnreadable) {
+      ShowRecordFileError(app, fit.error);
+      name.clear();
+      return false;
+    }
+    if (fit.refusal != IndexRefusal::kNone) {
+      SayInWindow(app, tool.index_file, " cannot be used:", RefusalText(fit.refusal),
+                  "The record file is scanned instead.");
+      tool.file.Seek(0);
+    }
+    ready = fit.refusal == IndexRefusal::kNone;
+  }
+  if (!ready && !ScanRecordFile(app, tool, name)) {
+    name.clear();
+    return false;
+  }
+  if (tool.index.count == 0) {
+    SayInWindow(app, name, " holds no records", "and cannot be sifted.");
+    name.clear();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+RecordFileResult AcceptRecordFile(App& app, const RecordToolTexts& t, RecordTool& tool) {
+  Console& con = app.con;
+  std::string& name = app.current_record_file;
+  for (;;) {
+    tool.file.Close();
+    DrawFirstScreen(app, t);
+    if (!tool.index_loaded) tool.index.Reset();
+    // A name the field cannot hold would be taken at once, unseen.
+    if (name.empty() || static_cast<int>(name.size()) > kNameWidth) name = ".PRO";
+    const int code = InputField(con, name, Field{10, 45, kNameWidth, false, false, kField});
+    if (code == kInputCancelled) {
+      ForgetRecordFile(app, tool);
+      return RecordFileResult::kLeave;
+    }
+    if (con.key_name == "F1") {
+      con.key_name.clear();
+      ShowHelp(app, t.help_topic);
+      continue;
+    }
+    std::string data;
+    const int result = DispatchKey(app, kRecordContext, data);
+    if (result == 2) {
+      ForgetRecordFile(app, tool);
+      return RecordFileResult::kLeave;
+    }
+    if (result == 1) {
+      const std::string chosen = TrimRight(data);
+      if (!chosen.empty()) name = chosen;
+      continue;
+    }
+    if (con.key_name == "Shft-F10") {
+      con.key_name.clear();
+      if (LoadSavedIndex(app, t, tool) == BoxResult::kLeave) {
+        ForgetRecordFile(app, tool);
+        return RecordFileResult::kLeave;
+      }
+      continue;
+    }
+    con.key_name.clear();
+    if (OpenRecordFile(app, t, tool)) return RecordFileResult::kAccepted;
+  }
+}
+
+std::string NextKey(Console& con) {
+  std::string key = con.terminal().PollKey(0);
+  return key.empty() ? con.GetKey() : key;
+}
+
+std::string IndexFileFor(std::string_view record_file) {
+  return DerivedOutputName(record_file, ".ndx");
+}
+
+void ShowRecordFileError(App& app, int number) {
+  ShowFileErrorBox(app, number, 12, 44);
+}
+
+}  // namespace tnvx

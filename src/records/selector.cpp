@@ -1,0 +1,261 @@
+// The keyword selector: a record file, up to nine terms in three nests, and a select file
+// that receives every record the terms select.
+#include "records/selector.h"
+
+#include <array>
+#include <string>
+
+#include "console/files.h"
+#include "console/input_field.h"
+#include "console/layout.h"
+#include "console/text.h"
+#include "records/keep_engine.h"
+#include "records/record_prompt.h"
+#include "records/select_engine.h"
+#include "shell/file_prompt.h"
+#include "shell/help.h"
+
+namespace tnvx {
+namespace {
+
+const RecordToolTexts kSelectorTexts{
+    " Select Records by Key Words ",
+    "Selection File:  please specify a",
+    "Tarnovelle filtered record file.",
+    70,
+    71,
+    "The record selector needs a .PRO",
+    "file prepared by the filter.",
+    "current or specified subdirectory",
+};
+
+constexpr int kSelectFileField = kTermCount;  // the field after the nine terms
+constexpr int kSelectWidth = 12;
+constexpr char kEmptyCell = static_cast<char>(176);
+constexpr std::array<int, 3> kTermRows = {11, 13, 15};
+constexpr std::array<int, 3> kNestCols = {4, 32, 58};
+// Help topics of the nine term fields and of the select file field.
+constexpr std::array<int, kTermCount + 1> kFieldHelp = {72, 73, 73, 74, 75, 75, 76, 77, 77, 78};
+
+constexpr std::array kTermsScreen = {
+    ScreenText{7, 3, kTitle, " Choose Selection Terms "},
+    ScreenText{9, 10, kText, "1st Nest"},
+    ScreenText{9, 27, kText, "AND"},
+    ScreenText{9, 38, kText, "2nd Nest"},
+    ScreenText{9, 54, kText, "NOT"},
+    ScreenText{9, 64, kText, "3rd Nest"},
+    ScreenText{17, 4, kText, "Record File"},
+    ScreenText{17, 45, kText, "Select File"},
+};
+
+int NestOf(int field) {
+  return field / kTermsPerNest;
+}
+int RowOf(int field) {
+  return kTermRows[static_cast<size_t>(field % kTermsPerNest)];
+}
+int ColOf(int field) {
+  return kNestCols[static_cast<size_t>(NestOf(field))];
+}
+
+// What the user typed in each field, and the terms taken from it.
+struct TermsForm {
+  std::array<std::string, kTermCount> typed;
+  SearchTerms terms;
+  std::string select_file;
+
+  void ClearTerm(int field) {
+    typed[static_cast<size_t>(field)].clear();
+    terms.terms[static_cast<size_t>(field)] = {};
+  }
+  bool Empty(int field) const { return typed[static_cast<size_t>(field)].empty(); }
+  // The last field before `field` that holds a term; nest 1 term 1 when none does.
+  int LastFilledBefore(int field) const {
+    for (int f = field - 1; f > 0; --f)
+      if (!Empty(f)) return f;
+    return 0;
+  }
+};
+
+void DrawTermField(App& app, const TermsForm& form, int field) {
+  const std::string& text = form.typed[static_cast<size_t>(field)];
+  if (text.empty()) {
+    app.con.PrintAt(std::string(kTermWidth, kEmptyCell), RowOf(field), ColOf(field), kText);
+  } else {
+    app.con.PrintAt(PadRight(text, kTermWidth), RowOf(field), ColOf(field), kField);
+  }
+}
+
+void DrawTermsScreen(App& app, const TermsForm& form, std::string_view record_file) {
+  Console& con = app.con;
+  con.PrintAt(Spaces(80), 24, 1, kText);
+  con.PrintAt("F1 Help  F7 Exit", 24, 1, kText);
+  con.PrintAt(Spaces(80), 25, 1, kText);
+  std::string dir = CurrentDirectory();
+  if (dir.size() > 79) dir = "..." + dir.substr(dir.size() - 76);
+  con.PrintAt(dir, 25, 1, kText);
+  con.ClearRect(7, 1, 22, 80, kText);
+  con.FrameOnPage(7, 1, 22, 80, 1, kText);
+  DrawTexts(con, kTermsScreen);
+  for (int f = 0; f < kTermCount; ++f) DrawTermField(app, form, f);
+  // The name runs up to the "Select File" label at most.
+  con.PrintAt(PadRight(ToUpper(record_file), 26), 17, 18, kTitle);
+}
+
+enum class FormResult { kSearch, kLeave };
+
+// Steps through the nine term fields and the select file field by their rules until a
+// select file is named (kSearch) or the user leaves (Esc, F7).
+FormResult FillTermsForm(App& app, TermsForm& form, const RecordTool& tool, int field) {
+  Console& con = app.con;
+  for (;;) {
+    const bool select = field == kSelectFileField;
+    std::string& text = select ? form.select_file : form.typed[static_cast<size_t>(field)];
+    const Field where = select
+                            ? Field{17, 58, kSelectWidth, false, false, kField}
+                            : Field{RowOf(field), ColOf(field), kTermWidth, false, false, kField};
+    if (static_cast<int>(text.size()) > where.width) text.clear();
+    const int code = InputField(con, text, where);
+    const std::string key = con.key_name;
+    con.key_name.clear();
+    if (code == kInputCancelled || key == "F7") return FormResult::kLeave;
+    if (key == "F1") {
+      ShowHelp(app, kFieldHelp[static_cast<size_t>(field)]);
+      continue;
+    }
+    if (select) {
+      if (code == kInputBack) {
+        field = form.LastFilledBefore(kTermCount);
+        continue;
+      }
+      // Function keys do not start a search.
+      if (!key.empty() || TrimRight(text).empty()) continue;
+      text = TrimRight(text);
+      // The select file replaces what it names: never the record file being read.
+      if (EqualsNoCase(text, TrimRight(app.current_record_file)) ||
+          SameFile(text, tool.record_file)) {
+        text.clear();
+        continue;
+      }
+      return FormResult::kSearch;
+    }
+    const int first_of_nest = NestOf(field) * kTermsPerNest;
+    // A term is one word: a field holding a blank is emptied (and, when it was accepted,
+    // asked again).
+    const bool blank_inside = text.find(' ') != std::string::npos;
+    if (blank_inside) text.clear();
+    form.terms.terms[static_cast<size_t>(field)] = text.empty() ? SearchTerm{} : ParseTerm(text);
+    DrawTermField(app, form, field);
+    if (blank_inside && code == kInputAccepted) continue;
+    auto clear_from = [&](int from) {
+      for (int f = from; f < first_of_nest + kTermsPerNest; ++f) {
+        form.ClearTerm(f);
+        DrawTermField(app, form, f);
+      }
+    };
+    if (code == kInputBack) {
+      if (field == 0) continue;
+      if (form.Empty(field)) clear_from(field);
+      field = field == first_of_nest ? form.LastFilledBefore(field) : field - 1;
+      continue;
+    }
+    if (form.Empty(field)) {
+      // Nest 1 needs a term; any other empty term ends its nest.
+      if (field == 0) continue;
+      clear_from(field);
+      field = first_of_nest + kTermsPerNest;
+      continue;
+    }
+    ++field;
+  }
+}
+
+// Saves a scanned index at once, as the selector does after every scan.
+void SaveScannedIndex(App& app, const RecordTool& tool, int64_t current) {
+  Console& con = app.con;
+  con.ClearRect(10, 22, 14, 57, kTitle);
+  con.BoxFrame(10, 22, 14, 57, 1, kTitle);
+  con.PrintAt("Saving Index, Record No. ", 12, 24, kText);
+  con.ShowCursor(false);
+  const int error =
+      SaveRecordIndex(IndexFileFor(tool.record_file), tool.index, current, [&](int64_t r) {
+        con.PrintAt(NumberText(r), 12, 49, kText);
+        con.PresentSometimes();
+      });
+  if (error != 0) ShowFileErrorBox(app, error, 10, 22);
+}
+
+enum class SearchOutcome { kDone, kNotCreated, kFailed };
+
+// The search into the select file. After a failure the error box has been shown and no
+// select file was written; an older file of its name is as it was.
+SearchOutcome Search(App& app, RecordTool& tool, const TermsForm& form) {
+  Console& con = app.con;
+  SafeWriter out;
+  if (!out.Open(form.select_file)) {
+    ShowFileErrorBox(app, DosErrorNumber(), 18, 44);
+    return SearchOutcome::kNotCreated;
+  }
+  const std::array labels = {
+      ScreenText{19, 4, kText, "Searching record"},
+      ScreenText{20, 4, kText, "Searching record line"},
+      ScreenText{21, 4, kText, "Records hit"},
+  };
+  DrawTexts(con, labels);
+  con.ShowCursor(false);
+  const SelectResult result =
+      RunSelect(tool.file, tool.index, form.terms, out, [&](const SelectProgress& p) {
+        con.PrintAt(NumberText(p.record), 19, 27, kText);
+        con.PrintAt(PadRight(NumberText(p.line), 12), 20, 27, kText);
+        con.PrintAt(NumberText(p.hits), 21, 27, kText);
+        con.PresentSometimes();
+      });
+  int error = result.read_error != 0 ? result.read_error : result.write_error;
+  if (error == 0 && !out.Commit()) error = DosErrorNumber();
+  if (error != 0) {
+    out.Abandon();
+    ShowFileErrorBox(app, error, 18, 44);
+    return SearchOutcome::kFailed;
+  }
+  return SearchOutcome::kDone;
+}
+
+}  // namespace
+
+void SelectRecords(App& app) {
+  // Written into every index this selector saves: the current record of the last index
+  // file loaded while the program runs.
+  static int64_t loaded_current = 0;
+  RecordTool tool;
+  for (;;) {
+    if (AcceptRecordFile(app, kSelectorTexts, tool) == RecordFileResult::kLeave) return;
+    if (tool.index_built) {
+      SaveScannedIndex(app, tool, loaded_current);
+    } else {
+      loaded_current = tool.index.current;
+    }
+    app.con.CompletionTune();
+    TermsForm form;
+    DrawTermsScreen(app, form, app.current_record_file);
+    for (int field = 0;;) {
+      if (FillTermsForm(app, form, tool, field) == FormResult::kLeave) {
+        app.current_record_file.clear();
+        tool.file.Close();
+        return;
+      }
+      const SearchOutcome outcome = Search(app, tool, form);
+      // A name that cannot be created is asked again, the terms kept.
+      if (outcome == SearchOutcome::kNotCreated) {
+        field = kSelectFileField;
+        continue;
+      }
+      if (outcome == SearchOutcome::kDone) app.con.CompletionTune();
+      break;
+    }
+    // The first screen again, with everything cleared.
+    app.current_record_file.clear();
+    tool.file.Close();
+  }
+}
+
+}  // namespace tnvx
