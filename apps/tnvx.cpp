@@ -8,6 +8,8 @@
 #include "console/files.h"
 #include "console/text.h"
 #include "filters/capture_filters.h"
+#include "records/selector.h"
+#include "records/sifter.h"
 #include "shell/app.h"
 #include "shell/defaults.h"
 #include "shell/main_menu.h"
@@ -19,6 +21,8 @@ constexpr tnvx::MenuEntry kOperations[] = {
     {tnvx::Menu::kFilter, '1', tnvx::FilterAllTypes},
     {tnvx::Menu::kFilter, '2', tnvx::FilterSpecifiedTypes},
     {tnvx::Menu::kFilter, '3', tnvx::FilterSeparateFiles},
+    {tnvx::Menu::kMain, 'S', tnvx::SiftRecords},
+    {tnvx::Menu::kMain, 'K', tnvx::SelectRecords},
     {tnvx::Menu::kMain, 'D', tnvx::SetUpDefaults},
 };
 

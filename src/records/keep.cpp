@@ -8,15 +8,13 @@
 #include "console/layout.h"
 #include "console/text.h"
 #include "records/keep_engine.h"
-#include "shell/commands.h"
-#include "shell/file_prompt.h"
-#include "shell/help.h"
-#include "shell/messages.h"
+#include "shell/read_field.h"
+#include "ui/error_box.h"
+#include "ui/window.h"
 
 namespace tnvx {
 namespace {
 
-constexpr int kKeepHelp = 63;
 constexpr int kKeepNameWidth = 40;
 constexpr int kKeepAttr = 255;  // blanks that keep the cells' colours
 
@@ -39,18 +37,6 @@ bool LimitReached(App& app, const KeepState& keep, int64_t records) {
   return true;
 }
 
-// A box in the keep error box's place, with its rows put back after the key.
-void KeepMessage(App& app, std::span<const ScreenText> lines) {
-  Console& con = app.con;
-  const std::vector<uint16_t> saved = con.SaveRect(10, 1, 14, 80);
-  con.ClearRect(10, 23, 14, 57, kText);
-  con.BoxFrame(10, 23, 14, 57, 1, kTitle);
-  DrawTexts(con, lines);
-  con.ShowCursor(false);
-  con.GetKey();
-  con.RestoreRect(10, 1, 14, 80, saved);
-}
-
 // Appends the current record to the keep file. False after the error box (nothing kept).
 bool KeepToFile(App& app, KeepState& keep, const KeepTarget& target) {
   Console& con = app.con;
@@ -59,9 +45,9 @@ bool KeepToFile(App& app, KeepState& keep, const KeepTarget& target) {
     const std::array lines = {
         ScreenText{11, 26, kText, "The keep file is the record file"},
         ScreenText{12, 26, kText, "being sifted.  Choose another."},
-        ScreenText{13, 26, kText, "Press any key to continue ..."},
+        ScreenText{13, 26, kText, kPressAnyKey},
     };
-    KeepMessage(app, lines);
+    ShowMessageBoxOver(con, BoxLayout{10, 23, 14, 57, kTitle, kText}, lines);
     return false;
   }
   const IndexEntry& entry = target.tool.index.slots[static_cast<size_t>(target.current)];
@@ -77,7 +63,7 @@ bool KeepToFile(App& app, KeepState& keep, const KeepTarget& target) {
     con.PresentSometimes();
   });
   if (error != 0) {
-    ShowFileErrorBox(app, error, 10, 23);
+    ShowErrorBox(con, FailureNumber(error), 10, 23, keep.file);
     return false;
   }
   ++keep.count;
@@ -95,31 +81,34 @@ void KeepState::Size(int64_t records) {
 
 KeepOutcome Keep(App& app, KeepState& keep, const KeepTarget& target) {
   Console& con = app.con;
+  // F5 and Alt-F5 list files to pick the keep file from; the other commands work as
+  // everywhere.
+  const FieldKeys keys{HelpTopic::kSiftKeep, Context::kFilePrompt, FunctionKeys::kDispatch,
+                       AfterHelp::kReadAgain};
   // The keep file changes only when a record is kept to the name typed.
   std::string field = keep.file;
   for (;;) {
     if (LimitReached(app, keep, target.tool.index.count)) return KeepOutcome::kLimit;
     con.PrintAt(Spaces(80), 25, 1, kText);
     con.PrintAt("Drive\\path\\file:  ", 25, 1, kText);
-    if (static_cast<int>(field.size()) > kKeepNameWidth) field.clear();
-    const int code = InputField(con, field, Field{25, 19, kKeepNameWidth, false, false, kField});
-    const std::string key = con.key_name;
-    con.key_name.clear();
-    if (code != kInputAccepted || key == "F7") return KeepOutcome::kHeader;
-    if (key == "F1") {
-      ShowHelp(app, kKeepHelp);
-      continue;
+    const FieldResult read =
+        ReadField(app, field, Field{25, 19, kKeepNameWidth, false, false, kField}, keys);
+    switch (read.outcome) {
+      case FieldOutcome::kBack:
+      case FieldOutcome::kEscape:
+      case FieldOutcome::kLeave:
+        return KeepOutcome::kHeader;
+      case FieldOutcome::kRedraw:
+      case FieldOutcome::kPicked:
+      case FieldOutcome::kNoIndexFiles:
+        // A command or a list covered the screen.
+        target.full_redraw();
+        continue;
+      case FieldOutcome::kText:
+        break;
     }
-    if (key == "Ctrl-F1") {
-      DosShellCommand(app);
-      return KeepOutcome::kFull;
-    }
-    if (key == "F5") {
-      FullScreenListing(app, "*.*");
-      return KeepOutcome::kFull;
-    }
-    // No other function key answers the question.
-    if (!key.empty() || TrimRight(field).empty()) continue;
+    // Shft-F9 and Shft-F10 have no command: they do not answer the question.
+    if (!read.key.empty() || TrimRight(field).empty()) continue;
     keep.file = TrimRight(field);
     if (KeepToFile(app, keep, target)) return KeepOutcome::kKept;
     keep.file.clear();
@@ -131,19 +120,13 @@ KeepOutcome KeepExpress(App& app, KeepState& keep, const KeepTarget& target) {
   Console& con = app.con;
   if (LimitReached(app, keep, target.tool.index.count)) return KeepOutcome::kLimit;
   if (keep.file.empty()) {
-    const std::vector<uint16_t> saved = con.SaveRect(10, 1, 16, 80);
-    con.ClearRect(10, 17, 16, 64, kText);
-    con.BoxFrame(10, 17, 16, 64, 1, kTitle);
     const std::array lines = {
         ScreenText{11, 20, kText, "No current keep file.  Keep Express (Alt-K)"},
         ScreenText{12, 20, kText, "works only for second and subsequent keeps."},
         ScreenText{13, 20, kText, "Please use Keep (K) for the first keep."},
-        ScreenText{15, 20, kText, "Press any key to continue ..."},
+        ScreenText{15, 20, kText, kPressAnyKey},
     };
-    DrawTexts(con, lines);
-    con.ShowCursor(false);
-    con.GetKey();
-    con.RestoreRect(10, 1, 16, 80, saved);
+    ShowMessageBoxOver(con, BoxLayout{10, 17, 16, 64, kTitle, kText}, lines);
     return KeepOutcome::kFull;
   }
   return KeepToFile(app, keep, target) ? KeepOutcome::kKept : KeepOutcome::kFull;
@@ -151,7 +134,7 @@ KeepOutcome KeepExpress(App& app, KeepState& keep, const KeepTarget& target) {
 
 void ShowKeptList(App& app, const KeepState& keep) {
   Console& con = app.con;
-  const std::vector<uint16_t> saved = con.SaveRect(8, 1, 22, 80);
+  const CoveredRows covered(con, 8, 22);
   con.ClearRect(8, 71, 22, 80, kText);
   con.BoxFrame(8, 71, 22, 80, 1, kTitle);
   con.PrintAt(" Kept ", 8, 73, kTitle);
@@ -175,7 +158,6 @@ void ShowKeptList(App& app, const KeepState& keep) {
       --top;
     }
   }
-  con.RestoreRect(8, 1, 22, 80, saved);
 }
 
 }  // namespace tnvx

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@ struct KeepState {
 struct KeepTarget {
   RecordTool& tool;
   int64_t current;
+  std::function<void()> full_redraw;  // the browse screen drawn anew
 };
 
 enum class KeepOutcome {

@@ -7,26 +7,27 @@
 #include "console/layout.h"
 #include "console/text.h"
 #include "shell/dispatch.h"
-#include "shell/file_prompt.h"
-#include "shell/help.h"
-#include "shell/main_menu.h"
-#include "shell/messages.h"
+#include "shell/file_names.h"
+#include "shell/frame.h"
+#include "shell/name_checks.h"
+#include "shell/read_field.h"
+#include "ui/error_box.h"
+#include "ui/fitted_text.h"
+#include "ui/progress.h"
+#include "ui/window.h"
 
 namespace tnvx {
 namespace {
 
-constexpr int kRecordContext = 70;
-constexpr int kIndexContext = 73;
 constexpr int kNameWidth = 33;
 constexpr int kMessageCol = 45;
+constexpr int kLastCol = 79;  // the window's right frame is column 80
 constexpr int kNumberCol = 68;
-constexpr std::string_view kPressAnyKey = "Press any key to continue ...";
-constexpr std::string_view kGotoIndexBegin = "goto indexbegin";
+// The tool's messages: the name on row 12, "Press any key ..." on row 15.
+constexpr NameMessageRows kMessageRows{12, 15, kPressAnyKey};
 
 void DrawFirstScreen(App& app, const RecordToolTexts& t) {
-  DrawScreenFrame(app);
-  DrawMainMenu(app);
-  app.con.FrameOnPage(5, 42, 17, 80, 1, kText);
+  DrawOperationScreen(app, 17);
   const std::array texts = {
       ScreenText{5, 44, kTitle, t.title},
       ScreenText{7, 45, kText, t.line7},
@@ -48,7 +49,7 @@ std::string ShownName(std::string_view name) {
 void SayInWindow(App& app, std::string_view name, std::string_view rest, std::string_view second,
                  std::string_view third = {}) {
   Console& con = app.con;
-  con.ClearRect(12, 43, 16, 79, kText);
+  con.ClearRect(12, 43, 16, kLastCol, kText);
   const std::string shown = ShownName(name);
   con.PrintAt(shown, 12, kMessageCol, kErrorName);
   con.PrintAt(rest, 12, kMessageCol + static_cast<int>(shown.size()), kText);
@@ -62,7 +63,7 @@ void SayInWindow(App& app, std::string_view name, std::string_view rest, std::st
 // The same, without a name: two lines and the key prompt.
 void SayTwoLines(App& app, std::string_view first, std::string_view second) {
   Console& con = app.con;
-  con.ClearRect(12, 43, 16, 79, kText);
+  con.ClearRect(12, 43, 16, kLastCol, kText);
   con.PrintAt(first, 12, kMessageCol, kText);
   con.PrintAt(second, 13, kMessageCol, kText);
   con.PrintAt(kPressAnyKey, 15, kMessageCol, kText);
@@ -97,53 +98,37 @@ enum class BoxResult { kFirstScreen, kLeave };
 // The Load Saved Index box (Shft-F10 at the record-file prompt).
 BoxResult LoadSavedIndex(App& app, const RecordToolTexts& t, RecordTool& tool) {
   Console& con = app.con;
-  const std::vector<uint16_t> saved = con.SaveRect(10, 1, 18, 80);
-  auto restore = [&] { con.RestoreRect(10, 1, 18, 80, saved); };
+  CoveredRows covered(con, 10, 18);                                 // put back on every way out
+  const std::vector<uint16_t> under = con.SaveRect(10, 1, 18, 80);  // and after a command
   bool name_given = false;  // the dispatcher gave back a name: the field holds its extension
+  const FieldKeys keys{t.load_help_topic, Context::kSavedIndex, FunctionKeys::kDispatch,
+                       AfterHelp::kReadAgain};
   for (;;) {
     con.ClearRect(12, 44, 18, 78, kText);
     con.BoxFrame(12, 44, 18, 78, 1, kText);
     con.PrintAt(" Load Saved Index ", 12, 46, kTitle);
     con.PrintAt("Base Name of Indexed File", 14, 47, kText);
     if (!name_given) con.PrintAt(".NDX", 16, 55, kText);
-    if (static_cast<int>(tool.typed_index.size()) > (name_given ? 12 : 8)) tool.typed_index.clear();
-    const int code =
-        InputField(con, tool.typed_index, Field{16, 47, name_given ? 12 : 8, false, false, kField});
-    if (code == kInputCancelled) {
+    const Field field{16, 47, name_given ? 12 : 8, false, false, kField};
+    const FieldOutcome outcome = ReadField(app, tool.typed_index, field, keys).outcome;
+    if (outcome == FieldOutcome::kEscape) {
       tool.typed_index.clear();
-      restore();
       return BoxResult::kFirstScreen;
     }
-    if (con.key_name == "F1") {
-      con.key_name.clear();
-      ShowHelp(app, t.load_help_topic);
-      continue;
+    if (outcome == FieldOutcome::kLeave) return BoxResult::kLeave;
+    if (outcome == FieldOutcome::kNoIndexFiles) {
+      tool.typed_index.clear();
+      app.current_record_file.clear();
+      return BoxResult::kFirstScreen;
     }
-    std::string data;
-    const int result = DispatchKey(app, kIndexContext, data);
-    con.key_name.clear();
-    if (result == 2) {
-      restore();
-      return BoxResult::kLeave;
-    }
-    if (result == 1) {
-      const std::string name = TrimRight(data);
-      if (name == kGotoIndexBegin) {
-        tool.typed_index.clear();
-        app.current_record_file.clear();
-        restore();
-        return BoxResult::kFirstScreen;
-      }
+    if (outcome == FieldOutcome::kRedraw || outcome == FieldOutcome::kPicked) {
       // The command covered the screen: the tool's screen again, under the box.
       DrawFirstScreen(app, t);
-      restore();
-      if (!name.empty()) {
-        tool.typed_index = name;
-        name_given = true;
-      }
+      con.RestoreRect(10, 1, 18, 80, under);
+      name_given = name_given || outcome == FieldOutcome::kPicked;
       continue;
     }
-    restore();
+    covered.Restore();
     std::string index_file;
     std::string record_file;
     DeriveNames(tool.typed_index, index_file, record_file);
@@ -156,7 +141,7 @@ BoxResult LoadSavedIndex(App& app, const RecordToolTexts& t, RecordTool& tool) {
     app.current_record_file = record_file;
     const IndexLoad load = LoadRecordIndex(index_file, tool.index);
     if (load.refusal == IndexRefusal::kUnreadable) {
-      ShowRecordFileError(app, load.error);
+      ShowRecordFileError(app, load.error, index_file);
     } else if (load.refusal != IndexRefusal::kNone) {
       SayInWindow(app, index_file, " cannot be used:", RefusalText(load.refusal),
                   "The record file will be scanned.");
@@ -171,11 +156,8 @@ BoxResult LoadSavedIndex(App& app, const RecordToolTexts& t, RecordTool& tool) {
 // failure), when the first screen comes again.
 bool ScanRecordFile(App& app, RecordTool& tool, std::string_view name) {
   Console& con = app.con;
-  if (SizeOfFile(name) == 0) {
-    SayInWindow(app, name, " is a zero-length file", "and cannot be sifted.");
-    return false;
-  }
-  con.ClearRect(12, 43, 16, 79, kText);
+  if (RefuseEmptyFile(app, name, "sifted", kMessageRows)) return false;
+  con.ClearRect(12, 43, 16, kLastCol, kText);
   const std::array labels = {
       ScreenText{12, kMessageCol, kText, "Lines in file         "},
       ScreenText{13, kMessageCol, kText, "Lines to be processed "},
@@ -185,12 +167,17 @@ bool ScanRecordFile(App& app, RecordTool& tool, std::string_view name) {
   DrawTexts(con, labels);
   con.ShowCursor(false);
   bool warned = false;
+  ProgressNumbers progress(con);
+  const int lines_read = progress.Add(12, kNumberCol, kLastCol);
+  const int lines_processed = progress.Add(13, kNumberCol, kLastCol);
+  const int line_scanned = progress.Add(14, kNumberCol, kLastCol);
+  const int records = progress.Add(15, kNumberCol, kLastCol);
   const IndexScanResult result =
       BuildRecordIndex(tool.file, tool.index, [&](const IndexScanProgress& p) {
-        con.PrintAt(NumberText(p.lines_read), 12, kNumberCol, kText);
-        con.PrintAt(NumberText(p.lines_processed), 13, kNumberCol, kText);
-        con.PrintAt(NumberText(p.lines_processed), 14, kNumberCol, kText);
-        con.PrintAt(NumberText(p.records), 15, kNumberCol, kText);
+        progress.Set(lines_read, p.lines_read);
+        progress.Set(lines_processed, p.lines_processed);
+        progress.Set(line_scanned, p.lines_processed);
+        progress.Set(records, p.records);
         if (p.over_limit && !warned) {
           warned = true;
           con.FrameOnPage(18, 42, 22, 80, 1, kText);
@@ -201,14 +188,16 @@ bool ScanRecordFile(App& app, RecordTool& tool, std::string_view name) {
           };
           DrawTexts(con, warning);
         }
-        con.PresentSometimes();
+        progress.Tick();
       });
+  progress.Finish();
   if (result.error != 0) {
-    ShowRecordFileError(app, result.error);
+    ShowRecordFileError(app, result.error, name);
     return false;
   }
   if (result.total_lines == 0) {
-    SayInWindow(app, name, " is a zero-length file", "and cannot be sifted.");
+    con.ClearRect(12, 43, 16, kLastCol, kText);
+    ShowEmptyFileMessage(app, name, "sifted", kMessageRows);
     return false;
   }
   tool.index_built = true;
@@ -229,13 +218,12 @@ bool OpenRecordFile(App& app, const RecordToolTexts& t, RecordTool& tool) {
     name.clear();
     return false;
   }
-  if (!FileExists(name)) {
-    SayInWindow(app, name, " does not exist in the", "current or specified subdirectory");
+  if (RefuseMissingFile(app, name, kMessageRows)) {
     name.clear();
     return false;
   }
   if (!tool.file.Open(name)) {
-    ShowRecordFileError(app, DosErrorNumber());
+    ShowRecordFileError(app, DosErrorNumber(), name);
     name.clear();
     return false;
   }
@@ -246,7 +234,7 @@ bool OpenRecordFile(App& app, const RecordToolTexts& t, RecordTool& tool) {
     tool.index_loaded = false;
     const IndexLoad fit = FitRecordIndex(tool.file, tool.index);
     if (fit.refusal == IndexRefusal::kUnreadable) {
-      ShowRecordFileError(app, fit.error);
+      ShowRecordFileError(app, fit.error, name);
       name.clear();
       return false;
     }
@@ -272,44 +260,38 @@ bool OpenRecordFile(App& app, const RecordToolTexts& t, RecordTool& tool) {
 }  // namespace
 
 RecordFileResult AcceptRecordFile(App& app, const RecordToolTexts& t, RecordTool& tool) {
-  Console& con = app.con;
   std::string& name = app.current_record_file;
+  const FieldKeys keys{t.help_topic, Context::kRecordFile};
   for (;;) {
     tool.file.Close();
     DrawFirstScreen(app, t);
     if (!tool.index_loaded) tool.index.Reset();
-    // A name the field cannot hold would be taken at once, unseen.
-    if (name.empty() || static_cast<int>(name.size()) > kNameWidth) name = ".PRO";
-    const int code = InputField(con, name, Field{10, 45, kNameWidth, false, false, kField});
-    if (code == kInputCancelled) {
-      ForgetRecordFile(app, tool);
-      return RecordFileResult::kLeave;
-    }
-    if (con.key_name == "F1") {
-      con.key_name.clear();
-      ShowHelp(app, t.help_topic);
-      continue;
-    }
-    std::string data;
-    const int result = DispatchKey(app, kRecordContext, data);
-    if (result == 2) {
-      ForgetRecordFile(app, tool);
-      return RecordFileResult::kLeave;
-    }
-    if (result == 1) {
-      const std::string chosen = TrimRight(data);
-      if (!chosen.empty()) name = chosen;
-      continue;
-    }
-    if (con.key_name == "Shft-F10") {
-      con.key_name.clear();
-      if (LoadSavedIndex(app, t, tool) == BoxResult::kLeave) {
+    if (name.empty()) name = ".PRO";
+    const FieldResult read =
+        ReadField(app, name, Field{10, 45, kNameWidth, false, false, kField}, keys);
+    switch (read.outcome) {
+      case FieldOutcome::kEscape:
+      case FieldOutcome::kLeave:
         ForgetRecordFile(app, tool);
         return RecordFileResult::kLeave;
-      }
-      continue;
+      case FieldOutcome::kRedraw:
+      case FieldOutcome::kNoIndexFiles:
+        continue;
+      case FieldOutcome::kPicked:
+        // A picked name the field cannot hold is taken at once, as if typed.
+        if (static_cast<int>(name.size()) <= kNameWidth) continue;
+        break;
+      case FieldOutcome::kText:
+      case FieldOutcome::kBack:
+        if (read.key == "Shft-F10") {
+          if (LoadSavedIndex(app, t, tool) == BoxResult::kLeave) {
+            ForgetRecordFile(app, tool);
+            return RecordFileResult::kLeave;
+          }
+          continue;
+        }
+        break;
     }
-    con.key_name.clear();
     if (OpenRecordFile(app, t, tool)) return RecordFileResult::kAccepted;
   }
 }
@@ -323,8 +305,8 @@ std::string IndexFileFor(std::string_view record_file) {
   return DerivedOutputName(record_file, ".ndx");
 }
 
-void ShowRecordFileError(App& app, int number) {
-  ShowFileErrorBox(app, number, 12, 44);
+void ShowRecordFileError(App& app, int number, std::string_view file_name) {
+  ShowErrorBox(app.con, FailureNumber(number), 12, 44, file_name);
 }
 
 }  // namespace tnvx

@@ -9,6 +9,7 @@
 #include "console/files.h"
 #include "records/index_engine.h"
 #include "shell/app.h"
+#include "shell/help.h"
 
 namespace tnvx {
 
@@ -16,8 +17,8 @@ namespace tnvx {
 struct RecordToolTexts {
   std::string_view title;               // row 5, column 44
   std::string_view line7, line8;        // rows 7 and 8, column 45
-  int help_topic;                       // the record-file prompt
-  int load_help_topic;                  // the Load Saved Index box
+  HelpTopic help_topic;                 // the record-file prompt
+  HelpTopic load_help_topic;            // the Load Saved Index box
   std::string_view no_pro_1, no_pro_2;  // a name without ".PRO", rows 12 and 13
   std::string_view index_missing_2;     // row 13 after "X.NDX does not exist in the"
 };
@@ -47,8 +48,8 @@ std::string NextKey(Console& con);
 // Where the index file of a record file goes: beside it, its base name on disk + ".ndx".
 std::string IndexFileFor(std::string_view record_file);
 
-// The error box of the record tools for a file that cannot be read or written, in the
-// tool's window (rows 12-16, columns 44-78).
-void ShowRecordFileError(App& app, int number);
+// The error box of the record tools for a file that cannot be read, in the tool's window
+// (rows 12-17, columns 44-78), naming the file.
+void ShowRecordFileError(App& app, int number, std::string_view file_name);
 
 }  // namespace tnvx

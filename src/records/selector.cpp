@@ -12,21 +12,19 @@
 #include "records/keep_engine.h"
 #include "records/record_prompt.h"
 #include "records/select_engine.h"
-#include "shell/file_prompt.h"
 #include "shell/help.h"
+#include "shell/read_field.h"
+#include "ui/error_box.h"
+#include "ui/fitted_text.h"
 
 namespace tnvx {
 namespace {
 
 const RecordToolTexts kSelectorTexts{
-    " Select Records by Key Words ",
-    "Selection File:  please specify a",
-    "Tarnovelle filtered record file.",
-    70,
-    71,
-    "The record selector needs a .PRO",
-    "file prepared by the filter.",
-    "current or specified subdirectory",
+    " Select Records by Key Words ",    "Selection File:  please specify a",
+    "Tarnovelle filtered record file.", HelpTopic::kSelect,
+    HelpTopic::kSelectIndexName,        "The record selector needs a .PRO",
+    "file prepared by the filter.",     "current or specified subdirectory",
 };
 
 constexpr int kSelectFileField = kTermCount;  // the field after the nine terms
@@ -35,7 +33,12 @@ constexpr char kEmptyCell = static_cast<char>(176);
 constexpr std::array<int, 3> kTermRows = {11, 13, 15};
 constexpr std::array<int, 3> kNestCols = {4, 32, 58};
 // Help topics of the nine term fields and of the select file field.
-constexpr std::array<int, kTermCount + 1> kFieldHelp = {72, 73, 73, 74, 75, 75, 76, 77, 77, 78};
+constexpr std::array<HelpTopic, kTermCount + 1> kFieldHelp = {
+    HelpTopic::kSelectNest1First, HelpTopic::kSelectNest1More, HelpTopic::kSelectNest1More,
+    HelpTopic::kSelectNest2First, HelpTopic::kSelectNest2More, HelpTopic::kSelectNest2More,
+    HelpTopic::kSelectNest3First, HelpTopic::kSelectNest3More, HelpTopic::kSelectNest3More,
+    HelpTopic::kSelectFile,
+};
 
 constexpr std::array kTermsScreen = {
     ScreenText{7, 3, kTitle, " Choose Selection Terms "},
@@ -91,15 +94,13 @@ void DrawTermsScreen(App& app, const TermsForm& form, std::string_view record_fi
   con.PrintAt(Spaces(80), 24, 1, kText);
   con.PrintAt("F1 Help  F7 Exit", 24, 1, kText);
   con.PrintAt(Spaces(80), 25, 1, kText);
-  std::string dir = CurrentDirectory();
-  if (dir.size() > 79) dir = "..." + dir.substr(dir.size() - 76);
-  con.PrintAt(dir, 25, 1, kText);
+  PrintFitted(con, CurrentDirectory(), 25, 1, 80, kText, Cut::kKeepEnd);
   con.ClearRect(7, 1, 22, 80, kText);
   con.FrameOnPage(7, 1, 22, 80, 1, kText);
   DrawTexts(con, kTermsScreen);
   for (int f = 0; f < kTermCount; ++f) DrawTermField(app, form, f);
   // The name runs up to the "Select File" label at most.
-  con.PrintAt(PadRight(ToUpper(record_file), 26), 17, 18, kTitle);
+  PrintFitted(con, ToUpper(record_file), 17, 18, 43, kTitle, Cut::kKeepEnd);
 }
 
 enum class FormResult { kSearch, kLeave };
@@ -114,15 +115,14 @@ FormResult FillTermsForm(App& app, TermsForm& form, const RecordTool& tool, int 
     const Field where = select
                             ? Field{17, 58, kSelectWidth, false, false, kField}
                             : Field{RowOf(field), ColOf(field), kTermWidth, false, false, kField};
-    if (static_cast<int>(text.size()) > where.width) text.clear();
-    const int code = InputField(con, text, where);
-    const std::string key = con.key_name;
-    con.key_name.clear();
-    if (code == kInputCancelled || key == "F7") return FormResult::kLeave;
-    if (key == "F1") {
-      ShowHelp(app, kFieldHelp[static_cast<size_t>(field)]);
-      continue;
-    }
+    // F7 leaves; every other function key ends a term field like Enter.
+    const FieldKeys keys{kFieldHelp[static_cast<size_t>(field)], Context::kMainMenu,
+                         FunctionKeys::kLikeEnter, AfterHelp::kReadAgain};
+    const FieldResult read = ReadField(app, text, where, keys);
+    if (read.outcome == FieldOutcome::kEscape || read.outcome == FieldOutcome::kLeave)
+      return FormResult::kLeave;
+    const int code = read.outcome == FieldOutcome::kBack ? kInputBack : kInputAccepted;
+    const std::string& key = read.key;
     if (select) {
       if (code == kInputBack) {
         field = form.LastFilledBefore(kTermCount);
@@ -182,7 +182,7 @@ void SaveScannedIndex(App& app, const RecordTool& tool, int64_t current) {
         con.PrintAt(NumberText(r), 12, 49, kText);
         con.PresentSometimes();
       });
-  if (error != 0) ShowFileErrorBox(app, error, 10, 22);
+  if (error != 0) ShowErrorBox(con, FailureNumber(error), 10, 22, IndexFileFor(tool.record_file));
 }
 
 enum class SearchOutcome { kDone, kNotCreated, kFailed };
@@ -193,7 +193,7 @@ SearchOutcome Search(App& app, RecordTool& tool, const TermsForm& form) {
   Console& con = app.con;
   SafeWriter out;
   if (!out.Open(form.select_file)) {
-    ShowFileErrorBox(app, DosErrorNumber(), 18, 44);
+    ShowErrorBox(con, FailureNumber(DosErrorNumber()), 17, 44, form.select_file);
     return SearchOutcome::kNotCreated;
   }
   const std::array labels = {
@@ -214,7 +214,8 @@ SearchOutcome Search(App& app, RecordTool& tool, const TermsForm& form) {
   if (error == 0 && !out.Commit()) error = DosErrorNumber();
   if (error != 0) {
     out.Abandon();
-    ShowFileErrorBox(app, error, 18, 44);
+    ShowErrorBox(con, FailureNumber(error), 17, 44,
+                 result.read_error != 0 ? tool.record_file : form.select_file);
     return SearchOutcome::kFailed;
   }
   return SearchOutcome::kDone;

@@ -15,25 +15,23 @@
 #include "records/keep.h"
 #include "records/record_prompt.h"
 #include "shell/commands.h"
-#include "shell/file_prompt.h"
+#include "shell/file_names.h"
+#include "shell/frame.h"
 #include "shell/help.h"
-#include "shell/main_menu.h"
+#include "shell/read_field.h"
+#include "ui/error_box.h"
+#include "ui/fitted_text.h"
 
 namespace tnvx {
 namespace {
 
 const RecordToolTexts kSifterTexts{
-    " Sift Filtered Record Files ",
-    "File to Sift:   please specify a",
-    ".PRO file prepared by the filter",
-    60,
-    61,
-    "Sifting requires a .PRO file",
-    "prepared by the filter.",
-    "current subdirectory.",
+    " Sift Filtered Record Files ",     "File to Sift:   please specify a",
+    ".PRO file prepared by the filter", HelpTopic::kSift,
+    HelpTopic::kSiftIndexName,          "Sifting requires a .PRO file",
+    "prepared by the filter.",          "current subdirectory.",
 };
 
-constexpr int kBrowseHelp = 62;
 constexpr int64_t kHeldLines = 399;  // lines of a record the browse screen holds
 constexpr int64_t kShownLines = 15;  // rows 8-22
 constexpr int kFirstLineRow = 8;
@@ -54,12 +52,6 @@ struct Sifter {
   int left = 1;
 };
 
-// A name cut to `width` cells, ending in "~" when it is longer.
-std::string Fit(std::string_view text, size_t width) {
-  if (text.size() <= width) return std::string(text);
-  return std::string(text.substr(0, width - 1)) + "~";
-}
-
 int64_t LastTop(const Sifter& s) {
   return std::max<int64_t>(1, s.m - (kShownLines - 1));
 }
@@ -74,9 +66,7 @@ void DrawStatusLines(App& app) {
               24, 1, kText);
   con.PrintAt(Spaces(80), 25, 1, kText);
   // A long directory shows its end, so it never runs into the key line.
-  std::string dir = CurrentDirectory();
-  if (dir.size() > 21) dir = "..." + dir.substr(dir.size() - 18);
-  con.PrintAt(dir, 25, 1, kText);
+  PrintFitted(con, CurrentDirectory(), 25, 1, 21, kText, Cut::kKeepEnd);
   static constexpr std::array<std::pair<int, std::string_view>, 16> kKeyLine = {{
       {kCount, "K"},
       {kText, "eep "},
@@ -108,7 +98,7 @@ void DrawHeader(App& app, const Sifter& s) {
   con.PrintAt("Line", 5, 1, kText);
   con.PrintAt(NumberText(s.top), 5, 6, kTitle);
   con.PrintAt("File  ", 5, 12, kText);
-  con.PrintAt(Fit(DisplayName(s.tool.record_file), 16), 5, 18, kTitle);
+  PrintFitted(con, DisplayName(s.tool.record_file), 5, 18, 33, kTitle, Cut::kMarkEnd);
   con.PrintAt("Kept ", 5, 34, kText);
   con.PrintAt(NumberText(s.keep.count), 5, 39, kCount);
   if (s.current == s.tool.index.count) con.PrintAt("LAST RECORD", 5, 45, kBlinking);
@@ -123,7 +113,8 @@ void DrawHeader(App& app, const Sifter& s) {
     con.PrintAt("400 Lines", 6, 67, kText);
   }
   con.PrintAt("Keep File ", 6, 34, kText);
-  con.PrintAt(s.keep.file.empty() ? "none" : Fit(ToUpper(s.keep.file), 14), 6, 44, kCount);
+  PrintFitted(con, s.keep.file.empty() ? "none" : ToUpper(s.keep.file), 6, 44, 57, kCount,
+              Cut::kMarkEnd);
 }
 
 void DrawLines(App& app, const Sifter& s) {
@@ -153,9 +144,9 @@ int64_t JumpToRecord(App& app, Sifter& s) {
   con.PrintAt(" Jump to Record ", 10, 24, kTitle);
   con.PrintAt("Choose record 1 to", 12, 25, kText);
   con.PrintAt(NumberText(s.tool.index.count), 12, 43, kText);
-  if (s.jump_field.size() > 4) s.jump_field.clear();
-  InputField(con, s.jump_field, Field{12, 49, 4, true, false, kField});
-  con.key_name.clear();
+  // Whatever key leaves the field, its number counts; function keys do nothing here.
+  ReadField(app, s.jump_field, Field{12, 49, 4, true, false, kField},
+            FieldKeys{HelpTopic::kNone, Context::kMainMenu, FunctionKeys::kIgnore});
   return NumericValue(s.jump_field);
 }
 
@@ -170,7 +161,7 @@ void SaveIndex(App& app, Sifter& s) {
         con.PrintAt(NumberText(r), 12, 49, kText);
         con.PresentSometimes();
       });
-  if (error != 0) ShowFileErrorBox(app, error, 10, 22);
+  if (error != 0) ShowErrorBox(con, FailureNumber(error), 10, 22, IndexFileFor(s.tool.record_file));
 }
 
 // Reads the current record's first lines (at most 399). False after the error box.
@@ -185,7 +176,7 @@ bool ReadRecord(App& app, Sifter& s) {
     while (reader.Next(line)) s.lines.emplace_back(line);
   }
   if (reader.Error() != 0) {
-    ShowFileErrorBox(app, reader.Error(), 12, 22);
+    ShowErrorBox(app.con, reader.Error(), 12, 22, s.tool.record_file);
     return false;
   }
   s.m = static_cast<int64_t>(s.lines.size()) - 1;
@@ -198,7 +189,7 @@ bool ReadRecord(App& app, Sifter& s) {
 std::string Browse(App& app, Sifter& s) {
   Console& con = app.con;
   FullRedraw(app, s);
-  const KeepTarget target{s.tool, s.current};
+  const KeepTarget target{s.tool, s.current, [&] { FullRedraw(app, s); }};
   // The command a keep gives back, or nothing when browsing goes on.
   auto after_keep = [&](KeepOutcome outcome) -> std::optional<std::string> {
     switch (outcome) {
@@ -236,7 +227,7 @@ std::string Browse(App& app, Sifter& s) {
     }
     switch (ScanCode(key)) {
       case scan::kF1:
-        ShowHelp(app, kBrowseHelp);
+        ShowHelp(app, HelpTopic::kSiftBrowse);
         break;
       case scan::kDown:
         s.top = std::min(s.top + 1, LastTop(s));

@@ -188,8 +188,8 @@ TEST_F(SelectorScreenTest, ASelectFileThatCannotBeWrittenLeavesNothingAndClaimsN
     return op == FileOp::Create && path.ends_with(".sel") ? EACCES : 0;
   });
   EXPECT_FALSE(Select("tax{Enter}{Enter}{Enter}{Enter}old.sel{Enter}"));
-  EXPECT_TRUE(HasText(19, 47, "Error 75 occurred"));
-  EXPECT_TRUE(HasText(20, 47, "Access denied"));
+  EXPECT_TRUE(HasText(18, 47, "Error 75 occurred"));
+  EXPECT_TRUE(HasText(19, 47, "Access denied"));
   EXPECT_FALSE(Select("tax{Enter}{Enter}{Enter}{Enter}old.sel{Enter}x"));
   EXPECT_EQ(Cursor(), std::make_pair(17, 58));
   EXPECT_TRUE(HasText(11, 4, "tax "));
@@ -199,7 +199,7 @@ TEST_F(SelectorScreenTest, ASelectFileThatCannotBeWrittenLeavesNothingAndClaimsN
   });
   const int bells = term.bells;
   EXPECT_FALSE(Select("tax{Enter}{Enter}{Enter}{Enter}old.sel{Enter}"));
-  EXPECT_TRUE(HasText(19, 47, "Error 61 occurred"));
+  EXPECT_TRUE(HasText(18, 47, "Error 61 occurred"));
   EXPECT_FALSE(Select("tax{Enter}{Enter}{Enter}{Enter}old.sel{Enter}x"));
   EXPECT_TRUE(HasText(10, 45, ".PRO "));
   SetFaultHook({});
