@@ -108,7 +108,6 @@ enum class FormResult { kSearch, kLeave };
 // Steps through the nine term fields and the select file field by their rules until a
 // select file is named (kSearch) or the user leaves (Esc, F7).
 FormResult FillTermsForm(App& app, TermsForm& form, const RecordTool& tool, int field) {
-  Console& con = app.con;
   for (;;) {
     const bool select = field == kSelectFileField;
     std::string& text = select ? form.select_file : form.typed[static_cast<size_t>(field)];
