@@ -11,6 +11,7 @@
 #include "console/virtual_terminal.h"
 #include "record_bench_support.h"
 #include "records/index_engine.h"
+#include "ui/progress.h"
 
 namespace {
 
@@ -55,14 +56,20 @@ void Build(benchmark::State& state, const std::filesystem::path& path, int64_t l
     }
     tnvx::RecordIndex index;
     // The numbers the tools show while they scan.
+    tnvx::ProgressNumbers progress(con);
+    const int lines_read = progress.Add(12, 68, 79);
+    const int lines_processed = progress.Add(13, 68, 79);
+    const int records_found = progress.Add(15, 68, 79);
     const tnvx::IndexScanResult result = tnvx::BuildRecordIndex(
         reader, index,
         [&](const tnvx::IndexScanProgress& p) {
-          con.PrintAt(tnvx::NumberText(p.lines_processed), 14, 68, 11);
-          con.PrintAt(tnvx::NumberText(p.records), 15, 68, 11);
-          con.PresentSometimes();
+          progress.Set(lines_read, p.lines_read);
+          progress.Set(lines_processed, p.lines_processed);
+          progress.Set(records_found, p.records);
+          progress.Tick();
         },
         limit);
+    progress.Finish();
     if (result.error != 0) state.SkipWithError("read failed");
     records = index.count;
   }

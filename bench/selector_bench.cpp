@@ -13,6 +13,7 @@
 #include "record_bench_support.h"
 #include "records/index_engine.h"
 #include "records/select_engine.h"
+#include "ui/progress.h"
 
 namespace {
 
@@ -73,12 +74,18 @@ void BM_SelectThreeTermsPerNest(benchmark::State& state) {
       state.SkipWithError("cannot open the files");
       return;
     }
+    tnvx::ProgressNumbers progress(con);
+    const int record = progress.Add(19, 27, 40);
+    const int line = progress.Add(20, 27, 40);
+    const int hit = progress.Add(21, 27, 40);
     const tnvx::SelectResult result =
         tnvx::RunSelect(reader, index, terms, out, [&](const tnvx::SelectProgress& p) {
-          con.PrintAt(tnvx::NumberText(p.record), 19, 27, 11);
-          con.PrintAt(tnvx::NumberText(p.hits), 21, 27, 11);
-          con.PresentSometimes();
+          progress.Set(record, p.record);
+          progress.Set(line, p.line);
+          progress.Set(hit, p.hits);
+          progress.Tick();
         });
+    progress.Finish();
     if (!out.Commit()) state.SkipWithError("commit failed");
     hits = result.hits;
   }

@@ -10,6 +10,7 @@
 #include "records/keep_engine.h"
 #include "shell/read_field.h"
 #include "ui/error_box.h"
+#include "ui/progress.h"
 #include "ui/window.h"
 
 namespace tnvx {
@@ -58,10 +59,13 @@ bool KeepToFile(App& app, KeepState& keep, const KeepTarget& target) {
   con.PrintAt(NumberValue(span.lines) + " lines", 15, 35, kText);
   con.PrintAt("Line", 16, 36, kText);
   con.ShowCursor(false);
-  const int error = KeepRecord(target.tool.file, span, keep.file, [&](int64_t line) {
-    con.PrintAt(NumberText(line), 16, 40, kText);
-    con.PresentSometimes();
+  ProgressNumbers progress(con);
+  const int line = progress.Add(16, 40, 50);
+  const int error = KeepRecord(target.tool.file, span, keep.file, [&](int64_t n) {
+    progress.Set(line, n);
+    progress.Tick();
   });
+  progress.Finish();
   if (error != 0) {
     ShowErrorBox(con, FailureNumber(error), 10, 23, keep.file);
     return false;

@@ -305,6 +305,23 @@ std::string IndexFileFor(std::string_view record_file) {
   return DerivedOutputName(record_file, ".ndx");
 }
 
+void SaveIndexShown(App& app, const RecordTool& tool, int64_t current) {
+  Console& con = app.con;
+  con.ClearRect(10, 22, 14, 57, kTitle);
+  con.BoxFrame(10, 22, 14, 57, 1, kTitle);
+  con.PrintAt("Saving Index, Record No. ", 12, 24, kText);
+  con.ShowCursor(false);
+  ProgressNumbers progress(con);
+  const int record = progress.Add(12, 49, 56);
+  const std::string index_file = IndexFileFor(tool.record_file);
+  const int error = SaveRecordIndex(index_file, tool.index, current, [&](int64_t r) {
+    progress.Set(record, r);
+    progress.Tick();
+  });
+  progress.Finish();
+  if (error != 0) ShowErrorBox(con, FailureNumber(error), 10, 22, index_file);
+}
+
 void ShowRecordFileError(App& app, int number, std::string_view file_name) {
   ShowErrorBox(app.con, FailureNumber(number), 12, 44, file_name);
 }

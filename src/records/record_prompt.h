@@ -48,6 +48,11 @@ std::string NextKey(Console& con);
 // Where the index file of a record file goes: beside it, its base name on disk + ".ndx".
 std::string IndexFileFor(std::string_view record_file);
 
+// Writes the tool's index beside its record file with the "Saving Index, Record No." box
+// (rows 10-14, columns 22-57, left on the screen); a failure shows the error box and the
+// older index file stays as it was.
+void SaveIndexShown(App& app, const RecordTool& tool, int64_t current);
+
 // The error box of the record tools for a file that cannot be read, in the tool's window
 // (rows 12-17, columns 44-78), naming the file.
 void ShowRecordFileError(App& app, int number, std::string_view file_name);

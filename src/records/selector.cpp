@@ -16,6 +16,7 @@
 #include "shell/read_field.h"
 #include "ui/error_box.h"
 #include "ui/fitted_text.h"
+#include "ui/progress.h"
 
 namespace tnvx {
 namespace {
@@ -169,21 +170,6 @@ FormResult FillTermsForm(App& app, TermsForm& form, const RecordTool& tool, int 
   }
 }
 
-// Saves a scanned index at once, as the selector does after every scan.
-void SaveScannedIndex(App& app, const RecordTool& tool, int64_t current) {
-  Console& con = app.con;
-  con.ClearRect(10, 22, 14, 57, kTitle);
-  con.BoxFrame(10, 22, 14, 57, 1, kTitle);
-  con.PrintAt("Saving Index, Record No. ", 12, 24, kText);
-  con.ShowCursor(false);
-  const int error =
-      SaveRecordIndex(IndexFileFor(tool.record_file), tool.index, current, [&](int64_t r) {
-        con.PrintAt(NumberText(r), 12, 49, kText);
-        con.PresentSometimes();
-      });
-  if (error != 0) ShowErrorBox(con, FailureNumber(error), 10, 22, IndexFileFor(tool.record_file));
-}
-
 enum class SearchOutcome { kDone, kNotCreated, kFailed };
 
 // The search into the select file. After a failure the error box has been shown and no
@@ -202,13 +188,18 @@ SearchOutcome Search(App& app, RecordTool& tool, const TermsForm& form) {
   };
   DrawTexts(con, labels);
   con.ShowCursor(false);
+  ProgressNumbers progress(con);
+  const int record = progress.Add(19, 27, 43);
+  const int line = progress.Add(20, 27, 43);
+  const int hits = progress.Add(21, 27, 43);
   const SelectResult result =
       RunSelect(tool.file, tool.index, form.terms, out, [&](const SelectProgress& p) {
-        con.PrintAt(NumberText(p.record), 19, 27, kText);
-        con.PrintAt(PadRight(NumberText(p.line), 12), 20, 27, kText);
-        con.PrintAt(NumberText(p.hits), 21, 27, kText);
-        con.PresentSometimes();
+        progress.Set(record, p.record);
+        progress.Set(line, p.line);
+        progress.Set(hits, p.hits);
+        progress.Tick();
       });
+  progress.Finish();
   int error = result.read_error != 0 ? result.read_error : result.write_error;
   if (error == 0 && !out.Commit()) error = DosErrorNumber();
   if (error != 0) {
@@ -230,7 +221,7 @@ void SelectRecords(App& app) {
   for (;;) {
     if (AcceptRecordFile(app, kSelectorTexts, tool) == RecordFileResult::kLeave) return;
     if (tool.index_built) {
-      SaveScannedIndex(app, tool, loaded_current);
+      SaveIndexShown(app, tool, loaded_current);
     } else {
       loaded_current = tool.index.current;
     }

@@ -150,20 +150,6 @@ int64_t JumpToRecord(App& app, Sifter& s) {
   return NumericValue(s.jump_field);
 }
 
-void SaveIndex(App& app, Sifter& s) {
-  Console& con = app.con;
-  con.ClearRect(10, 22, 14, 57, kTitle);
-  con.BoxFrame(10, 22, 14, 57, 1, kTitle);
-  con.PrintAt("Saving Index, Record No. ", 12, 24, kText);
-  con.ShowCursor(false);
-  const int error =
-      SaveRecordIndex(IndexFileFor(s.tool.record_file), s.tool.index, s.current, [&](int64_t r) {
-        con.PrintAt(NumberText(r), 12, 49, kText);
-        con.PresentSometimes();
-      });
-  if (error != 0) ShowErrorBox(con, FailureNumber(error), 10, 22, IndexFileFor(s.tool.record_file));
-}
-
 // Reads the current record's first lines (at most 399). False after the error box.
 bool ReadRecord(App& app, Sifter& s) {
   const RecordSpan span = ReadRecordLines(s.tool.index.slots[static_cast<size_t>(s.current)]);
@@ -290,7 +276,7 @@ void RunSifterLoop(App& app, Sifter& s) {
     if (s.command == "f") s.current = 1;
     if (s.command == "l") s.current = count;
     if (s.command == "j") s.current = JumpToRecord(app, s);
-    if (s.command == "F10") SaveIndex(app, s);
+    if (s.command == "F10") SaveIndexShown(app, s.tool, s.current);
     s.current = std::clamp<int64_t>(s.current, 1, count);
     s.keep.Size(count);
     if (!ReadRecord(app, s)) break;
