@@ -197,7 +197,7 @@ TEST(SelectTest, SplitsOnlyLinesThatHoldATerm) {
 
 // The matcher never cuts lines into words; it must find exactly what the words give.
 TEST(SelectTest, MatchesAsTheWordsOfTheLineDo) {
-  const std::string alphabet = "abAB xy-,.*\"\t\x80\xe9{[`@";
+  const std::string alphabet = "abzAZB xy-,.*\"\t\x80\xe9{[`@";
   std::mt19937 random(12345);
   auto pick = [&](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(random); };
   auto text = [&](size_t max) {
