@@ -9,15 +9,20 @@ constexpr char kCtrlZ = 26;
 }  // namespace
 
 LineSplit SplitNextLine(std::string_view bytes, size_t pos, bool complete, std::string_view& line,
-                        size_t& line_end, size_t& next, bool& ctrl_z) {
+                        size_t& line_end, size_t& next, bool& ctrl_z, size_t& scanned) {
   ctrl_z = false;
-  if (pos >= bytes.size()) return LineSplit::kEnd;
+  if (pos >= bytes.size()) {
+    scanned = 0;
+    return LineSplit::kEnd;
+  }
   const char* begin = bytes.data() + pos;
   const size_t avail = bytes.size() - pos;
-  const char* lf = static_cast<const char*>(std::memchr(begin, '\n', avail));
+  const size_t from = scanned < avail ? scanned : avail;
+  const char* lf = static_cast<const char*>(std::memchr(begin + from, '\n', avail - from));
   const size_t span = lf ? static_cast<size_t>(lf - begin) : avail;
-  if (const char* eof = static_cast<const char*>(std::memchr(begin, kCtrlZ, span))) {
+  if (const char* eof = static_cast<const char*>(std::memchr(begin + from, kCtrlZ, span - from))) {
     ctrl_z = true;
+    scanned = 0;
     if (eof == begin) return LineSplit::kEnd;
     line = std::string_view(begin, static_cast<size_t>(eof - begin));
     line_end = pos + line.size();
@@ -25,19 +30,30 @@ LineSplit SplitNextLine(std::string_view bytes, size_t pos, bool complete, std::
     return LineSplit::kLine;
   }
   if (!lf) {
-    if (!complete) return LineSplit::kNeedMore;
+    if (!complete) {
+      scanned = avail;
+      return LineSplit::kNeedMore;
+    }
     // A last line without a line end: a CR at its end is a byte of the line.
+    scanned = 0;
     line = std::string_view(begin, avail);
     line_end = bytes.size();
     next = bytes.size();
     return LineSplit::kLine;
   }
+  scanned = 0;
   size_t length = span;
   if (length > 0 && begin[length - 1] == '\r') --length;
   line = std::string_view(begin, length);
   line_end = pos + length;
   next = pos + span + 1;
   return LineSplit::kLine;
+}
+
+LineSplit SplitNextLine(std::string_view bytes, size_t pos, bool complete, std::string_view& line,
+                        size_t& line_end, size_t& next, bool& ctrl_z) {
+  size_t scanned = 0;
+  return SplitNextLine(bytes, pos, complete, line, line_end, next, ctrl_z, scanned);
 }
 
 bool MemoryLineSource::Next(std::string_view& line) {
