@@ -2,10 +2,40 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tnvx {
 
 namespace {
+
 constexpr char kCtrlZ = 26;
+
+// The first LF or Ctrl-Z in [p, end), else end: one pass over the bytes,
+// 16 at a time where the processor allows.
+const char* FindLfOrCtrlZ(const char* p, const char* end) {
+#if defined(__SSE2__)
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i ctrl_z = _mm_set1_epi8(kCtrlZ);
+  for (; end - p >= 16; p += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const int hits =
+        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, ctrl_z)));
+    if (hits != 0) return p + __builtin_ctz(static_cast<unsigned>(hits));
+  }
+  for (; p < end; ++p)
+    if (*p == '\n' || *p == kCtrlZ) return p;
+  return end;
+#else
+  const size_t size = static_cast<size_t>(end - p);
+  const char* lf = static_cast<const char*>(std::memchr(p, '\n', size));
+  const char* z =
+      static_cast<const char*>(std::memchr(p, kCtrlZ, lf ? static_cast<size_t>(lf - p) : size));
+  return z ? z : lf ? lf : end;
+#endif
+}
+
 }  // namespace
 
 LineSplit SplitNextLine(std::string_view bytes, size_t pos, bool complete, std::string_view& line,
@@ -18,18 +48,18 @@ LineSplit SplitNextLine(std::string_view bytes, size_t pos, bool complete, std::
   const char* begin = bytes.data() + pos;
   const size_t avail = bytes.size() - pos;
   const size_t from = scanned < avail ? scanned : avail;
-  const char* lf = static_cast<const char*>(std::memchr(begin + from, '\n', avail - from));
-  const size_t span = lf ? static_cast<size_t>(lf - begin) : avail;
-  if (const char* eof = static_cast<const char*>(std::memchr(begin + from, kCtrlZ, span - from))) {
+  const char* hit = FindLfOrCtrlZ(begin + from, begin + avail);
+  const size_t span = static_cast<size_t>(hit - begin);
+  if (span < avail && *hit == kCtrlZ) {
     ctrl_z = true;
     scanned = 0;
-    if (eof == begin) return LineSplit::kEnd;
-    line = std::string_view(begin, static_cast<size_t>(eof - begin));
-    line_end = pos + line.size();
+    if (span == 0) return LineSplit::kEnd;
+    line = std::string_view(begin, span);
+    line_end = pos + span;
     next = bytes.size();
     return LineSplit::kLine;
   }
-  if (!lf) {
+  if (span == avail) {
     if (!complete) {
       scanned = avail;
       return LineSplit::kNeedMore;

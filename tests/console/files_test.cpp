@@ -391,6 +391,55 @@ TEST_F(FilesTest, SafeWriterReplacesOnCommitOnly) {
   EXPECT_EQ(st.st_mode & 0777, 0644u);
 }
 
+// Small writes are gathered into blocks; a write of a block or more goes to
+// the file at once instead of through the buffer. The bytes come out the same.
+TEST_F(FilesTest, SafeWriterGathersSmallWritesAndPassesLargeOnes) {
+  constexpr size_t kBlock = 64 * 1024;
+  const std::vector<std::vector<size_t>> patterns = {
+      {},
+      {1, 2, 3},
+      {kBlock - 1, 1, 1},
+      {kBlock, kBlock},
+      {10, kBlock + 5, 7},
+      {3, 5 * kBlock, kBlock - 3, 2 * kBlock + 1},
+  };
+  for (const std::vector<size_t>& sizes : patterns) {
+    std::string expected;
+    int system_writes = 0;
+    SetFaultHook([&](FileOp op, const std::string&) {
+      system_writes += op == FileOp::Write;
+      return 0;
+    });
+    SafeWriter w;
+    ASSERT_TRUE(w.Open("out.pro"));
+    char next = 'a';
+    for (size_t size : sizes) {
+      const std::string bytes(size, next++);
+      ASSERT_TRUE(w.Write(bytes));
+      expected += bytes;
+    }
+    ASSERT_TRUE(w.Commit());
+    SetFaultHook({});
+    EXPECT_EQ(Get("out.pro"), expected) << sizes.size();
+    // At most one write per block, plus one for each large write.
+    EXPECT_LE(system_writes, static_cast<int>(expected.size() / kBlock + 1 + sizes.size()))
+        << sizes.size();
+  }
+  // Ten large writes are ten system writes, not one per block.
+  int system_writes = 0;
+  SetFaultHook([&](FileOp op, const std::string&) {
+    system_writes += op == FileOp::Write;
+    return 0;
+  });
+  SafeWriter w;
+  ASSERT_TRUE(w.Open("big.pro"));
+  for (int i = 0; i < 10; ++i) ASSERT_TRUE(w.Write(std::string(1024 * 1024, 'b')));
+  ASSERT_TRUE(w.Commit());
+  SetFaultHook({});
+  EXPECT_LE(system_writes, 11);
+  EXPECT_EQ(fs::file_size("big.pro"), 10u * 1024 * 1024);
+}
+
 TEST_F(FilesTest, FatalSignalCleanupRemovesTemporaryFiles) {
   Put("out.pro", "old");
   SafeWriter w;

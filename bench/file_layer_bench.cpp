@@ -1,0 +1,298 @@
+// The file layer on a capture as users make them: LineReader reading it and
+// SafeWriter writing it line by line, each beside a plain read/write copy of
+// the same bytes in 64 KB blocks measured in the same run. Every benchmark
+// reports its time as a ratio to the plain copy ("copy_ratio": 1 is as fast
+// as the copy, 0.5 half as fast) and the peak memory it added ("peak_MB"),
+// which must not grow with the file: run it at 20 and 200 MB.
+//
+//   build/bench/file_layer_bench --benchmark_min_time=3x
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+
+#include "console/files.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr size_t kMiB = 1024 * 1024;
+constexpr size_t kCopyBlock = 64 * 1024;
+
+struct ScratchDir {
+  fs::path path;
+  ScratchDir() {
+    std::string pattern = (fs::temp_directory_path() / "tnvx-file-bench-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) std::abort();
+    path = pattern;
+  }
+  ~ScratchDir() {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+  }
+};
+
+const ScratchDir& Scratch() {
+  static const ScratchDir dir;
+  return dir;
+}
+
+// One search session in the shape of the shipped samples: prompts, set
+// lines, tagged records of every type with continuation lines, near-miss
+// headers, line noise, a tab, a Latin-1 letter, a lone LF. About 34 bytes a line.
+std::string Session(int n) {
+  const std::string s = std::to_string(n);
+  const std::string set = std::to_string(n % 9 + 1);
+  std::string t;
+  t += "? b 104\r\nFile 104: Library Literature Digest 1975-1993 (Quillmere Ltd.)\r\n";
+  t += "     Set  Items  Description\r\n? s library automation\r\n";
+  t += "     S" + set + "     812  LIBRARY AUTOMATION AND PUBLIC LIBRARIES\r\n? t " + set +
+       "/L/1-2\r\n";
+  t += " " + set + "/L/1\r\nTI- Automating the small public library\r\n";
+  t += "AU- Marlow, Edith; Quent, Harold; Lisle, Anna\r\nSO- Regional Library Review, vol. " + s +
+       "\r\n";
+  t += "LA- English\r\nAB- Describes the steps a small public library took in a year\r\n";
+  t += "    to move its card catalogue, circulation and\r\n    acquisitions onto one shared "
+       "system.\r\n";
+  t += "DE- library automation; public libraries; planning\r\n\r\n";
+  t += " " + set + "/M/2\r\nTI- Cafe culture at the branch counter\r\n";
+  t += "AU- Ferrand, Ren\xe9"
+       "e\r\nSO- Bulletin of Rural Libraries, vol. 3, no. 1 (1990), pp. 5-12\r\n";
+  t += "DE-\tcirculation systems; branch libraries; barcodes\n";
+  t += ">>> Line noise detected; display resumed\r\n";
+  t += "  " + set + "/S/3 is shown after " + set + "/S/2 (set/format/item)\r\n";
+  t += " " + set + "/S/3a\r\nTI- Retrospective conversion\r\n";
+  t += "?\r\n>>> Display interrupted at user request\r\n";
+  t += " " + set + "/F/4     (continued)\r\n    about subject searching rose.\r\n";
+  t += " ...the effect of library AUTOMATION on KEYWORD access to...\r\n\x01\x7f noise\r\n";
+  t += "? logoff\r\n>>> Logoff 09:31:44  Thank you for using Quillmere Online\r\n";
+  return t;
+}
+
+struct Capture {
+  std::string path;
+  std::string bytes;     // what the file holds
+  std::string expected;  // the same lines, each ended by CR LF
+  int64_t lines = 0;
+};
+
+// The capture of about `mib` MB, written once and kept for the whole run.
+const Capture& CaptureOf(size_t mib) {
+  static std::map<size_t, Capture> captures;
+  Capture& c = captures[mib];
+  if (!c.path.empty()) return c;
+  c.path = (Scratch().path / ("capture" + std::to_string(mib) + ".txt")).string();
+  for (int n = 1; c.bytes.size() < mib * kMiB; ++n) c.bytes += Session(n);
+  tnvx::MemoryLineSource source(c.bytes);
+  std::string_view line;
+  while (source.Next(line)) {
+    c.expected.append(line).append("\r\n");
+    ++c.lines;
+  }
+  std::ofstream(c.path, std::ios::binary) << c.bytes;
+  return c;
+}
+
+// Peak memory since the last reset, in bytes above what was held then.
+struct PeakMemory {
+  int64_t base = 0;
+  static int64_t Status(const char* field) {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    const std::string prefix = std::string(field) + ":";
+    while (std::getline(in, line))
+      if (line.rfind(prefix, 0) == 0) return std::stoll(line.substr(prefix.size())) * 1024;
+    return 0;
+  }
+  void Reset() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+    base = Status("VmRSS");
+  }
+  int64_t Added() const { return Status("VmHWM") - base; }
+};
+
+// Seconds per run of the plain copy, per file size, for the ratios.
+std::map<size_t, double>& CopySeconds() {
+  static std::map<size_t, double> seconds;
+  return seconds;
+}
+
+void Report(benchmark::State& state, size_t mib, double seconds, const PeakMemory& peak) {
+  const Capture& c = CaptureOf(mib);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * c.bytes.size()));
+  state.counters["lines"] = static_cast<double>(c.lines);
+  state.counters["bytes_per_line"] =
+      static_cast<double>(c.bytes.size()) / static_cast<double>(c.lines);
+  state.counters["peak_MB"] = static_cast<double>(peak.Added()) / kMiB;
+  const double per_run = seconds / static_cast<double>(state.iterations());
+  const auto copy = CopySeconds().find(mib);
+  if (copy != CopySeconds().end()) state.counters["copy_ratio"] = copy->second / per_run;
+}
+
+// Whether the file holds exactly `expected`, read back a block at a time.
+bool Holds(const std::string& path, const std::string& expected) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  std::string block(kCopyBlock, '\0');
+  size_t at = 0;
+  ssize_t n;
+  bool same = fd >= 0;
+  while (same && (n = ::read(fd, block.data(), block.size())) > 0) {
+    same = expected.compare(at, static_cast<size_t>(n), block.data(), static_cast<size_t>(n)) == 0;
+    at += static_cast<size_t>(n);
+  }
+  if (fd >= 0) ::close(fd);
+  return same && at == expected.size();
+}
+
+// The reference: read and write in 64 KB blocks, as a user-space copy does
+// (cp syncs nothing; SafeWriter syncs once, so the synced copy shows what the
+// sync alone costs).
+void PlainCopy(benchmark::State& state, bool synced) {
+  const size_t mib = static_cast<size_t>(state.range(0));
+  const Capture& c = CaptureOf(mib);
+  const std::string out_path = (Scratch().path / "plain.out").string();
+  std::string block(kCopyBlock, '\0');
+  PeakMemory peak;
+  peak.Reset();
+  double seconds = 0;
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    const int in = ::open(c.path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ssize_t n;
+    while ((n = ::read(in, block.data(), block.size())) > 0) {
+      if (::write(out, block.data(), static_cast<size_t>(n)) != n) state.SkipWithError("write");
+    }
+    if (synced) ::fsync(out);
+    ::close(in);
+    ::close(out);
+    seconds += std::chrono::duration<double>(Clock::now() - start).count();
+  }
+  if (!synced) CopySeconds()[mib] = seconds / static_cast<double>(state.iterations());
+  Report(state, mib, seconds, peak);
+  fs::remove(out_path);
+}
+
+void BM_PlainCopy(benchmark::State& state) {
+  PlainCopy(state, false);
+}
+
+void BM_PlainCopySynced(benchmark::State& state) {
+  PlainCopy(state, true);
+}
+
+// Every line of the capture through LineReader, each byte looked at once
+// by the caller (as an engine does).
+void BM_LineReaderScan(benchmark::State& state) {
+  const size_t mib = static_cast<size_t>(state.range(0));
+  const Capture& c = CaptureOf(mib);
+  PeakMemory peak;
+  peak.Reset();
+  double seconds = 0;
+  bool checked = false;
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    tnvx::LineReader reader;
+    if (!reader.Open(c.path)) {
+      state.SkipWithError("cannot open");
+      return;
+    }
+    std::string_view line;
+    int64_t lines = 0;
+    uint64_t sum = 0;
+    while (reader.Next(line)) {
+      ++lines;
+      sum += line.size() + (line.empty() ? 0 : static_cast<unsigned char>(line.back()));
+    }
+    benchmark::DoNotOptimize(sum);
+    seconds += std::chrono::duration<double>(Clock::now() - start).count();
+    if (!checked && (lines != c.lines || reader.Error() != 0)) {
+      state.SkipWithError("wrong line count");
+      return;
+    }
+    checked = true;
+  }
+  Report(state, mib, seconds, peak);
+}
+
+// The whole file written anew as the record tools write: each line and its
+// CR LF through SafeWriter, committed (with its one fsync).
+void BM_SafeWriterWrite(benchmark::State& state) {
+  const size_t mib = static_cast<size_t>(state.range(0));
+  const Capture& c = CaptureOf(mib);
+  const std::string out_path = (Scratch().path / "safe.out").string();
+  PeakMemory peak;
+  peak.Reset();
+  double seconds = 0;
+  bool checked = false;
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    tnvx::SafeWriter writer;
+    tnvx::MemoryLineSource source(c.bytes);
+    std::string_view line;
+    bool ok = writer.Open(out_path);
+    while (ok && source.Next(line)) ok = writer.Write(line) && writer.Write("\r\n");
+    if (!ok || !writer.Commit()) {
+      state.SkipWithError("write failed");
+      return;
+    }
+    seconds += std::chrono::duration<double>(Clock::now() - start).count();
+    if (!checked && !Holds(out_path, c.expected)) {
+      state.SkipWithError("wrong output");
+      return;
+    }
+    checked = true;
+  }
+  Report(state, mib, seconds, peak);
+  fs::remove(out_path);
+}
+
+// File to file, line by line: what renumbering or reformatting costs the
+// file layer, LineReader in and SafeWriter out.
+void BM_LineCopyFileToFile(benchmark::State& state) {
+  const size_t mib = static_cast<size_t>(state.range(0));
+  const Capture& c = CaptureOf(mib);
+  const std::string out_path = (Scratch().path / "lines.out").string();
+  PeakMemory peak;
+  peak.Reset();
+  double seconds = 0;
+  bool checked = false;
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    tnvx::LineReader reader;
+    tnvx::SafeWriter writer;
+    bool ok = reader.Open(c.path) && writer.Open(out_path);
+    std::string_view line;
+    while (ok && reader.Next(line)) ok = writer.Write(line) && writer.Write("\r\n");
+    if (!ok || reader.Error() != 0 || !writer.Commit()) {
+      state.SkipWithError("copy failed");
+      return;
+    }
+    seconds += std::chrono::duration<double>(Clock::now() - start).count();
+    if (!checked && !Holds(out_path, c.expected)) {
+      state.SkipWithError("wrong output");
+      return;
+    }
+    checked = true;
+  }
+  Report(state, mib, seconds, peak);
+  fs::remove(out_path);
+}
+
+// The plain copy runs first at each size, so the others can be set against it.
+BENCHMARK(BM_PlainCopy)->Arg(20)->Arg(200)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainCopySynced)->Arg(20)->Arg(200)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LineReaderScan)->Arg(20)->Arg(200)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SafeWriterWrite)->Arg(20)->Arg(200)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LineCopyFileToFile)->Arg(20)->Arg(200)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
