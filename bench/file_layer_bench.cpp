@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -288,10 +289,51 @@ void BM_LineCopyFileToFile(benchmark::State& state) {
   fs::remove(out_path);
 }
 
+// A capture holding one line of 256 MB between ordinary lines: the line is
+// scanned once and held once (peak_MB about its size, not twice).
+void BM_LineReaderLongLine(benchmark::State& state) {
+  constexpr size_t kLong = 256 * kMiB;
+  static const std::string path = [] {
+    const std::string p = (Scratch().path / "long-line.txt").string();
+    std::ofstream out(p, std::ios::binary);
+    out << "before\r\n" << std::string(kLong, 'x') << "\r\nafter\r\n";
+    return p;
+  }();
+  PeakMemory peak;
+  peak.Reset();
+  double seconds = 0;
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    tnvx::LineReader reader;
+    std::string_view line;
+    size_t longest = 0;
+    if (!reader.Open(path)) {
+      state.SkipWithError("cannot open");
+      return;
+    }
+    while (reader.Next(line)) longest = std::max(longest, line.size());
+    seconds += std::chrono::duration<double>(Clock::now() - start).count();
+    if (longest != kLong) {
+      state.SkipWithError("wrong line");
+      return;
+    }
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * (kLong + 17)));
+  state.counters["peak_MB"] = static_cast<double>(peak.Added()) / kMiB;
+  // Against the plain copy of the 200 MB capture, per byte.
+  const auto copy = CopySeconds().find(200);
+  if (copy != CopySeconds().end()) {
+    const double copy_per_byte = copy->second / static_cast<double>(CaptureOf(200).bytes.size());
+    const double per_byte = seconds / static_cast<double>(state.iterations()) / (kLong + 17);
+    state.counters["copy_ratio"] = copy_per_byte / per_byte;
+  }
+}
+
 // The plain copy runs first at each size, so the others can be set against it.
 BENCHMARK(BM_PlainCopy)->Arg(20)->Arg(200)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainCopySynced)->Arg(20)->Arg(200)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LineReaderScan)->Arg(20)->Arg(200)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LineReaderLongLine)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SafeWriterWrite)->Arg(20)->Arg(200)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LineCopyFileToFile)->Arg(20)->Arg(200)->UseRealTime()->Unit(benchmark::kMillisecond);
 

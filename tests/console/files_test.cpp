@@ -6,6 +6,7 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -723,12 +724,17 @@ TEST_F(FilesTest, OnlyRegularFilesAreReadWrittenOrCopied) {
        [&](const std::string& n) { return refused_with(!CreateEmptyFile(n), 54); }},
       {"FileExists", [&](const std::string& n) { return !FileExists(n) && !DosError(); }},
   };
-  for (const std::string name : {"fifo", "FIFO", "fifo-link", "sock", "/dev/null"}) {
+  // A device of our own (the null device), so that a primitive that wrongly
+  // replaces it replaces nothing of the system's.
+  std::vector<std::string> names = {"fifo", "FIFO", "fifo-link", "sock"};
+  if (::mknod("null-device", S_IFCHR | 0666, makedev(1, 3)) == 0) names.push_back("null-device");
+  for (const std::string& name : names) {
     for (const Case& c : cases) {
       EXPECT_EQ(RunInChild([&] { return c.refused(name) ? 0 : 1; }), 0) << c.what << " " << name;
     }
   }
   EXPECT_TRUE(fs::is_fifo("fifo"));
+  if (names.back() == "null-device") EXPECT_TRUE(fs::is_character_file("null-device"));
   EXPECT_FALSE(fs::exists("c.txt"));
 
   // A directory is refused as before, with access denied.
