@@ -81,28 +81,28 @@ bool SafeWriter::Write(std::string_view bytes) {
     Fail(kErrorInvalidHandle);
     return false;
   }
-  Impl& w = *impl_;
-  if (w.failure != kErrorNone) {
-    Fail(w.failure);
+  Impl* w = impl_.get();
+  if (w->failure != kErrorNone) {
+    Fail(w->failure);
     return false;
   }
-  if (w.used + bytes.size() < kWriteBlock) {
-    std::memcpy(w.buf.get() + w.used, bytes.data(), bytes.size());
-    w.used += bytes.size();
+  if (w->used + bytes.size() < kWriteBlock) {
+    std::memcpy(w->buf.get() + w->used, bytes.data(), bytes.size());
+    w->used += bytes.size();
     return true;
   }
   // Fill the block and send it; what is left goes straight to the file when
   // it is a block or more, else starts the next block.
-  if (w.used > 0) {
-    const size_t room = kWriteBlock - w.used;
-    std::memcpy(w.buf.get() + w.used, bytes.data(), room);
-    w.used = kWriteBlock;
+  if (w->used > 0) {
+    const size_t room = kWriteBlock - w->used;
+    std::memcpy(w->buf.get() + w->used, bytes.data(), room);
+    w->used = kWriteBlock;
     bytes.remove_prefix(room);
-    if (!w.Flush()) return false;
+    if (!w->Flush()) return false;
   }
-  if (bytes.size() >= kWriteBlock) return w.WriteOut(bytes.data(), bytes.size());
-  std::memcpy(w.buf.get(), bytes.data(), bytes.size());
-  w.used = bytes.size();
+  if (bytes.size() >= kWriteBlock) return w->WriteOut(bytes.data(), bytes.size());
+  std::memcpy(w->buf.get(), bytes.data(), bytes.size());
+  w->used = bytes.size();
   return true;
 }
 

@@ -734,7 +734,9 @@ TEST_F(FilesTest, OnlyRegularFilesAreReadWrittenOrCopied) {
     }
   }
   EXPECT_TRUE(fs::is_fifo("fifo"));
-  if (names.back() == "null-device") EXPECT_TRUE(fs::is_character_file("null-device"));
+  if (names.back() == "null-device") {
+    EXPECT_TRUE(fs::is_character_file("null-device"));
+  }
   EXPECT_FALSE(fs::exists("c.txt"));
 
   // A directory is refused as before, with access denied.
