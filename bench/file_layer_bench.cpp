@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -127,14 +128,39 @@ std::map<size_t, double>& CopySeconds() {
   return seconds;
 }
 
-void Report(benchmark::State& state, size_t mib, double seconds, const PeakMemory& peak) {
+// Runs `run` once per iteration, timed by the wall clock, and `check` once
+// after the first run; the peak memory counts from the start. Seconds per
+// run, or -1 after a failure (reported to the state).
+double TimeRuns(benchmark::State& state, PeakMemory& peak, const std::function<bool()>& run,
+                const std::function<bool()>& check = {}) {
+  peak.Reset();
+  double seconds = 0;
+  bool checked = !check;
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    if (!run()) {
+      state.SkipWithError("run failed");
+      return -1;
+    }
+    seconds += std::chrono::duration<double>(Clock::now() - start).count();
+    if (!checked && !check()) {
+      state.SkipWithError("wrong result");
+      return -1;
+    }
+    checked = true;
+  }
+  return seconds / static_cast<double>(state.iterations());
+}
+
+// Throughput, the capture's shape, the peak memory added and the ratio to the
+// plain copy of the same bytes.
+void Report(benchmark::State& state, size_t mib, double per_run, const PeakMemory& peak) {
   const Capture& c = CaptureOf(mib);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * c.bytes.size()));
   state.counters["lines"] = static_cast<double>(c.lines);
   state.counters["bytes_per_line"] =
       static_cast<double>(c.bytes.size()) / static_cast<double>(c.lines);
   state.counters["peak_MB"] = static_cast<double>(peak.Added()) / kMiB;
-  const double per_run = seconds / static_cast<double>(state.iterations());
   const auto copy = CopySeconds().find(mib);
   if (copy != CopySeconds().end()) state.counters["copy_ratio"] = copy->second / per_run;
 }
@@ -163,23 +189,22 @@ void PlainCopy(benchmark::State& state, bool synced) {
   const std::string out_path = (Scratch().path / "plain.out").string();
   std::string block(kCopyBlock, '\0');
   PeakMemory peak;
-  peak.Reset();
-  double seconds = 0;
-  for (auto _ : state) {
-    const auto start = Clock::now();
+  const double per_run = TimeRuns(state, peak, [&] {
     const int in = ::open(c.path.c_str(), O_RDONLY | O_CLOEXEC);
     const int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    bool ok = in >= 0 && out >= 0;
     ssize_t n;
-    while ((n = ::read(in, block.data(), block.size())) > 0) {
-      if (::write(out, block.data(), static_cast<size_t>(n)) != n) state.SkipWithError("write");
+    while (ok && (n = ::read(in, block.data(), block.size())) > 0) {
+      ok = ::write(out, block.data(), static_cast<size_t>(n)) == n;
     }
     if (synced) ::fsync(out);
     ::close(in);
     ::close(out);
-    seconds += std::chrono::duration<double>(Clock::now() - start).count();
-  }
-  if (!synced) CopySeconds()[mib] = seconds / static_cast<double>(state.iterations());
-  Report(state, mib, seconds, peak);
+    return ok;
+  });
+  if (per_run < 0) return;
+  if (!synced) CopySeconds()[mib] = per_run;
+  Report(state, mib, per_run, peak);
   fs::remove(out_path);
 }
 
@@ -191,141 +216,99 @@ void BM_PlainCopySynced(benchmark::State& state) {
   PlainCopy(state, true);
 }
 
-// Every line of the capture through LineReader, each byte looked at once
-// by the caller (as an engine does).
+// Every line of the capture through LineReader, each line looked at by the
+// caller (as an engine does).
 void BM_LineReaderScan(benchmark::State& state) {
   const size_t mib = static_cast<size_t>(state.range(0));
   const Capture& c = CaptureOf(mib);
+  int64_t lines = 0;
   PeakMemory peak;
-  peak.Reset();
-  double seconds = 0;
-  bool checked = false;
-  for (auto _ : state) {
-    const auto start = Clock::now();
-    tnvx::LineReader reader;
-    if (!reader.Open(c.path)) {
-      state.SkipWithError("cannot open");
-      return;
-    }
-    std::string_view line;
-    int64_t lines = 0;
-    uint64_t sum = 0;
-    while (reader.Next(line)) {
-      ++lines;
-      sum += line.size() + (line.empty() ? 0 : static_cast<unsigned char>(line.back()));
-    }
-    benchmark::DoNotOptimize(sum);
-    seconds += std::chrono::duration<double>(Clock::now() - start).count();
-    if (!checked && (lines != c.lines || reader.Error() != 0)) {
-      state.SkipWithError("wrong line count");
-      return;
-    }
-    checked = true;
-  }
-  Report(state, mib, seconds, peak);
+  const double per_run = TimeRuns(
+      state, peak,
+      [&] {
+        tnvx::LineReader reader;
+        if (!reader.Open(c.path)) return false;
+        std::string_view line;
+        uint64_t sum = 0;
+        lines = 0;
+        while (reader.Next(line)) {
+          ++lines;
+          sum += line.size() + (line.empty() ? 0 : static_cast<unsigned char>(line.back()));
+        }
+        benchmark::DoNotOptimize(sum);
+        return reader.Error() == 0;
+      },
+      [&] { return lines == c.lines; });
+  if (per_run >= 0) Report(state, mib, per_run, peak);
 }
 
-// The whole file written anew as the record tools write: each line and its
-// CR LF through SafeWriter, committed (with its one fsync).
-void BM_SafeWriterWrite(benchmark::State& state) {
-  const size_t mib = static_cast<size_t>(state.range(0));
-  const Capture& c = CaptureOf(mib);
-  const std::string out_path = (Scratch().path / "safe.out").string();
-  PeakMemory peak;
-  peak.Reset();
-  double seconds = 0;
-  bool checked = false;
-  for (auto _ : state) {
-    const auto start = Clock::now();
-    tnvx::SafeWriter writer;
-    tnvx::MemoryLineSource source(c.bytes);
-    std::string_view line;
-    bool ok = writer.Open(out_path);
-    while (ok && source.Next(line)) ok = writer.Write(line) && writer.Write("\r\n");
-    if (!ok || !writer.Commit()) {
-      state.SkipWithError("write failed");
-      return;
-    }
-    seconds += std::chrono::duration<double>(Clock::now() - start).count();
-    if (!checked && !Holds(out_path, c.expected)) {
-      state.SkipWithError("wrong output");
-      return;
-    }
-    checked = true;
-  }
-  Report(state, mib, seconds, peak);
-  fs::remove(out_path);
-}
-
-// File to file, line by line: what renumbering or reformatting costs the
-// file layer, LineReader in and SafeWriter out.
-void BM_LineCopyFileToFile(benchmark::State& state) {
+// Every line and its CR LF through SafeWriter, committed (with its one
+// fsync), as the record tools write; the lines come from memory or, with
+// `from_file`, from the capture file through LineReader.
+void WriteLines(benchmark::State& state, bool from_file) {
   const size_t mib = static_cast<size_t>(state.range(0));
   const Capture& c = CaptureOf(mib);
   const std::string out_path = (Scratch().path / "lines.out").string();
   PeakMemory peak;
-  peak.Reset();
-  double seconds = 0;
-  bool checked = false;
-  for (auto _ : state) {
-    const auto start = Clock::now();
-    tnvx::LineReader reader;
-    tnvx::SafeWriter writer;
-    bool ok = reader.Open(c.path) && writer.Open(out_path);
-    std::string_view line;
-    while (ok && reader.Next(line)) ok = writer.Write(line) && writer.Write("\r\n");
-    if (!ok || reader.Error() != 0 || !writer.Commit()) {
-      state.SkipWithError("copy failed");
-      return;
-    }
-    seconds += std::chrono::duration<double>(Clock::now() - start).count();
-    if (!checked && !Holds(out_path, c.expected)) {
-      state.SkipWithError("wrong output");
-      return;
-    }
-    checked = true;
-  }
-  Report(state, mib, seconds, peak);
+  const double per_run = TimeRuns(
+      state, peak,
+      [&] {
+        tnvx::MemoryLineSource memory(c.bytes);
+        tnvx::LineReader reader;
+        tnvx::LineSource& source = from_file ? static_cast<tnvx::LineSource&>(reader) : memory;
+        tnvx::SafeWriter writer;
+        bool ok = (!from_file || reader.Open(c.path)) && writer.Open(out_path);
+        std::string_view line;
+        while (ok && source.Next(line)) ok = writer.Write(line) && writer.Write("\r\n");
+        return ok && source.Error() == 0 && writer.Commit();
+      },
+      [&] { return Holds(out_path, c.expected); });
+  if (per_run >= 0) Report(state, mib, per_run, peak);
   fs::remove(out_path);
+}
+
+void BM_SafeWriterWrite(benchmark::State& state) {
+  WriteLines(state, false);
+}
+
+// File to file, line by line: what renumbering or reformatting costs the
+// file layer.
+void BM_LineCopyFileToFile(benchmark::State& state) {
+  WriteLines(state, true);
 }
 
 // A capture holding one line of 256 MB between ordinary lines: the line is
 // scanned once and held once (peak_MB about its size, not twice).
 void BM_LineReaderLongLine(benchmark::State& state) {
   constexpr size_t kLong = 256 * kMiB;
+  constexpr size_t kBytes = kLong + 17;  // with "before" and "after" and their ends
   static const std::string path = [] {
     const std::string p = (Scratch().path / "long-line.txt").string();
     std::ofstream out(p, std::ios::binary);
     out << "before\r\n" << std::string(kLong, 'x') << "\r\nafter\r\n";
     return p;
   }();
+  size_t longest = 0;
   PeakMemory peak;
-  peak.Reset();
-  double seconds = 0;
-  for (auto _ : state) {
-    const auto start = Clock::now();
-    tnvx::LineReader reader;
-    std::string_view line;
-    size_t longest = 0;
-    if (!reader.Open(path)) {
-      state.SkipWithError("cannot open");
-      return;
-    }
-    while (reader.Next(line)) longest = std::max(longest, line.size());
-    seconds += std::chrono::duration<double>(Clock::now() - start).count();
-    if (longest != kLong) {
-      state.SkipWithError("wrong line");
-      return;
-    }
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * (kLong + 17)));
+  const double per_run = TimeRuns(
+      state, peak,
+      [&] {
+        tnvx::LineReader reader;
+        std::string_view line;
+        if (!reader.Open(path)) return false;
+        longest = 0;
+        while (reader.Next(line)) longest = std::max(longest, line.size());
+        return reader.Error() == 0;
+      },
+      [&] { return longest == kLong; });
+  if (per_run < 0) return;
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kBytes));
   state.counters["peak_MB"] = static_cast<double>(peak.Added()) / kMiB;
   // Against the plain copy of the 200 MB capture, per byte.
   const auto copy = CopySeconds().find(200);
   if (copy != CopySeconds().end()) {
     const double copy_per_byte = copy->second / static_cast<double>(CaptureOf(200).bytes.size());
-    const double per_byte = seconds / static_cast<double>(state.iterations()) / (kLong + 17);
-    state.counters["copy_ratio"] = copy_per_byte / per_byte;
+    state.counters["copy_ratio"] = copy_per_byte / (per_run / kBytes);
   }
 }
 

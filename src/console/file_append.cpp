@@ -20,21 +20,9 @@ bool AppendToFile(std::string_view name, std::string_view bytes) {
   if (!CheckName(path) || !WriteTarget(path, target)) return false;
   struct stat st;
   const bool existed = ::stat(target.c_str(), &st) == 0;
-  if (existed && !S_ISREG(st.st_mode)) {
-    Fail(S_ISDIR(st.st_mode) ? kErrorAccessDenied : kErrorNotRegularFile);
-    return false;
-  }
-  // Non-blocking, so a FIFO put in its place meanwhile cannot make us wait.
-  Fd fd(SysOpenAs(target, path, O_WRONLY | O_CREAT | O_APPEND | O_NONBLOCK,
-                  existed ? FileOp::Open : FileOp::Create));
-  if (!fd.valid() || ::fstat(fd.get(), &st) != 0) {
-    FailErrno(errno, path);
-    return false;
-  }
-  if (!S_ISREG(st.st_mode)) {
-    Fail(kErrorNotRegularFile);
-    return false;
-  }
+  Fd fd = OpenRegular(target, path, O_WRONLY | O_CREAT | O_APPEND,
+                      existed ? FileOp::Open : FileOp::Create, &st);
+  if (!fd.valid()) return false;
   const off_t old_length = st.st_size;
   int err = 0;
   if (!SysWriteAll(fd.get(), bytes.data(), bytes.size(), path) || !SysSync(fd.get(), path)) {

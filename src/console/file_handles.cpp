@@ -37,27 +37,13 @@ int OpenHandle(std::string_view name) {
   SetDosError(kErrorNone);
   const std::string path = ResolveName(name);
   if (!CheckName(path)) return -1;
-  struct stat st;
-  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-    Fail(S_ISDIR(st.st_mode) ? kErrorAccessDenied : kErrorNotRegularFile);
-    return -1;
-  }
-  Fd fd(SysOpen(path, O_RDWR | O_NONBLOCK, FileOp::Open));
-  if (!fd.valid() || ::fstat(fd.get(), &st) != 0) {
-    FailErrno(errno, path);
-    return -1;
-  }
-  if (!S_ISREG(st.st_mode)) {
-    Fail(kErrorNotRegularFile);
-    return -1;
-  }
+  Fd fd = OpenRegular(path, path, O_RDWR, FileOp::Open);
+  if (!fd.valid()) return -1;
   const int handle = ::fcntl(fd.get(), F_DUPFD_CLOEXEC, kFirstHandle);
   if (handle < 0) {
     FailErrno(errno, path);
     return -1;
   }
-  const int flags = ::fcntl(handle, F_GETFL);
-  if (flags >= 0) ::fcntl(handle, F_SETFL, flags & ~O_NONBLOCK);
   g_handle_names[handle] = path;
   return handle;
 }

@@ -133,7 +133,8 @@ int RefusalOf(const struct stat& st) {
 
 }  // namespace
 
-Fd OpenRegularForReading(const std::string& path, struct stat* st_out) {
+Fd OpenRegular(const std::string& path, const std::string& hook_name, int flags, FileOp op,
+               struct stat* st_out) {
   struct stat st;
   // Looked at before it is opened: opening a device can have effects of its own.
   if (::stat(path.c_str(), &st) == 0 && RefusalOf(st) != kErrorNone) {
@@ -141,19 +142,23 @@ Fd OpenRegularForReading(const std::string& path, struct stat* st_out) {
     return Fd();
   }
   // Non-blocking, so a FIFO put in its place meanwhile cannot make us wait.
-  Fd fd(SysOpen(path, O_RDONLY | O_NONBLOCK, FileOp::Open));
+  Fd fd(SysOpenAs(path, hook_name, flags | O_NONBLOCK, op));
   if (!fd.valid() || ::fstat(fd.get(), &st) != 0) {
-    FailErrno(errno, path);
+    FailErrno(errno, hook_name);
     return Fd();
   }
   if (RefusalOf(st) != kErrorNone) {
     Fail(RefusalOf(st));
     return Fd();
   }
-  const int flags = ::fcntl(fd.get(), F_GETFL);
-  if (flags >= 0) ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK);
+  const int status_flags = ::fcntl(fd.get(), F_GETFL);
+  if (status_flags >= 0) ::fcntl(fd.get(), F_SETFL, status_flags & ~O_NONBLOCK);
   if (st_out != nullptr) *st_out = st;
   return fd;
+}
+
+Fd OpenRegularForReading(const std::string& path, struct stat* st) {
+  return OpenRegular(path, path, O_RDONLY, FileOp::Open, st);
 }
 
 bool WriteTarget(const std::string& path, std::string& target) {

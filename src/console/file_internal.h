@@ -34,9 +34,14 @@ bool IsDirectory(const std::string& path);
 // Empty names and names the system cannot take are refused (64) before it is asked.
 bool CheckName(const std::string& name);
 
-// A resolved name opened for reading: regular files only. A FIFO, device or
-// socket is refused (54) without waiting for a writer, a directory with 75.
-// An invalid Fd + error number on failure.
+// Opens a resolved name (flags as for open; O_CREAT makes a missing file)
+// when it is a regular file. A FIFO, device or socket is refused (54) without
+// being opened or waited for, a directory with 75; the hook is told
+// `hook_name` (a link's name when the file it points to is opened). An
+// invalid Fd + error number on failure; `st` receives the file's status.
+Fd OpenRegular(const std::string& path, const std::string& hook_name, int flags, FileOp op,
+               struct stat* st = nullptr);
+// The same for reading: O_RDONLY, asked as Open.
 Fd OpenRegularForReading(const std::string& path, struct stat* st = nullptr);
 
 // The file a write to `path` changes: symbolic links followed to the file

@@ -102,17 +102,8 @@ bool CreateEmptyFile(std::string_view name) {
   const std::string path = ResolveName(name);
   std::string target;
   if (!CheckName(path) || !WriteTarget(path, target) || !CheckReplaceable(target)) return false;
-  // Non-blocking, so a FIFO put in its place meanwhile cannot make us wait.
-  Fd fd(SysOpenAs(target, path, O_WRONLY | O_CREAT | O_NONBLOCK, FileOp::Create));
-  struct stat st;
-  if (!fd.valid() || ::fstat(fd.get(), &st) != 0) {
-    FailErrno(errno, path);
-    return false;
-  }
-  if (!S_ISREG(st.st_mode)) {
-    Fail(kErrorNotRegularFile);
-    return false;
-  }
+  Fd fd = OpenRegular(target, path, O_WRONLY | O_CREAT, FileOp::Create);
+  if (!fd.valid()) return false;
   if (::ftruncate(fd.get(), 0) != 0 || fd.Close() != 0) {
     FailErrno(errno, path);
     return false;

@@ -74,6 +74,14 @@ FaultHook FailNth(FileOp which, int nth, int err) {
   return [=](FileOp op, const std::string&) { return op == which && ++*count == nth ? err : 0; };
 }
 
+// Counts the system write calls, failing none.
+FaultHook CountWrites(int& count) {
+  return [&count](FileOp op, const std::string&) {
+    count += op == FileOp::Write;
+    return 0;
+  };
+}
+
 // Runs `body` in a child process and gives its exit code (-1 when it did not
 // exit normally). The body returns 0 for success or the number of the first
 // check that failed; `_exit` skips destructors, so it must let its writers
@@ -407,10 +415,7 @@ TEST_F(FilesTest, SafeWriterGathersSmallWritesAndPassesLargeOnes) {
   for (const std::vector<size_t>& sizes : patterns) {
     std::string expected;
     int system_writes = 0;
-    SetFaultHook([&](FileOp op, const std::string&) {
-      system_writes += op == FileOp::Write;
-      return 0;
-    });
+    SetFaultHook(CountWrites(system_writes));
     SafeWriter w;
     ASSERT_TRUE(w.Open("out.pro"));
     char next = 'a';
@@ -428,10 +433,7 @@ TEST_F(FilesTest, SafeWriterGathersSmallWritesAndPassesLargeOnes) {
   }
   // Ten large writes are ten system writes, not one per block.
   int system_writes = 0;
-  SetFaultHook([&](FileOp op, const std::string&) {
-    system_writes += op == FileOp::Write;
-    return 0;
-  });
+  SetFaultHook(CountWrites(system_writes));
   SafeWriter w;
   ASSERT_TRUE(w.Open("big.pro"));
   for (int i = 0; i < 10; ++i) ASSERT_TRUE(w.Write(std::string(1024 * 1024, 'b')));
