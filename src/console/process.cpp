@@ -132,19 +132,23 @@ int Spawn(Console& con, const std::string& path, const std::vector<std::string>&
   int result = kErrorNone;
   {
     IgnoreInterrupts ignore;
-    // No signal may reach the child while it still has our handlers: they
-    // would remove our temporary files and reset our terminal from there.
-    BlockAllSignals blocked;
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      ResetSignalsForChild();
-      int err = AskFaultHook(FileOp::Exec, path);
-      if (err == 0) {
-        ::execv(path.c_str(), args.data());
-        err = errno;
+    pid_t pid;
+    {
+      // No signal may reach the child while it still has our handlers: they
+      // would remove our temporary files and reset our terminal from there.
+      // Here they are held only over the fork.
+      BlockAllSignals blocked;
+      pid = ::fork();
+      if (pid == 0) {
+        ResetSignalsForChild();
+        int err = AskFaultHook(FileOp::Exec, path);
+        if (err == 0) {
+          ::execv(path.c_str(), args.data());
+          err = errno;
+        }
+        [[maybe_unused]] const ssize_t n = ::write(write_end.get(), &err, sizeof err);
+        ::_exit(kExecFailedStatus);
       }
-      [[maybe_unused]] const ssize_t n = ::write(write_end.get(), &err, sizeof err);
-      ::_exit(kExecFailedStatus);
     }
     if (pid < 0) {
       result = ErrnoToDosError(errno);

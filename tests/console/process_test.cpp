@@ -151,6 +151,30 @@ TEST_F(RunProgramTest, ChildStartsWithDefaultSignalsAndNoneBlocked) {
   EXPECT_EQ(term_now.sa_handler, &MarkSignal);
 }
 
+// Only the fork holds our signals back: while the child runs, a signal for
+// us (a hang-up, a termination) reaches our handler at once.
+TEST_F(RunProgramTest, OurSignalsArriveWhileTheChildRuns) {
+  const std::string marker = MakeFile("marker", "", 0644);
+  std::filesystem::remove(marker);
+  g_marker = marker.c_str();
+  struct sigaction mark {
+  }, old_usr1{};
+  mark.sa_handler = MarkSignal;
+  sigemptyset(&mark.sa_mask);
+  ::sigaction(SIGUSR1, &mark, &old_usr1);
+  // The child signals us, then waits up to 10 s for our handler's marker.
+  int status = -1;
+  EXPECT_EQ(RunProgram(con,
+                       {"/bin/sh", "-c",
+                        "kill -USR1 $PPID; i=0; while [ ! -e \"$0\" ] && [ $i -lt 100 ]; do "
+                        "sleep 0.1; i=$((i+1)); done; test -e \"$0\"",
+                        marker},
+                       {}, &status),
+            0);
+  ::sigaction(SIGUSR1, &old_usr1, nullptr);
+  EXPECT_EQ(status, 0);
+}
+
 // A failing exec is reported with its error number.
 TEST_F(RunProgramTest, FailedExecIsReported) {
   SetFaultHook([](FileOp op, const std::string&) { return op == FileOp::Exec ? EACCES : 0; });
