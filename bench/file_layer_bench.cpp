@@ -1,11 +1,12 @@
 // The file layer on a capture as users make them: LineReader reading it and
-// SafeWriter writing it line by line, each beside a plain read/write copy of
-// the same bytes in 64 KB blocks measured in the same run. Every benchmark
-// reports its time as a ratio to the plain copy ("copy_ratio": 1 is as fast
-// as the copy, 0.5 half as fast) and the peak memory it added ("peak_MB"),
-// which must not grow with the file: run it at 20 and 200 MB.
+// SafeWriter writing it line by line, each beside the plain 64 KB read/write
+// copy of the same bytes (synced once, as a safe write is) measured in the
+// same run. Every benchmark reports its speed against that copy
+// ("copy_ratio": 1 is as fast as the copy, 0.5 half as fast) and the peak
+// memory it added ("peak_MB"), which must not grow with the file: it runs at
+// 20 and 200 MB.
 //
-//   build/bench/file_layer_bench --benchmark_min_time=3x
+//   build/bench/file_layer_bench
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -20,6 +21,8 @@
 #include <map>
 #include <string>
 
+#include "bench_files.h"
+#include "capture_sample.h"
 #include "console/files.h"
 
 namespace {
@@ -28,57 +31,7 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 constexpr size_t kMiB = 1024 * 1024;
-constexpr size_t kCopyBlock = 64 * 1024;
-
-struct ScratchDir {
-  fs::path path;
-  ScratchDir() {
-    std::string pattern = (fs::temp_directory_path() / "tnvx-file-bench-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) std::abort();
-    path = pattern;
-  }
-  ~ScratchDir() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-};
-
-const ScratchDir& Scratch() {
-  static const ScratchDir dir;
-  return dir;
-}
-
-// One search session in the shape of the shipped samples: prompts, set
-// lines, tagged records of every type with continuation lines, near-miss
-// headers, line noise, a tab, a Latin-1 letter, a lone LF. About 34 bytes a line.
-std::string Session(int n) {
-  const std::string s = std::to_string(n);
-  const std::string set = std::to_string(n % 9 + 1);
-  std::string t;
-  t += "? b 104\r\nFile 104: Library Literature Digest 1975-1993 (Quillmere Ltd.)\r\n";
-  t += "     Set  Items  Description\r\n? s library automation\r\n";
-  t += "     S" + set + "     812  LIBRARY AUTOMATION AND PUBLIC LIBRARIES\r\n? t " + set +
-       "/L/1-2\r\n";
-  t += " " + set + "/L/1\r\nTI- Automating the small public library\r\n";
-  t += "AU- Marlow, Edith; Quent, Harold; Lisle, Anna\r\nSO- Regional Library Review, vol. " + s +
-       "\r\n";
-  t += "LA- English\r\nAB- Describes the steps a small public library took in a year\r\n";
-  t += "    to move its card catalogue, circulation and\r\n    acquisitions onto one shared "
-       "system.\r\n";
-  t += "DE- library automation; public libraries; planning\r\n\r\n";
-  t += " " + set + "/M/2\r\nTI- Cafe culture at the branch counter\r\n";
-  t += "AU- Ferrand, Ren\xe9"
-       "e\r\nSO- Bulletin of Rural Libraries, vol. 3, no. 1 (1990), pp. 5-12\r\n";
-  t += "DE-\tcirculation systems; branch libraries; barcodes\n";
-  t += ">>> Line noise detected; display resumed\r\n";
-  t += "  " + set + "/S/3 is shown after " + set + "/S/2 (set/format/item)\r\n";
-  t += " " + set + "/S/3a\r\nTI- Retrospective conversion\r\n";
-  t += "?\r\n>>> Display interrupted at user request\r\n";
-  t += " " + set + "/F/4     (continued)\r\n    about subject searching rose.\r\n";
-  t += " ...the effect of library AUTOMATION on KEYWORD access to...\r\n\x01\x7f noise\r\n";
-  t += "? logoff\r\n>>> Logoff 09:31:44  Thank you for using Quillmere Online\r\n";
-  return t;
-}
+constexpr size_t kCompareBlock = 64 * 1024;
 
 struct Capture {
   std::string path;
@@ -92,15 +45,15 @@ const Capture& CaptureOf(size_t mib) {
   static std::map<size_t, Capture> captures;
   Capture& c = captures[mib];
   if (!c.path.empty()) return c;
-  c.path = (Scratch().path / ("capture" + std::to_string(mib) + ".txt")).string();
-  for (int n = 1; c.bytes.size() < mib * kMiB; ++n) c.bytes += Session(n);
+  c.path = (tnvx::bench::ScratchDirectory() / ("capture" + std::to_string(mib) + ".txt")).string();
+  c.bytes = tnvx::bench::MakeCaptureSample(mib * kMiB).capture;
   tnvx::MemoryLineSource source(c.bytes);
   std::string_view line;
   while (source.Next(line)) {
     c.expected.append(line).append("\r\n");
     ++c.lines;
   }
-  std::ofstream(c.path, std::ios::binary) << c.bytes;
+  tnvx::bench::WriteFile(c.path, c.bytes);
   return c;
 }
 
@@ -168,7 +121,7 @@ void Report(benchmark::State& state, size_t mib, double per_run, const PeakMemor
 // Whether the file holds exactly `expected`, read back a block at a time.
 bool Holds(const std::string& path, const std::string& expected) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  std::string block(kCopyBlock, '\0');
+  std::string block(kCompareBlock, '\0');
   size_t at = 0;
   ssize_t n;
   bool same = fd >= 0;
@@ -180,40 +133,18 @@ bool Holds(const std::string& path, const std::string& expected) {
   return same && at == expected.size();
 }
 
-// The reference: read and write in 64 KB blocks, as a user-space copy does
-// (cp syncs nothing; SafeWriter syncs once, so the synced copy shows what the
-// sync alone costs).
-void PlainCopy(benchmark::State& state, bool synced) {
+// The reference: the plain copy every benchmark of the program is set against.
+void BM_PlainCopy(benchmark::State& state) {
   const size_t mib = static_cast<size_t>(state.range(0));
   const Capture& c = CaptureOf(mib);
-  const std::string out_path = (Scratch().path / "plain.out").string();
-  std::string block(kCopyBlock, '\0');
+  const fs::path out_path = tnvx::bench::ScratchDirectory() / "plain.out";
   PeakMemory peak;
-  const double per_run = TimeRuns(state, peak, [&] {
-    const int in = ::open(c.path.c_str(), O_RDONLY | O_CLOEXEC);
-    const int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    bool ok = in >= 0 && out >= 0;
-    ssize_t n;
-    while (ok && (n = ::read(in, block.data(), block.size())) > 0) {
-      ok = ::write(out, block.data(), static_cast<size_t>(n)) == n;
-    }
-    if (synced) ::fsync(out);
-    ::close(in);
-    ::close(out);
-    return ok;
-  });
+  const double per_run =
+      TimeRuns(state, peak, [&] { return tnvx::bench::CopyFile64K(c.path, out_path); });
   if (per_run < 0) return;
-  if (!synced) CopySeconds()[mib] = per_run;
+  CopySeconds()[mib] = per_run;
   Report(state, mib, per_run, peak);
   fs::remove(out_path);
-}
-
-void BM_PlainCopy(benchmark::State& state) {
-  PlainCopy(state, false);
-}
-
-void BM_PlainCopySynced(benchmark::State& state) {
-  PlainCopy(state, true);
 }
 
 // Every line of the capture through LineReader, each line looked at by the
@@ -248,7 +179,7 @@ void BM_LineReaderScan(benchmark::State& state) {
 void WriteLines(benchmark::State& state, bool from_file) {
   const size_t mib = static_cast<size_t>(state.range(0));
   const Capture& c = CaptureOf(mib);
-  const std::string out_path = (Scratch().path / "lines.out").string();
+  const std::string out_path = (tnvx::bench::ScratchDirectory() / "lines.out").string();
   PeakMemory peak;
   const double per_run = TimeRuns(
       state, peak,
@@ -283,7 +214,7 @@ void BM_LineReaderLongLine(benchmark::State& state) {
   constexpr size_t kLong = 256 * kMiB;
   constexpr size_t kBytes = kLong + 17;  // with "before" and "after" and their ends
   static const std::string path = [] {
-    const std::string p = (Scratch().path / "long-line.txt").string();
+    const std::string p = (tnvx::bench::ScratchDirectory() / "long-line.txt").string();
     std::ofstream out(p, std::ios::binary);
     out << "before\r\n" << std::string(kLong, 'x') << "\r\nafter\r\n";
     return p;
@@ -314,7 +245,6 @@ void BM_LineReaderLongLine(benchmark::State& state) {
 
 // The plain copy runs first at each size, so the others can be set against it.
 BENCHMARK(BM_PlainCopy)->Arg(20)->Arg(200)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlainCopySynced)->Arg(20)->Arg(200)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LineReaderScan)->Arg(20)->Arg(200)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LineReaderLongLine)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SafeWriterWrite)->Arg(20)->Arg(200)->UseRealTime()->Unit(benchmark::kMillisecond);
