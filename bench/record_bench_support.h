@@ -1,5 +1,5 @@
-// Shared by the record-tool benchmarks: a scratch directory, record files as the filters
-// write them, and the plain work each benchmark is compared with.
+// Shared by the record-tool benchmarks: record files as the filters write them, and the
+// plain work each benchmark is compared with.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -14,33 +14,16 @@
 #include <string>
 #include <vector>
 
+#include "bench_files.h"
+
 namespace tnvx::bench {
 
 namespace fs = std::filesystem;
 
-// Removed when the benchmark program ends.
-struct ScratchDir {
-  fs::path path;
-  ScratchDir() {
-    std::string dir_template = (fs::temp_directory_path() / "tnvx-records-bench-XXXXXX").string();
-    if (!mkdtemp(dir_template.data())) std::abort();
-    path = dir_template;
-  }
-  ~ScratchDir() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-};
-
-inline const ScratchDir& Scratch() {
-  static const ScratchDir dir;
-  return dir;
-}
-
 // A record file as the filters write it, of `max_lines` lines or `max_bytes` bytes, whichever
 // comes first: records of 8 to 14 lines of bibliographic text, CR LF line ends.
 inline fs::path RecordFile(const std::string& name, int64_t max_lines, int64_t max_bytes) {
-  const fs::path path = Scratch().path / name;
+  const fs::path path = ScratchDirectory() / name;
   std::ofstream out(path, std::ios::binary);
   const char* const subjects[] = {"library automation", "online catalogues", "soil erosion",
                                   "wind damage",        "tax reform",        "regional history",

@@ -102,7 +102,7 @@ void BM_IndexBuild200MBWithLimit(benchmark::State& state) {
 
 // Loading a saved index and checking it against its record file.
 void BM_LoadAndFitIndex16kLines(benchmark::State& state) {
-  const std::string ndx = (tnvx::bench::Scratch().path / "lines16k.ndx").string();
+  const std::string ndx = (tnvx::bench::ScratchDirectory() / "lines16k.ndx").string();
   {
     tnvx::LineReader reader;
     reader.Open(File16k().string());

@@ -64,7 +64,7 @@ void BM_SelectThreeTermsPerNest(benchmark::State& state) {
   const char* const typed[] = {"soil",   "catalog*", "automation", "erosion", "wind",
                                "online", "review",   "histor*",    "tax"};
   for (size_t t = 0; t < 9; ++t) terms.terms[t] = tnvx::ParseTerm(typed[t]);
-  const std::string select_file = (tnvx::bench::Scratch().path / "select.txt").string();
+  const std::string select_file = (tnvx::bench::ScratchDirectory() / "select.txt").string();
   int64_t hits = 0;
   const auto begin = Clock::now();
   for (auto _ : state) {

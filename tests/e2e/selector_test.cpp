@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "e2e/filter_sample.h"
 #include "support/program_copy.h"
 #include "support/tmux_session.h"
 
@@ -47,15 +48,7 @@ TEST(SelectorE2eTest, SelectsByTwoNestsIntoASelectFile) {
   ProgramCopy copy;
   copy.CopySamples();
   TmuxSession& s = copy.Start();
-  s.SendKeys({"c"});
-  ASSERT_TRUE(s.WaitForTextAt(7, 5, " Filter Captured File Sub-Menu ")) << s.Dump();
-  s.SendKeys({"1"});
-  ASSERT_TRUE(s.WaitForTextAt(7, 45, "File to filter:")) << s.Dump();
-  s.SendText("capture.txt");
-  s.SendKeys({"Enter"});
-  ASSERT_TRUE(s.WaitForTextAt(14, 45, "Records saved to:")) << s.Dump();
-  s.SendKeys({"Escape"});
-  ASSERT_TRUE(s.WaitForTextGone("Records saved to:")) << s.Dump();
+  ASSERT_NO_FATAL_FAILURE(FilterSampleCapture(s));
 
   s.SendKeys({"k"});
   ASSERT_TRUE(s.WaitForTextAt(5, 44, " Select Records by Key Words ")) << s.Dump();

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "e2e/filter_sample.h"
 #include "support/program_copy.h"
 #include "support/tmux_session.h"
 
@@ -19,27 +20,12 @@ class SifterE2eTest : public ::testing::Test {
  protected:
   SifterE2eTest() { copy_.CopySamples(); }
 
-  // C 1 on the sample capture, then back to the main menu.
-  void FilterSample() {
-    TmuxSession& s = copy_.session();
-    s.SendKeys({"c"});
-    ASSERT_TRUE(s.WaitForTextAt(7, 5, " Filter Captured File Sub-Menu ")) << s.Dump();
-    s.SendKeys({"1"});
-    ASSERT_TRUE(s.WaitForTextAt(7, 45, "File to filter:")) << s.Dump();
-    s.SendText("capture.txt");
-    s.SendKeys({"Enter"});
-    ASSERT_TRUE(s.WaitForTextAt(14, 45, "Records saved to:")) << s.Dump();
-    s.SendKeys({"Escape"});
-    // The main menu stands beside every operation: wait for the operation to go.
-    ASSERT_TRUE(s.WaitForTextGone("Records saved to:")) << s.Dump();
-  }
-
   ProgramCopy copy_;
 };
 
 TEST_F(SifterE2eTest, KeepsTwoRecordsSavesTheIndexAndLoadsItAgain) {
   TmuxSession& s = copy_.Start();
-  FilterSample();
+  ASSERT_NO_FATAL_FAILURE(FilterSampleCapture(s));
   s.SendKeys({"s"});
   ASSERT_TRUE(s.WaitForTextAt(5, 44, " Sift Filtered Record Files ")) << s.Dump();
   // The filter's record file is offered.
