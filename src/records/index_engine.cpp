@@ -346,14 +346,7 @@ IndexLoad ParseRecordIndex(std::string_view bytes, RecordIndex& index) {
 
 IndexLoad LoadRecordIndex(std::string_view index_file, RecordIndex& index) {
   index.Reset();
-  // Only a regular file is read: opening a FIFO would wait for a writer.
-  struct stat st;
-  const std::string path = ResolveName(index_file);
-  if (::stat(path.c_str(), &st) != 0) {
-    return Refuse(index, IndexRefusal::kUnreadable, ErrnoToDosError(errno, path));
-  }
-  if (!S_ISREG(st.st_mode)) return Refuse(index, IndexRefusal::kUnreadable, kErrorNotRegularFile);
-  const int64_t size = SizeOfFile(path);
+  const int64_t size = SizeOfFile(index_file);
   if (size < 0) return Refuse(index, IndexRefusal::kUnreadable, DosErrorNumber());
   if (size > kMaxIndexFileBytes) return Refuse(index, IndexRefusal::kTooLarge);
   std::string bytes;

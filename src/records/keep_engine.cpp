@@ -21,10 +21,7 @@ void EndKeptRecord(std::string& bytes, std::string_view last_line) {
 
 int KeepRecord(LineSource& record_file, const RecordSpan& span, std::string_view keep_file,
                const KeepProgress& progress) {
-  struct stat st;
   const std::string keep_path = ResolveName(keep_file);
-  // Appending to a FIFO or a device would block or go nowhere.
-  if (::stat(keep_path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return kErrorNotRegularFile;
   RecordLineReader reader(record_file);
   if (!reader.Start(span)) return reader.Error();
   std::string bytes;

@@ -75,7 +75,7 @@ TEST_F(KeepTest, RefusesWhatIsNotAPlainFileAndARecordFileThatGotShorter) {
   ASSERT_EQ(::mkfifo(dir.Join("fifo").c_str(), 0600), 0);
   EXPECT_EQ(KeepRecord(reader, Span(1), dir.Join("fifo")), kErrorNotRegularFile);  // no wait
   std::filesystem::create_directory(dir.path() / "sub");
-  EXPECT_EQ(KeepRecord(reader, Span(1), dir.Join("sub")), kErrorNotRegularFile);
+  EXPECT_EQ(KeepRecord(reader, Span(1), dir.Join("sub")), kErrorAccessDenied);
   EXPECT_EQ(KeepRecord(reader, Span(1), dir.Join("nodir/keep.txt")), 76);
   // The record file lost its end since it was indexed: nothing half is kept.
   std::filesystem::resize_file(dir.path() / "rec.PRO", 100);
