@@ -377,6 +377,16 @@ TEST_F(SifterScreenTest, AFailedKeepLeavesTheKeepFileAndTheCountAsTheyWere) {
   EXPECT_TRUE(HasText(5, 58, "Record No. 1 of 3 "));
 }
 
+TEST_F(SifterScreenTest, NamesWithBlanksAndQuotesWork) {
+  dir.Write("my 'rec' file.PRO", RecordFileText({2, 3}));
+  Sift("my 'rec' file.PRO", "kkeep \"x\" of 40 characters, really 40.txt{Enter}");
+  EXPECT_TRUE(HasText(5, 12, "File  MY 'REC' FILE.P~Kept "));  // cut to its room
+  EXPECT_TRUE(HasText(5, 58, "Record No. 2 of 2 "));
+  EXPECT_TRUE(dir.Exists("keep \"x\" of 40 characters, really 40.txt"));
+  Sift("my 'rec' file.PRO", "{F10}");
+  EXPECT_TRUE(dir.Exists("my 'rec' file.ndx"));
+}
+
 TEST_F(SifterScreenTest, RefusesToKeepIntoTheRecordFileItself) {
   dir.Write("rec.PRO", RecordFileText({2, 3, 1}));
   const std::string before = dir.Read("rec.PRO");
