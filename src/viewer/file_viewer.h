@@ -1,0 +1,19 @@
+// The file viewer of the main menu (V): any text file, scrolled by line and
+// page, searched, moved through by line number and stepped by record.
+#pragma once
+
+#include "shell/app.h"
+
+namespace tnvx {
+
+// Help topics and the dispatcher context of the viewer.
+inline constexpr int kViewerPromptHelp = 100;
+inline constexpr int kViewerScreenHelp = 101;
+inline constexpr int kViewerContext = 80;
+// At most this many lines of a file are viewed.
+inline constexpr int64_t kViewLimit = 12500;
+
+// Runs the viewer from its file prompt until the user leaves it.
+void RunFileViewer(App& app);
+
+}  // namespace tnvx
