@@ -1,8 +1,9 @@
 #include "viewer/file_viewer.h"
 
+#include <time.h>
+
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <cmath>
 #include <functional>
 #include <optional>
@@ -86,18 +87,41 @@ class OverlayBox {
   std::vector<uint16_t> saved_;
 };
 
-// A running line number at a fixed place. It is written into the screen
-// and shown at the pace of the clock, so counting thousands of lines costs
-// no more than the lines themselves.
+// True every `interval_ms` at most, by a clock that is cheap to read, so a
+// loop over thousands of lines can ask it once per line.
+class Pacer {
+ public:
+  // `at_once`: due at the first call; otherwise only after one interval.
+  Pacer(int interval_ms, bool at_once) : interval_ms_(interval_ms) {
+    if (!at_once) next_ms_ = NowMs() + interval_ms_;
+  }
+  bool Due() {
+    const int64_t now = NowMs();
+    if (now < next_ms_) return false;
+    next_ms_ = now + interval_ms_;
+    return true;
+  }
+
+ private:
+  static int64_t NowMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+    return int64_t{ts.tv_sec} * 1000 + ts.tv_nsec / 1000000;
+  }
+  const int interval_ms_;
+  int64_t next_ms_ = 0;
+};
+
+// A running line number at a fixed place. It is written into the screen and
+// shown at the pace of the clock (the first at once, with its box), so
+// counting thousands of lines costs no more than the lines themselves.
 class RunningNumber {
  public:
   // `redraw`, when given, draws what lies under the number first.
   RunningNumber(Console& con, int row, int col, std::function<void()> redraw = {})
       : con_(con), row_(row), col_(col), redraw_(std::move(redraw)) {}
   void Show(int64_t n) {
-    const auto now = std::chrono::steady_clock::now();
-    if (now < next_) return;
-    next_ = now + std::chrono::milliseconds(40);
+    if (!pacer_.Due()) return;
     Write(n);
     con_.Present();
   }
@@ -110,7 +134,7 @@ class RunningNumber {
   Console& con_;
   int row_, col_;
   std::function<void()> redraw_;
-  std::chrono::steady_clock::time_point next_{};
+  Pacer pacer_{40, true};
 };
 
 // Halves round to the even neighbour.
@@ -254,15 +278,11 @@ class Viewer {
     return key;
   }
 
-  static constexpr auto kKeyCheckInterval = std::chrono::milliseconds(50);
-
   // True when Esc was typed. A long search asks the keyboard at the pace of
-  // the clock; any other key typed meanwhile is kept for after it.
-  bool EscWaiting() {
-    const auto now = std::chrono::steady_clock::now();
-    if (now < next_key_check_) return false;
-    next_key_check_ = now + kKeyCheckInterval;
-    if (pending_key_) return false;
+  // `pacer` (a short search does not ask at all); any other key typed
+  // meanwhile is kept for after it.
+  bool EscWaiting(Pacer& pacer) {
+    if (!pacer.Due() || pending_key_) return false;
     std::string key = con_.terminal().PollKey(0);
     if (key.empty()) return false;
     if (key == kEscKey) return true;
@@ -361,8 +381,6 @@ class Viewer {
 
   // ---- search (F3) ----
 
-  enum class SearchEnd { kStopped, kFound, kNotFound };
-
   void Search() {
     std::string field = PadRight(search_.text, kSearchWidth);
     EditResult edit;
@@ -383,32 +401,45 @@ class Viewer {
     if (end == SearchEnd::kNotFound) ShowNotFound();
   }
 
+  // New or continued: the search goes from its line to L, wraps to line 1,
+  // and ends once it has passed its starting line without any match.
   SearchEnd RunSearch(const std::string& entered) {
     if (entered != search_.text || t_ != search_.shown_top) {
-      search_ = SearchState{};
       search_.text = entered;
       search_.line = t_;
+      search_.pos = 0;
+      search_.wrapped = false;
+      search_.found_once = false;
     }
     RunningNumber number(con_, 17, 46);
-    next_key_check_ = std::chrono::steady_clock::now() + kKeyCheckInterval;
+    Pacer key_check(50, false);
+    const auto reached = [&](int64_t line) {
+      if (line <= n_) number.Show(line);
+      return !EscWaiting(key_check);
+    };
     const int64_t start = search_.line;
-    // Lines searched by this F3: a safety net should the file change so that
-    // a text found before is no longer there.
-    int64_t searched = 0;
-    for (;;) {
-      if (search_.line <= n_) number.Show(search_.line);
-      if (EscWaiting()) return SearchEnd::kStopped;
-      const int64_t p = FindInLine(table_, search_.line, search_.pos, search_.text, true);
-      if (p < 0) return SearchEnd::kStopped;  // a failed read: the screen's loop reports it
-      search_.pos = p;
-      if (p > 0) return SearchEnd::kFound;
-      if (++search_.line > l_) {
+    // Passes over the whole file: a safety net should the file change so
+    // that a text found before is no longer there.
+    for (int passes = 0; passes <= 2; ++passes) {
+      // Without a match so far, the pass after the wrap ends at the start line.
+      const int64_t last =
+          search_.wrapped && !search_.found_once ? std::min(std::max(search_.line, start), l_) : l_;
+      switch (FindInLines(table_, search_.line, search_.pos, last, search_.text, true, reached)) {
+        case SearchEnd::kFound:
+          return SearchEnd::kFound;
+        case SearchEnd::kStopped:
+        case SearchEnd::kFailed:  // the screen's loop reports a failed read
+          return SearchEnd::kStopped;
+        case SearchEnd::kNotFound:
+          break;
+      }
+      if (search_.line > l_) {
         search_.line = 1;
         search_.wrapped = true;
       }
-      if ((search_.wrapped && search_.line > start && !search_.found_once) || ++searched > l_ + 1)
-        return SearchEnd::kNotFound;
+      if (search_.wrapped && search_.line > start && !search_.found_once) break;
     }
+    return SearchEnd::kNotFound;
   }
 
   // The window moves to the match, which is painted and stays until the next key.
@@ -515,7 +546,6 @@ class Viewer {
   std::optional<Box> highlight_;
   bool keep_highlight_ = false;
   std::optional<std::string> pending_key_;
-  std::chrono::steady_clock::time_point next_key_check_{};
 };
 
 }  // namespace

@@ -166,7 +166,8 @@ TEST_F(LineTableTest, TheLimitStopsTheIndexButNotTheCount) {
   }));
   EXPECT_EQ(table.Indexed(), 12500);
   EXPECT_EQ(reported, 12500);
-  EXPECT_EQ(calls, 12500);
+  EXPECT_GE(calls, 2);  // as it goes, not only at the end
+  EXPECT_LT(calls, 12500);
   EXPECT_TRUE(table.Complete());
   EXPECT_FALSE(table.AtEndOfFile());
   EXPECT_FALSE(table.IndexNext());
