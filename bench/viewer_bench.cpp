@@ -148,12 +148,12 @@ class QuietTerminal : public tnvx::VirtualTerminal {
 class TimingTerminal : public QuietTerminal {
  public:
   explicit TimingTerminal(size_t timed_key) : timed_key_(timed_key) {}
-  std::string PollKey(int timeout_ms) override {
+  std::optional<tnvx::Event> PollEvent(int timeout_ms) override {
     const auto now = std::chrono::steady_clock::now();
     if (handed_ == timed_key_ + 1 && answered_ == Clock::time_point{}) answered_ = now;
-    std::string key = QuietTerminal::PollKey(timeout_ms);
-    if (!key.empty() && handed_++ == timed_key_) handed_at_ = std::chrono::steady_clock::now();
-    return key;
+    std::optional<tnvx::Event> event = QuietTerminal::PollEvent(timeout_ms);
+    if (event && handed_++ == timed_key_) handed_at_ = std::chrono::steady_clock::now();
+    return event;
   }
   double Seconds() const { return std::chrono::duration<double>(answered_ - handed_at_).count(); }
 
@@ -235,10 +235,10 @@ class IdleTerminal : public QuietTerminal {
  public:
   explicit IdleTerminal(std::chrono::milliseconds idle)
       : until_(std::chrono::steady_clock::now() + idle) {}
-  std::string PollKey(int timeout_ms) override {
-    if (KeysLeft() > 0) return VirtualTerminal::PollKey(timeout_ms);
+  std::optional<tnvx::Event> PollEvent(int timeout_ms) override {
+    if (KeysLeft() > 0) return VirtualTerminal::PollEvent(timeout_ms);
     const auto now = std::chrono::steady_clock::now();
-    if (now >= until_) return tnvx::kEscKey;
+    if (now >= until_) return tnvx::Event::Key(tnvx::kEscKey);
     if (timeout_ms == 0) return {};
     if (cpu_at_first_wait < 0) cpu_at_first_wait = ProcessCpuSeconds();
     auto wake = until_;

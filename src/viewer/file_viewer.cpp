@@ -1,7 +1,5 @@
 #include "viewer/file_viewer.h"
 
-#include <time.h>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -87,29 +85,24 @@ class OverlayBox {
   std::vector<uint16_t> saved_;
 };
 
-// True every `interval_ms` at most, by a clock that is cheap to read, so a
-// loop over thousands of lines can ask it once per line.
+// True every `interval_ms` at most, by the terminal's clock. Loops over many
+// lines ask it once per block of lines (or per long line).
 class Pacer {
  public:
   // `at_once`: due at the first call; otherwise only after one interval.
-  Pacer(int interval_ms, bool at_once) : interval_ms_(interval_ms) {
-    if (!at_once) next_ms_ = NowMs() + interval_ms_;
-  }
+  Pacer(const Console& con, int interval_ms, bool at_once)
+      : con_(con), interval_ms_(interval_ms), next_ms_(at_once ? 0 : con.ClockMs() + interval_ms) {}
   bool Due() {
-    const int64_t now = NowMs();
+    const int64_t now = con_.ClockMs();
     if (now < next_ms_) return false;
     next_ms_ = now + interval_ms_;
     return true;
   }
 
  private:
-  static int64_t NowMs() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
-    return int64_t{ts.tv_sec} * 1000 + ts.tv_nsec / 1000000;
-  }
+  const Console& con_;
   const int interval_ms_;
-  int64_t next_ms_ = 0;
+  int64_t next_ms_;
 };
 
 // A running line number at a fixed place. It is written into the screen and
@@ -134,7 +127,7 @@ class RunningNumber {
   Console& con_;
   int row_, col_;
   std::function<void()> redraw_;
-  Pacer pacer_{40, true};
+  Pacer pacer_{con_, 40, true};
 };
 
 // Halves round to the even neighbour.
@@ -262,11 +255,21 @@ class Viewer {
     if (pending_key_) return TakePendingKey();
     con_.Present();
     while (!table_.Complete() && table_.Indexed() < l_) {
-      std::string key = con_.terminal().PollKey(0);
+      std::string key = WaitingKey();
       if (!key.empty()) return key;
       table_.IndexNext();
     }
     return con_.GetKey();
+  }
+
+  // A key if one is waiting, else "", without drawing the screen again.
+  std::string WaitingKey() {
+    for (;;) {
+      std::optional<Event> event = con_.terminal().PollEvent(0);
+      if (!event) return {};
+      if (event->IsKey()) return std::move(event->key);
+      if (event->IsResize()) ++con_.repaint_generation;
+    }
   }
 
   // Any key, for the boxes that wait for one; a key typed ahead counts.
@@ -283,7 +286,7 @@ class Viewer {
   // meanwhile is kept for after it.
   bool EscWaiting(Pacer& pacer) {
     if (!pacer.Due() || pending_key_) return false;
-    std::string key = con_.terminal().PollKey(0);
+    std::string key = WaitingKey();
     if (key.empty()) return false;
     if (key == kEscKey) return true;
     pending_key_ = std::move(key);
@@ -412,7 +415,7 @@ class Viewer {
       search_.found_once = false;
     }
     RunningNumber number(con_, 17, 46);
-    Pacer key_check(50, false);
+    Pacer key_check(con_, 50, false);
     const auto reached = [&](int64_t line) {
       if (line <= n_) number.Show(line);
       return !EscWaiting(key_check);

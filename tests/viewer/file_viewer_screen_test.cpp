@@ -32,9 +32,9 @@ class RecordingTerminal : public VirtualTerminal {
     shown = screen;
     dumps.push_back(last_dump);
   }
-  std::string PollKey(int timeout_ms) override {
+  std::optional<Event> PollEvent(int timeout_ms) override {
     if (timeout_ms == 0) ++immediate_polls;
-    return VirtualTerminal::PollKey(timeout_ms);
+    return VirtualTerminal::PollEvent(timeout_ms);
   }
   Screen shown;
   std::vector<std::string> dumps;
@@ -488,7 +488,7 @@ TEST_F(ViewerScreenTest, NextRecordWithoutRecordsEndsAtTheEnd) {
 TEST_F(ViewerScreenTest, OneLinePerIdlePollThenTheWaitBlocks) {
   dir.Write("view.txt", NumberedLines(20));
   term.Keys("view.txt{Enter}");
-  for (int k = 0; k < 10; ++k) term.Key("");  // no key for ten polls
+  for (int k = 0; k < 10; ++k) term.Keys("{Pause 1}");  // no key for ten polls
   EXPECT_TRUE(Run("{Esc}"));
   // Lines 17 to 20 were indexed in four polls; then the wait blocked.
   EXPECT_EQ(term.immediate_polls, 4);
