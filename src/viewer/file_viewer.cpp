@@ -376,7 +376,7 @@ class Viewer {
       n = NumericValue(digits);
       if (n >= 1 && n <= l_) break;
     }
-    con_.PrintAt(Spaces(40), kHeaderRow, 41, kText);
+    con_.PrintAt(Spaces(40), kHeaderRow, 40, kText);
     IndexWithProgress(n);
     // Near the end the window moves back so that line L is in its bottom row.
     t_ = std::min(n, LastTop());

@@ -1,5 +1,7 @@
 #include <cerrno>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,8 +36,12 @@ class RecordingTerminal : public VirtualTerminal {
   }
   std::optional<Event> PollEvent(int timeout_ms) override {
     if (timeout_ms == 0) ++immediate_polls;
-    return VirtualTerminal::PollEvent(timeout_ms);
+    std::optional<Event> event = VirtualTerminal::PollEvent(timeout_ms);
+    if (event && on_key) on_key(event->key);
+    return event;
   }
+  // Runs as each key is handed over, before the program sees it.
+  std::function<void(const std::string&)> on_key;
   Screen shown;
   std::vector<std::string> dumps;
   int immediate_polls = 0;
@@ -481,6 +487,48 @@ TEST_F(ViewerScreenTest, NextRecordWithoutRecordsEndsAtTheEnd) {
   EXPECT_EQ(WindowRow(16), "line 40");
   EXPECT_EQ(WindowRow(11), "line 35");  // the box is gone
   EXPECT_TRUE(EndOfFileShown());
+}
+
+// ---- hostile files ------------------------------------------------------------------------
+
+TEST_F(ViewerScreenTest, ABinaryFileWithoutLineEnds) {
+  std::string bytes;
+  for (int k = 0; k < 300000; ++k) bytes += static_cast<char>(k % 256 == 10 ? 0 : k % 256);
+  EXPECT_FALSE(View(bytes, "{CtrlPgDn}{Right}{Right}{F3}zz{Enter}x{F8}x{F4}1{Enter}"));
+  EXPECT_TRUE(HasText(5, 1, "Bottom Line  1 "));
+  EXPECT_TRUE(EndOfFileShown());
+  EXPECT_EQ(RowBytes(7), bytes.substr(2, 80));
+  EXPECT_EQ(WindowRow(2), "");
+}
+
+TEST_F(ViewerScreenTest, AFileCutShortWhileItIsViewed) {
+  dir.Write("view.txt", NumberedLines(100));
+  term.on_key = [&](const std::string& key) {
+    if (key == ExtKey(scan::kPgDn)) std::filesystem::resize_file(dir.path() / "view.txt", 50);
+  };
+  // Lines past the new end show empty; nothing else breaks.
+  EXPECT_FALSE(Run("view.txt{Enter}{PgDn}{CtrlPgDn}{F3}line 99{Enter}x{F8}x{CtrlPgUp}"));
+  EXPECT_EQ(WindowRow(6), "line 6");
+  EXPECT_EQ(WindowRow(7), "li");
+  EXPECT_EQ(WindowRow(8), "");
+  EXPECT_FALSE(Run("view.txt{Enter}{CtrlPgDn}"));
+  EXPECT_TRUE(HasText(5, 13, " 7 "));  // six lines and "li" now
+}
+
+TEST_F(ViewerScreenTest, NamesWithBlanksQuotesAndTheLongestField) {
+  const std::string name = "my 'quoted' \"file\".txt";
+  dir.Write(name, "inside\r\n");
+  EXPECT_FALSE(Run(name + "{Enter}"));
+  EXPECT_EQ(WindowRow(1), "inside");
+  // "End of File" covers the rest of a long name.
+  EXPECT_TRUE(HasText(5, 27, "MY 'QUOTED' \"FILEEnd of File"));
+  // 33 characters fill the field; the header's right-hand items cover the name.
+  const std::string longest = std::string(29, 'n') + ".txt";
+  dir.Write(longest, "x\r\n");
+  EXPECT_FALSE(Run(longest + "{Enter}"));
+  EXPECT_TRUE(HasText(5, 27, std::string(17, 'N')));
+  EXPECT_TRUE(EndOfFileShown());
+  EXPECT_TRUE(HasText(5, 55, "N.TXT "));  // the name's end, after "End of File"
 }
 
 // ---- idle-time indexing -------------------------------------------------------------------
