@@ -14,10 +14,13 @@
 #include "console/keys.h"
 #include "console/layout.h"
 #include "console/text.h"
-#include "shell/file_prompt.h"
+#include "shell/file_names.h"
+#include "shell/file_operation.h"
 #include "shell/help.h"
-#include "shell/main_menu.h"
-#include "shell/messages.h"
+#include "shell/name_checks.h"
+#include "ui/error_box.h"
+#include "ui/progress.h"
+#include "ui/window.h"
 #include "viewer/line_table_engine.h"
 
 namespace tnvx {
@@ -32,10 +35,14 @@ constexpr int kWidth = 80;
 constexpr int kBlinking = 0x80 | 13;  // blinking light magenta
 constexpr int kMatch = 112;
 
-const FilePromptSpec kPrompt{.title = " File Viewer ",
-                             .label = "File to view:  ",
-                             .help_topic = kViewerPromptHelp,
-                             .context = kViewerContext};
+const FilePromptLayout kPrompt{.title = " File Viewer ",
+                               .label = "File to view:  ",
+                               .field = Field{9, 45, 33},
+                               .window_bottom = 16,
+                               .help = HelpTopic::kViewer,
+                               .context = Context::kViewer,
+                               .own_extension = {},
+                               .refuse_empty_file = true};
 
 constexpr std::array kStatusRows = {
     ScreenText{24, 1, kText, "F1 Help  F3 Text Search  F4 Move to Line  F7 Exit  F8 \"Record\""},
@@ -60,18 +67,10 @@ constexpr int kSearchWidth = 37;
 // keep a box.
 class OverlayBox {
  public:
-  OverlayBox(Screen& screen, const Box& box, int save_r1, int save_r2)
-      : screen_(screen),
-        box_(box),
-        r1_(save_r1),
-        r2_(save_r2),
-        saved_(screen.SaveRect(save_r1, 1, save_r2, 80)) {
+  OverlayBox(Screen& screen, const Box& box)
+      : screen_(screen), box_(box), rows_(screen, box.r1, box.r2) {
     Draw();
   }
-  OverlayBox(Screen& screen, const Box& box) : OverlayBox(screen, box, box.r1, box.r2) {}
-  ~OverlayBox() { screen_.RestoreRect(r1_, 1, r2_, 80, saved_); }
-  OverlayBox(const OverlayBox&) = delete;
-  OverlayBox& operator=(const OverlayBox&) = delete;
   // Again, over what was drawn under it since.
   void Draw() {
     screen_.ClearRect(box_.r1, box_.c1, box_.r2, box_.c2, kKeepAttr);
@@ -81,8 +80,7 @@ class OverlayBox {
  private:
   Screen& screen_;
   const Box box_;
-  int r1_, r2_;
-  std::vector<uint16_t> saved_;
+  CoveredRows rows_;
 };
 
 // True every `interval_ms` at most, by the terminal's clock. Loops over many
@@ -105,61 +103,9 @@ class Pacer {
   int64_t next_ms_;
 };
 
-// A running line number at a fixed place. It is written into the screen and
-// shown at the pace of the clock (the first at once, with its box), so
-// counting thousands of lines costs no more than the lines themselves.
-class RunningNumber {
- public:
-  // `redraw`, when given, draws what lies under the number first.
-  RunningNumber(Console& con, int row, int col, std::function<void()> redraw = {})
-      : con_(con), row_(row), col_(col), redraw_(std::move(redraw)) {}
-  void Show(int64_t n) {
-    if (!pacer_.Due()) return;
-    Write(n);
-    con_.Present();
-  }
-  void Write(int64_t n) {
-    if (redraw_) redraw_();
-    con_.PrintAt(NumberText(n), row_, col_, kText);
-  }
-
- private:
-  Console& con_;
-  int row_, col_;
-  std::function<void()> redraw_;
-  Pacer pacer_{con_, 40, true};
-};
-
 // Halves round to the even neighbour.
 int RoundHalfEven(double value) {
   return static_cast<int>(std::nearbyint(value));
-}
-
-// ---- the prompt's refusals ------------------------------------------------------
-
-void WaitInPromptWindow(Console& con) {
-  con.PrintAt("Press any key to continue ...", 14, 45, kText);
-  con.ShowCursor(false);
-  con.GetKey();
-}
-
-bool RefuseMissing(App& app, const std::string& name) {
-  if (InputPresent(name)) return false;
-  const std::string shown = LastChars(DisplayName(name), 12);
-  app.con.PrintAt(shown, 11, 45, kErrorName);
-  app.con.PrintAt(" does not exist in the", 11, 45 + static_cast<int>(shown.size()), kText);
-  app.con.PrintAt("current or specified subdirectory", 12, 45, kText);
-  WaitInPromptWindow(app.con);
-  return true;
-}
-
-// The name is cut to what the window has room for beside the words.
-void RefuseEmpty(App& app, const std::string& name) {
-  const std::string shown = LastChars(ToUpper(name), 13);
-  app.con.PrintAt(shown, 11, 45, kErrorName);
-  app.con.PrintAt(" is a zero-length file", 11, 45 + static_cast<int>(shown.size()), kText);
-  app.con.PrintAt("and cannot be viewed.", 12, 45, kText);
-  WaitInPromptWindow(app.con);
 }
 
 // ---- the viewing screen ---------------------------------------------------------
@@ -183,7 +129,7 @@ class Viewer {
     table_.IndexTo(r_);  // the first page
     for (;;) {
       if (table_.Error() != 0) {
-        ShowFileErrorBox(app_, table_.Error());
+        ShowErrorBox(con_, table_.Error(), 12, 44, DisplayName(name_));
         return false;
       }
       Draw();
@@ -223,7 +169,7 @@ class Viewer {
           h_ = 1;
           break;
         case scan::kF1:
-          ShowHelp(app_, kViewerScreenHelp);
+          ShowHelp(app_, HelpTopic::kViewerScreen);
           break;
         case scan::kF3:
           Search();
@@ -348,10 +294,14 @@ class Viewer {
   void IndexWithProgress(int64_t line) {
     OverlayBox box(con_, kProgressBox);
     con_.PrintAt("Indexing line:  ", 17, 29, kText);
-    RunningNumber number(con_, 17, 45);
-    table_.IndexTo(line, [&](int64_t n) { number.Show(n); });
-    number.Write(table_.Indexed());
-    con_.Present();
+    ProgressNumbers progress(con_);
+    const int indexed = progress.Add(17, 45, 53);
+    table_.IndexTo(line, [&](int64_t n) {
+      progress.Set(indexed, n);
+      progress.Tick();
+    });
+    progress.Set(indexed, table_.Indexed());
+    progress.Finish();
   }
 
   // ---- move to line (F4) ----
@@ -414,10 +364,12 @@ class Viewer {
       search_.wrapped = false;
       search_.found_once = false;
     }
-    RunningNumber number(con_, 17, 46);
+    ProgressNumbers progress(con_);
+    const int searched = progress.Add(17, 46, 53);
     Pacer key_check(con_, 50, false);
     const auto reached = [&](int64_t line) {
-      if (line <= n_) number.Show(line);
+      if (line <= n_) progress.Set(searched, line);
+      progress.Tick();
       return !EscWaiting(key_check);
     };
     const int64_t start = search_.line;
@@ -502,16 +454,13 @@ class Viewer {
       }
       break;
     }
-    // The window scrolls under the box as the lines go by.
     OverlayBox box(con_, kProgressBox);
-    RunningNumber number(con_, 17, 45, [&] {
-      DrawHeader();
-      DrawPage(kText);
-      box.Draw();
-      con_.PrintAt("Searching line:  ", 17, 29, kText);
-    });
+    con_.PrintAt("Searching line:  ", 17, 29, kText);
+    ProgressNumbers progress(con_);
+    const int searched = progress.Add(17, 45, 53);
     for (;;) {
-      number.Show(Bottom() + 1);
+      progress.Set(searched, Bottom() + 1);
+      progress.Tick();
       if (Bottom() >= l_) break;
       ++t_;
       if (BeginsWithRecord(Bottom())) {
@@ -520,7 +469,10 @@ class Viewer {
       }
       if (table_.Error() != 0) return;
     }
-    number.Write(Bottom() + 1);
+    // The window has come to the end under the box.
+    DrawHeader();
+    DrawPage(kText);
+    box.Draw();
     con_.PrintAt(Spaces(28), 17, 26, kText);
     con_.PrintAt("\"Record\" not found", 17, 30, kText);
     con_.ShowCursor(false);
@@ -551,38 +503,38 @@ class Viewer {
   std::optional<std::string> pending_key_;
 };
 
+// The prompt, its refusals and the error box come from the file-operation
+// loop; a name it accepts is counted, opened and viewed.
+class ViewerOperation final : public FileOperation {
+ public:
+  explicit ViewerOperation(App& app) : app_(app) {}
+  const FilePromptLayout& Layout() const override { return kPrompt; }
+
+  RunOutcome Run(std::string& field) override {
+    const int64_t lines = CountViewLines(field);
+    if (lines < 0) return Refuse(DosErrorNumber(), field);
+    if (lines == 0) {  // emptied since the prompt's check
+      ShowEmptyFileMessage(app_, field);
+      return RunOutcome::kStartOver;
+    }
+    Viewer viewer(app_, field, lines);
+    if (!viewer.Open()) return Refuse(DosErrorNumber(), field);
+    return viewer.Run() ? RunOutcome::kEscape : RunOutcome::kStartOver;
+  }
+
+ private:
+  RunOutcome Refuse(int number, const std::string& name) {
+    ShowErrorBox(app_.con, FailureNumber(number), 12, 44, DisplayName(name));
+    return RunOutcome::kStartOver;
+  }
+  App& app_;
+};
+
 }  // namespace
 
 void RunFileViewer(App& app) {
-  Console& con = app.con;
-  std::string field;
-  for (;;) {
-    DrawScreenFrame(app);
-    DrawMainMenu(app);
-    con.FrameOnPage(5, 42, 16, 80, 1, kText);
-    bool picked = false;
-    const PromptOutcome outcome = ReadFilePrompt(app, kPrompt, field, picked);
-    if (outcome == PromptOutcome::kLeave || outcome == PromptOutcome::kExit) return;
-    if (outcome == PromptOutcome::kRedraw) continue;
-    const std::string name = field;
-    field.clear();
-    if (RefuseWildcards(app, name) || RefuseMissing(app, name)) continue;
-    const int64_t lines = CountViewLines(name);
-    if (lines < 0) {
-      ShowFileErrorBox(app, DosErrorNumber());
-      continue;
-    }
-    if (lines == 0) {
-      RefuseEmpty(app, name);
-      continue;
-    }
-    Viewer viewer(app, name, lines);
-    if (!viewer.Open()) {
-      ShowFileErrorBox(app, DosErrorNumber());
-      continue;
-    }
-    if (viewer.Run()) return;
-  }
+  ViewerOperation viewer(app);
+  RunFileOperation(app, viewer);
 }
 
 }  // namespace tnvx

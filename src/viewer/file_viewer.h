@@ -6,10 +6,6 @@
 
 namespace tnvx {
 
-// Help topics and the dispatcher context of the viewer.
-inline constexpr int kViewerPromptHelp = 100;
-inline constexpr int kViewerScreenHelp = 101;
-inline constexpr int kViewerContext = 80;
 // At most this many lines of a file are viewed.
 inline constexpr int64_t kViewLimit = 12500;
 
