@@ -200,11 +200,8 @@ class Viewer {
   std::string NextKey() {
     if (pending_key_) return TakePendingKey();
     con_.Present();
-    while (!table_.Complete() && table_.Indexed() < l_) {
-      std::string key = WaitingKey();
-      if (!key.empty()) return key;
-      table_.IndexNext();
-    }
+    std::string key;
+    if (table_.IndexWhileIdle(l_, [&] { return !(key = WaitingKey()).empty(); })) return key;
     return con_.GetKey();
   }
 

@@ -262,6 +262,14 @@ bool LineTable::IndexTo(int64_t line, const std::function<void(int64_t)>& progre
   return error_ == 0;
 }
 
+bool LineTable::IndexWhileIdle(int64_t up_to, const std::function<bool()>& key_waiting) {
+  while (!Complete() && Indexed() < up_to) {
+    if (key_waiting()) return true;
+    IndexNext();
+  }
+  return false;
+}
+
 bool LineTable::Have(int64_t line) {
   if (line < 1) return false;
   while (Indexed() < line)

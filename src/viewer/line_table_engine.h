@@ -106,6 +106,12 @@ class LineTable {
     return file_.Fetch(offset, bytes) || Fail();
   }
 
+  // Idle-time indexing: one more line each time `key_waiting` answers
+  // false, until it answers true (returns true: a key waits) or the first
+  // `up_to` lines are indexed or the table is complete (returns false: the
+  // caller may now wait for a key without a timeout).
+  bool IndexWhileIdle(int64_t up_to, const std::function<bool()>& key_waiting);
+
   // Indexes up to `line` when needed; false when the file has no such line
   // (or it lies past the limit), or on failure.
   bool Have(int64_t line);
