@@ -2,7 +2,6 @@
 // searched, moved through by line and stepped by record; a read-only file
 // viewed, and a file it may not read refused, by an unprivileged user.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <string>
@@ -98,17 +97,6 @@ TEST_F(ViewerE2eTest, TheCaptureWithLoneLineEndsAndItsLastPage) {
   ASSERT_TRUE(s.WaitForTextAt(5, 44, "End of File")) << s.Dump();
   s.SendKeys({"F7"});
   ASSERT_TRUE(s.WaitForTextAt(16, 4, "C, S, K, R, F, V, D or X")) << s.Dump();
-}
-
-// setpriv with a user and group id, no supplementary groups.
-std::vector<std::string> AsNobody() {
-  return {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
-}
-
-int RunAsNobody(const std::string& command) {
-  std::string line;
-  for (const std::string& a : AsNobody()) line += a + " ";
-  return std::system((line + command + " >/dev/null 2>&1").c_str());
 }
 
 // Root may read anything, so the program runs as the unprivileged user: a
