@@ -240,6 +240,10 @@ bool LineTable::IndexTo(int64_t line, const std::function<void(int64_t)>& progre
     // again per line; a line that runs past the block goes through IndexNext.
     std::string_view bytes;
     if (!file_.Fetch(next_start_, bytes)) return Fail();
+    if (bytes.empty()) {
+      at_end_ = true;  // no further byte: no further line
+      break;
+    }
     const char* p = bytes.data();
     const char* const end = p + bytes.size();
     bool ended_in_block = false;
