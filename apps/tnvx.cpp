@@ -11,6 +11,7 @@
 #include "shell/app.h"
 #include "shell/defaults.h"
 #include "shell/main_menu.h"
+#include "viewer/file_viewer.h"
 
 namespace {
 
@@ -19,6 +20,7 @@ constexpr tnvx::MenuEntry kOperations[] = {
     {tnvx::Menu::kFilter, '1', tnvx::FilterAllTypes},
     {tnvx::Menu::kFilter, '2', tnvx::FilterSpecifiedTypes},
     {tnvx::Menu::kFilter, '3', tnvx::FilterSeparateFiles},
+    {tnvx::Menu::kMain, 'V', tnvx::RunFileViewer},
     {tnvx::Menu::kMain, 'D', tnvx::SetUpDefaults},
 };
 
