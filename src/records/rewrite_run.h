@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/file_errors.h"
 #include "console/file_streams.h"
 
 namespace tnvx {
@@ -55,7 +56,7 @@ class RewriteLineWriter {
   bool Put(std::string_view bytes) {
     if (error_ != 0) return false;
     if (sink_.Write(bytes)) return true;
-    error_ = sink_.Error() != 0 ? sink_.Error() : 127;
+    error_ = sink_.Error() != 0 ? sink_.Error() : kErrorOther;
     return false;
   }
   int error() const { return error_; }
