@@ -1,5 +1,7 @@
 #include "records/rewrite_screen.h"
 
+#include <algorithm>
+
 #include "console/files.h"
 #include "console/text.h"
 
@@ -64,6 +66,7 @@ RewriteRun RunRewrite(std::string_view input, std::string_view output, const Rew
 
 std::string FitName(std::string_view name, int room) {
   std::string shown = ToUpper(name);
+  std::replace(shown.begin(), shown.end(), '\\', '/');  // paths as this host writes them
   if (room > 0 && static_cast<int>(shown.size()) > room) {
     shown.resize(static_cast<size_t>(room - 1));
     shown += '~';

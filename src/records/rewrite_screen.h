@@ -53,7 +53,7 @@ struct RewriteRun {
 RewriteRun RunRewrite(std::string_view input, std::string_view output, const RewriteEngine& engine,
                       const RewriteProgress& progress);
 
-// A name in capitals, cut to `room` cells ending in "~" when longer.
+// A name in capitals with "/" between directories, cut to `room` cells ending in "~" when longer.
 std::string FitName(std::string_view name, int room);
 // A number's screen form (" 12 ") fitted to `room` cells: the trailing blank
 // goes first, then the leading one, then the first digits (shown as "~").
