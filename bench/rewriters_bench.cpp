@@ -4,7 +4,11 @@
 // plain copy of the same file (read/write in 64 KB blocks) measured in the
 // same run, at 20 MB and at 200 MB, with the peak memory of each run.
 //
+// The *Screen benchmarks run the same through the operation's screen on a
+// virtual terminal, typed names and progress numbers included.
+//
 // Counters: speed_vs_copy = copy time / rewriter time (target at least 0.5);
+// screen_vs_file = screen run time / file-to-file time (target at most 1.1);
 // peak_rss_MB = the process's peak resident memory during the run (flat in
 // the file size).
 #include <benchmark/benchmark.h>
@@ -22,10 +26,14 @@
 #include <string>
 #include <vector>
 
+#include "console/console.h"
 #include "console/files.h"
+#include "console/virtual_terminal.h"
 #include "records/page_break_engine.h"
 #include "records/reformat_engine.h"
 #include "records/renumber_engine.h"
+#include "records/rewriter_screens.h"
+#include "shell/app.h"
 
 namespace {
 
@@ -274,6 +282,12 @@ struct ProgressProbe {
 using Engine = std::function<tnvx::RewriteResult(tnvx::LineSource&, tnvx::ByteSink&,
                                                  const tnvx::RewriteProgress&)>;
 
+// Mean seconds of the file-to-file runs, by kind and size.
+std::map<std::pair<Kind, int64_t>, double>& FileToFileSeconds() {
+  static std::map<std::pair<Kind, int64_t>, double> seconds;
+  return seconds;
+}
+
 void RunRewriter(benchmark::State& state, Kind kind, const Engine& engine) {
   const RecordFile& input = InputFile(static_cast<int>(state.range(0)));
   const std::string output = input.path + ".out";
@@ -312,6 +326,7 @@ void RunRewriter(benchmark::State& state, Kind kind, const Engine& engine) {
   }
   std::remove(output.c_str());
   const double mean = total / static_cast<double>(state.iterations());
+  FileToFileSeconds()[{kind, state.range(0)}] = mean;
   state.counters["speed_vs_copy"] = copy / mean;
   state.counters["copy_ms"] = copy * 1000;
   state.counters["peak_rss_MB"] = static_cast<double>(std::max(PeakRssKb(), rss_before)) / 1024.0;
@@ -323,6 +338,39 @@ void BM_PlainCopy(benchmark::State& state) {
   for (auto _ : state) {
     state.SetIterationTime(CopySeconds(input));
   }
+  state.SetBytesProcessed(state.iterations() * input.bytes);
+}
+
+// The floor the file layer sets: every line read by LineReader and written
+// back with CR LF through SafeWriter, no rule applied.
+void BM_FileLayerOnly(benchmark::State& state) {
+  const RecordFile& input = InputFile(static_cast<int>(state.range(0)));
+  const std::string output = input.path + ".lines";
+  const double copy = CopySeconds(input);
+  double total = 0;
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    tnvx::LineReader in;
+    tnvx::SafeWriter out;
+    if (!in.Open(input.path) || !out.Open(output)) {
+      state.SkipWithError("cannot open the files");
+      return;
+    }
+    std::string line;
+    std::string_view view;
+    while (in.Next(view)) {
+      line.assign(view);
+      line += "\r\n";
+      out.Write(line);
+    }
+    if (!out.Commit()) {
+      state.SkipWithError("commit failed");
+      return;
+    }
+    total += Seconds(start);
+  }
+  std::remove(output.c_str());
+  state.counters["speed_vs_copy"] = copy / (total / static_cast<double>(state.iterations()));
   state.SetBytesProcessed(state.iterations() * input.bytes);
 }
 
@@ -341,14 +389,73 @@ void BM_Reformat(benchmark::State& state) {
   RunRewriter(state, Kind::kReformatted, tnvx::ReformatRecords);
 }
 
+// The same run from the operation's screen: the keys a user types, the
+// progress numbers drawn on a virtual terminal, the report.
+void RunScreen(benchmark::State& state, Kind kind, const std::string& keys_before_name,
+               const std::string& keys_after_name, void (*screen)(tnvx::App&)) {
+  const RecordFile& input = InputFile(static_cast<int>(state.range(0)));
+  const double copy = CopySeconds(input);
+  // Typed names are relative: the field holds 33 characters.
+  const fs::path old_cwd = fs::current_path();
+  fs::current_path(Scratch().path);
+  const std::string name = fs::path(input.path).filename().string();
+  const std::string output = kind == Kind::kRenumbered ? "numbered.out"
+                             : kind == Kind::kPaged    ? fs::path(name).stem().string() + ".BRK"
+                                                       : fs::path(name).stem().string() + ".FMT";
+  double total = 0;
+  for (auto _ : state) {
+    tnvx::VirtualTerminal term;
+    tnvx::Console con(term);
+    tnvx::App app(con);
+    tnvx::BuildColourSet(app, false);
+    term.Keys(keys_before_name + name + "{Enter}" + keys_after_name);
+    const auto start = Clock::now();
+    try {
+      screen(app);
+    } catch (const tnvx::ScriptExhausted&) {
+      // The run is over; the screen waits at its prompt again.
+    }
+    total += Seconds(start);
+    if (!fs::exists(output)) {
+      state.SkipWithError("no output written");
+      break;
+    }
+  }
+  std::remove(output.c_str());
+  fs::current_path(old_cwd);
+  const double mean = total / static_cast<double>(state.iterations());
+  state.counters["speed_vs_copy"] = copy / mean;
+  if (auto it = FileToFileSeconds().find({kind, state.range(0)}); it != FileToFileSeconds().end())
+    state.counters["screen_vs_file"] = mean / it->second;
+  state.SetBytesProcessed(state.iterations() * input.bytes);
+}
+
+void BM_RenumberScreen(benchmark::State& state) {
+  RunScreen(state, Kind::kRenumbered, "", "numbered.out{Enter}", tnvx::RenumberRecordFiles);
+}
+
+void BM_PageBreaksScreen(benchmark::State& state) {
+  // The file field starts as ".PRO": it is emptied before the name is typed.
+  RunScreen(state, Kind::kPaged, "{Del}{Del}{Del}{Del}", std::to_string(kPerPage) + "{Enter}",
+            tnvx::InsertPageBreaksScreen);
+}
+
+void BM_ReformatScreen(benchmark::State& state) {
+  RunScreen(state, Kind::kReformatted, "{Del}{Del}{Del}{Del}", "", tnvx::ReformatTaggedRecords);
+}
+
 BENCHMARK(BM_PlainCopy)
     ->Arg(20)
     ->Arg(200)
     ->UseManualTime()
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FileLayerOnly)->Arg(200)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Renumber)->Arg(20)->Arg(200)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PageBreaks)->Arg(20)->Arg(200)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Reformat)->Arg(20)->Arg(200)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenumberScreen)->Arg(200)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PageBreaksScreen)->Arg(200)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReformatScreen)->Arg(200)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
