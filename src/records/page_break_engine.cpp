@@ -1,35 +1,38 @@
 #include "records/page_break_engine.h"
 
-#include <string>
+#include <cstring>
 
 #include "filters/capture_engine.h"
 
 namespace tnvx {
 
-RewriteResult InsertPageBreaks(LineSource& in, ByteSink& out, int records_per_page,
+RewriteResult InsertPageBreaks(LineSource& in, ByteSink& sink, int records_per_page,
                                const RewriteProgress& progress) {
-  RewriteLineWriter writer(out);
+  RewriteOutput out(sink);
   RewriteCounters counters;
   int64_t page_count = 0;
   const int64_t break_at = static_cast<int64_t>(records_per_page) + 1;
-  std::string line;
-  std::string_view view;
-  while (in.Next(view)) {
+  std::string_view raw;
+  while (in.Next(raw)) {
     ++counters.line_number;
-    line.assign(view);
-    CleanCaptureLineInPlace(line);
-    if (HasRecordMark(line)) {
+    // The line is cleaned straight into the output; a form-feed line due
+    // before it is put in front of it there.
+    char* line = out.Extend(raw.size());
+    CleanCaptureLine(raw, line);
+    if (HasRecordMark(std::string_view(line, raw.size()))) {
       ++counters.record_count;
       ++page_count;
     }
     if (page_count == break_at) {
-      if (!writer.Put(kFormFeedLine)) break;
+      line = out.Extend(kFormFeedLine.size()) - raw.size();
+      std::memmove(line + kFormFeedLine.size(), line, raw.size());
+      std::memcpy(line, kFormFeedLine.data(), kFormFeedLine.size());
       page_count = 1;
     }
-    if (!writer.WriteLine(line)) break;
+    if (!out.EndLine()) break;
     if (progress) progress(counters);
   }
-  return FinishRewrite(counters, in, writer);
+  return FinishRewrite(counters, in, out);
 }
 
 }  // namespace tnvx

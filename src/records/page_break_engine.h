@@ -4,7 +4,7 @@
 #pragma once
 
 #include "console/file_streams.h"
-#include "records/rewrite_run.h"
+#include "records/rewrite_engine.h"
 
 namespace tnvx {
 

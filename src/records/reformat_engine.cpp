@@ -116,8 +116,8 @@ void FormatField(std::string& field, std::string& scratch) {
   ReplaceAllInPlace(field, "^", ", ", scratch);
 }
 
-RewriteResult ReformatRecords(LineSource& in, ByteSink& out, const RewriteProgress& progress) {
-  RewriteLineWriter writer(out);
+RewriteResult ReformatRecords(LineSource& in, ByteSink& sink, const RewriteProgress& progress) {
+  RewriteOutput out(sink);
   RewriteCounters counters;
   std::string field;  // the field being joined; grows with it
   std::string line;
@@ -125,7 +125,7 @@ RewriteResult ReformatRecords(LineSource& in, ByteSink& out, const RewriteProgre
   const auto write_field = [&] {
     if (field.empty()) return true;
     FormatField(field, scratch);
-    const bool written = writer.WriteLine(field);
+    const bool written = out.Line(field);
     field.clear();
     return written;
   };
@@ -153,12 +153,12 @@ RewriteResult ReformatRecords(LineSource& in, ByteSink& out, const RewriteProgre
     } else if (!text.empty()) {
       field.append(text);
     } else {
-      failed = !write_field() || !writer.Put("\r\n");
+      failed = !write_field() || !out.EndLine();
     }
     if (!failed && progress) progress(counters);
   }
   if (!failed) write_field();
-  return FinishRewrite(counters, in, writer);
+  return FinishRewrite(counters, in, out);
 }
 
 }  // namespace tnvx

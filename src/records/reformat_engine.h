@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "console/file_streams.h"
-#include "records/rewrite_run.h"
+#include "records/rewrite_engine.h"
 
 namespace tnvx {
 

@@ -7,49 +7,42 @@
 namespace tnvx {
 namespace {
 
-// "Record -", a blank, up to 19 digits, CR LF: built in place, no allocation.
-struct HeaderBytes {
-  char bytes[40];
-  size_t size = 0;
+constexpr std::string_view kHead = "Record - ";
 
-  explicit HeaderBytes(int64_t number) {
-    std::string_view head = "Record - ";
-    head.copy(bytes, head.size());
-    char* end = std::to_chars(bytes + head.size(), bytes + sizeof bytes - 2, number).ptr;
-    *end++ = '\r';
-    *end++ = '\n';
-    size = static_cast<size_t>(end - bytes);
-  }
-  std::string_view view() const { return {bytes, size}; }
-};
+// "Record -", a blank and the number, without trailing blank, into `dst`;
+// returns the bytes written (at most 28).
+size_t PutHeader(char* dst, int64_t number) {
+  std::memcpy(dst, kHead.data(), kHead.size());
+  char* end = std::to_chars(dst + kHead.size(), dst + kHead.size() + 20, number).ptr;
+  return static_cast<size_t>(end - dst);
+}
 
 }  // namespace
 
 std::string RenumberedHeader(int64_t number) {
-  const HeaderBytes header(number);
-  return std::string(header.view().substr(0, header.size - 2));
+  char bytes[32];
+  return std::string(bytes, PutHeader(bytes, number));
 }
 
-RewriteResult RenumberRecords(LineSource& in, ByteSink& out, const RewriteProgress& progress) {
-  RewriteLineWriter writer(out);
+RewriteResult RenumberRecords(LineSource& in, ByteSink& sink, const RewriteProgress& progress) {
+  RewriteOutput out(sink);
   RewriteCounters counters;
-  std::string line;
-  std::string_view view;
-  while (in.Next(view)) {
+  std::string_view raw;
+  while (in.Next(raw)) {
     ++counters.line_number;
-    line.assign(view);
-    CleanCaptureLineInPlace(line);
-    bool written;
-    if (HasRecordMark(line)) {
+    // Cleaned straight into the output; a header line is taken back and
+    // replaced by the new one.
+    char* line = out.Extend(raw.size());
+    CleanCaptureLine(raw, line);
+    if (HasRecordMark(std::string_view(line, raw.size()))) {
       ++counters.record_count;
-      written = writer.Put(HeaderBytes(counters.record_count).view());
-    } else {
-      written = writer.WriteLine(line);
+      out.Shrink(raw.size());
+      out.Shrink(32 - PutHeader(out.Extend(32), counters.record_count));
     }
-    if (!written) break;
+    if (!out.EndLine()) break;
     if (progress) progress(counters);
   }
-  return FinishRewrite(counters, in, writer);
+  return FinishRewrite(counters, in, out);
 }
 
 }  // namespace tnvx

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "console/file_streams.h"
-#include "records/rewrite_run.h"
+#include "records/rewrite_engine.h"
 
 namespace tnvx {
 

@@ -167,10 +167,11 @@ TEST_F(PageBreaksScreenTest, AFailedWriteLeavesNoPartialFileAndKeepsAnOlderOne) 
     FileOp op;
     int err;
     const char* error_line;
+    const char* file;  // the box names the file that failed
   } cases[] = {
-      {"cannot create", FileOp::Create, EACCES, "Error 75 occurred"},
-      {"disk full", FileOp::Write, ENOSPC, "Error 61 occurred"},
-      {"input unreadable", FileOp::Open, EACCES, "Error 75 occurred"},
+      {"cannot create", FileOp::Create, EACCES, "Error 75 occurred", "REC.BRK"},
+      {"disk full", FileOp::Write, ENOSPC, "Error 61 occurred", "REC.BRK"},
+      {"input unreadable", FileOp::Open, EACCES, "Error 75 occurred", "REC.PRO"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -179,7 +180,9 @@ TEST_F(PageBreaksScreenTest, AFailedWriteLeavesNoPartialFileAndKeepsAnOlderOne) 
     SetFaultHook([&](FileOp op, const std::string&) { return op == c.op ? c.err : 0; });
     EXPECT_FALSE(PageBreaks("rec{Enter}2{Enter}"));
     EXPECT_TRUE(HasText(13, 47, c.error_line));
-    EXPECT_TRUE(HasText(15, 47, "Press any key to continue ..."));
+    EXPECT_TRUE(HasText(15, 47, c.file));
+    EXPECT_EQ(AttrAt(15, 47), 12);
+    EXPECT_TRUE(HasText(16, 47, "Press any key to continue ..."));
     EXPECT_EQ(dir.Read("rec.BRK"), "older\r\n");
     EXPECT_EQ(Files(), (std::set<std::string>{"rec.BRK", "rec.pro"}));
     EXPECT_FALSE(PageBreaks("rec{Enter}2{Enter}x"));

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "console/files.h"
-#include "records/rewrite_screen.h"
 #include "records/rewrite_test_support.h"
 #include "records/rewriter_screens.h"
 #include "support/screen_fixture.h"
@@ -124,18 +123,6 @@ TEST_F(ReformatScreenTest, AFailedWriteLeavesNoPartialFileAndKeepsAnOlderOne) {
     EXPECT_FALSE(HasText(14, 45, "Reformatted records saved to:"));
     EXPECT_TRUE(HasText(9, 45, ".PRO "));
   }
-}
-
-TEST(RewriteScreenTextTest, NamesAndNumbersFitTheirRoom) {
-  EXPECT_EQ(FitName("numbered", 13), "NUMBERED");
-  EXPECT_EQ(FitName("selected-records.pro", 13), "SELECTED-REC~");
-  EXPECT_EQ(FitName("abcdefghijklm", 13), "ABCDEFGHIJKLM");
-  EXPECT_EQ(FitName("data\\cap0312", 13), "DATA/CAP0312");
-  EXPECT_EQ(FitNumber(12, 8), " 12 ");
-  EXPECT_EQ(FitNumber(1234567, 8), " 1234567");
-  EXPECT_EQ(FitNumber(12345678, 8), "12345678");
-  EXPECT_EQ(FitNumber(123456789, 8), "~3456789");
-  EXPECT_EQ(FitNumber(1234567, 9), " 1234567 ");
 }
 
 }  // namespace

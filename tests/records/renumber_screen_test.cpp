@@ -170,7 +170,9 @@ TEST_F(RenumberScreenTest, AFailedWriteShowsTheErrorBoxKeepsTheOldOutputAndAsksA
     SetFaultHook([&](FileOp op, const std::string&) { return op == c.op ? c.err : 0; });
     EXPECT_FALSE(Renumber("sel.pro{Enter}out{Enter}"));
     EXPECT_TRUE(HasText(11, 26, c.error_line));
-    if (c.words) EXPECT_TRUE(HasText(12, 26, c.words));
+    if (c.words) {
+      EXPECT_TRUE(HasText(12, 26, c.words));
+    }
     EXPECT_TRUE(HasText(13, 26, "Press any key to continue ..."));
     EXPECT_TRUE(HasText(10, 23, "\xda"));
     EXPECT_EQ(AttrAt(10, 23), 13);

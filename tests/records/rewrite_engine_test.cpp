@@ -41,26 +41,38 @@ std::string BigRecordFile() {
   return text;
 }
 
-TEST(RewriteRunTest, StopsAtTheFirstFailedWriteAndSaysWhy) {
+TEST(RewriteEngineTest, StopsAtTheFirstFailedWriteAndSaysWhy) {
   const std::string input = BigRecordFile();
   for (const Rewriter& rewriter : Rewriters()) {
     SCOPED_TRACE(rewriter.name);
     MemoryLineSource in(input);
-    testing::FullSink out(4096, 61);
+    // Room for the first piece of output, not for the second.
+    testing::FullSink out(100000, 61);
     int progress_calls = 0;
     const RewriteResult result =
         rewriter.run(in, out, [&](const RewriteCounters&) { ++progress_calls; });
     EXPECT_FALSE(result.ok());
     EXPECT_EQ(result.write_error, 61);
     EXPECT_EQ(result.read_error, 0);
-    // It gave up there: one failed call, and only a few lines read.
-    EXPECT_LE(result.counters.line_number, 400);
-    EXPECT_LE(out.calls(), 400);
-    EXPECT_LT(progress_calls, result.counters.line_number + 1);
+    // It gave up there: one failed call, the rest of the input left unread.
+    EXPECT_EQ(out.calls(), 2);
+    EXPECT_LT(result.counters.line_number, 12000);  // of 120000
+    EXPECT_LT(progress_calls, result.counters.line_number);
   }
 }
 
-TEST(RewriteRunTest, ReportsAFailedRead) {
+TEST(RewriteEngineTest, WritesInLargePiecesNotLineByLine) {
+  const std::string input = BigRecordFile();
+  for (const Rewriter& rewriter : Rewriters()) {
+    SCOPED_TRACE(rewriter.name);
+    MemoryLineSource in(input);
+    testing::FullSink out(size_t{1} << 30, 61);
+    EXPECT_TRUE(rewriter.run(in, out, {}).ok());
+    EXPECT_LT(out.calls(), static_cast<int>(out.bytes().size() / 60000) + 2);
+  }
+}
+
+TEST(RewriteEngineTest, ReportsAFailedRead) {
   const std::string input = BigRecordFile();
   for (const Rewriter& rewriter : Rewriters()) {
     SCOPED_TRACE(rewriter.name);
@@ -74,7 +86,7 @@ TEST(RewriteRunTest, ReportsAFailedRead) {
   }
 }
 
-TEST(RewriteRunTest, ReadsWholeInputsThroughAnyLineEnd) {
+TEST(RewriteEngineTest, ReadsWholeInputsThroughAnyLineEnd) {
   // The same file with CR LF and with lone LF gives the same output.
   const std::string crlf = BigRecordFile();
   std::string lf;
