@@ -1,8 +1,8 @@
 // Renumbering, page breaks and reformatting as a user runs them: a record
 // file read through LineReader, rewritten by the engine with the progress
 // callback on, written through SafeWriter and committed. Each is set beside a
-// plain copy of the same file (read/write in 64 KB blocks) measured in the
-// same run, at 20 MB and at 200 MB, with the peak memory of each run.
+// plain copy of the same file (read/write in 64 KB blocks, fsync at the end)
+// measured in the same run, at 20 MB and at 200 MB, with the peak memory of each run.
 //
 // The *Screen benchmarks run the same through the operation's screen on a
 // virtual terminal, typed names and progress numbers included.
@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_files.h"
 #include "console/console.h"
 #include "console/files.h"
 #include "console/virtual_terminal.h"
@@ -40,22 +41,8 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-struct ScratchDir {
-  fs::path path;
-  ScratchDir() {
-    std::string dir_template = (fs::temp_directory_path() / "tnvx-bench-XXXXXX").string();
-    if (!mkdtemp(dir_template.data())) std::abort();
-    path = dir_template;
-  }
-  ~ScratchDir() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-};
-
-const ScratchDir& Scratch() {
-  static const ScratchDir dir;
-  return dir;
+const fs::path& ScratchPath() {
+  return tnvx::bench::ScratchDirectory();
 }
 
 // ---- a realistic record file ------------------------------------------------
@@ -188,7 +175,7 @@ const RecordFile& InputFile(int megabytes) {
   static std::map<int, RecordFile> files;
   RecordFile& file = files[megabytes];
   if (!file.path.empty()) return file;
-  file.path = (Scratch().path / ("records" + std::to_string(megabytes) + ".pro")).string();
+  file.path = (ScratchPath() / ("records" + std::to_string(megabytes) + ".pro")).string();
   std::ofstream out(file.path, std::ios::binary);
   std::string chunk = "\r\n\r\n";
   const int64_t target = int64_t{megabytes} * 1000 * 1000;
@@ -243,25 +230,14 @@ double Seconds(Clock::time_point since) {
   return std::chrono::duration<double>(Clock::now() - since).count();
 }
 
-// The plain copy, best of three: read and write in 64 KB blocks.
+// The plain copy (64 KB blocks, fsync at the end), best of three.
 double CopySeconds(const RecordFile& file) {
   static std::map<std::string, double> measured;
   if (auto it = measured.find(file.path); it != measured.end()) return it->second;
   const std::string target = file.path + ".copy";
-  std::vector<char> block(64 * 1024);
-  double best = 1e9;
-  for (int run = 0; run < 3; ++run) {
-    const auto start = Clock::now();
-    const int from = ::open(file.path.c_str(), O_RDONLY);
-    const int to = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ssize_t n;
-    while ((n = ::read(from, block.data(), block.size())) > 0) {
-      if (::write(to, block.data(), static_cast<size_t>(n)) != n) std::abort();
-    }
-    ::close(from);
-    ::close(to);
-    best = std::min(best, Seconds(start));
-  }
+  const double best = tnvx::bench::BestSeconds(3, [&] {
+    if (!tnvx::bench::CopyFile64K(file.path, target)) std::abort();
+  });
   std::remove(target.c_str());
   return measured[file.path] = best;
 }
@@ -397,7 +373,7 @@ void RunScreen(benchmark::State& state, Kind kind, const std::string& keys_befor
   const double copy = CopySeconds(input);
   // Typed names are relative: the field holds 33 characters.
   const fs::path old_cwd = fs::current_path();
-  fs::current_path(Scratch().path);
+  fs::current_path(ScratchPath());
   const std::string name = fs::path(input.path).filename().string();
   const std::string output = kind == Kind::kRenumbered ? "numbered.out"
                              : kind == Kind::kPaged    ? fs::path(name).stem().string() + ".BRK"

@@ -35,10 +35,18 @@ size_t FindPattern(std::string_view text, std::string_view search, size_t from, 
 }
 
 bool HasDoubleBlank(std::string_view line) {
+  // Every other byte: a pair of blanks always covers one of them.
   const char* p = line.data();
   const size_t n = line.size();
-  for (size_t i = 1; i < n; ++i) {
-    if (p[i] == ' ' && p[i - 1] == ' ') return true;
+  for (size_t i = 1; i < n; i += 2) {
+    if (p[i] == ' ' && (p[i - 1] == ' ' || (i + 1 < n && p[i + 1] == ' '))) return true;
+  }
+  return false;
+}
+
+bool HasSeparatorMarks(std::string_view field) {
+  for (const char ch : field) {
+    if (ch == '|' || ch == '^' || ch == '_') return true;
   }
   return false;
 }
@@ -103,7 +111,17 @@ bool IsTagLine(std::string_view line) {
 
 void FormatField(std::string& field, std::string& scratch) {
   using namespace std::string_view_literals;
-  if (field.starts_with("DE- ")) {
+  const bool descriptors = field.starts_with("DE- ");
+  if (!HasSeparatorMarks(field)) {
+    // Nothing to replace; a descriptor field still loses its trailing blanks
+    // and one final "/".
+    if (descriptors) {
+      RemoveTrailingBlanks(field);
+      if (field.ends_with('/')) field.pop_back();
+    }
+    return;
+  }
+  if (descriptors) {
     ReplaceAllInPlace(field, "||", "\0"sv, scratch);
     ReplaceAllInPlace(field, "|", " / ", scratch);
     ReplaceAllInPlace(field, "_", "; ", scratch);
