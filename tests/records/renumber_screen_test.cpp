@@ -211,5 +211,31 @@ TEST_F(RenumberScreenTest, CountsPastTheOldLimits) {
   EXPECT_EQ(out.substr(out.size() - 23), "Record - 40000\r\nTI- x\r\n");
 }
 
+TEST_F(RenumberScreenTest, NamesWithBlanksAndQuotesAndADirectoryAsOutput) {
+  namespace fs = std::filesystem;
+  dir.Write("my sel.pro", kSelected);
+  // Blanks and quotes are bytes of the name like any other.
+  EXPECT_FALSE(Renumber("my sel.pro{Enter}it's \"q\" out.txt{Enter}"));
+  EXPECT_EQ(dir.Read("it's \"q\" out.txt"), kRenumbered);
+
+  // A directory as the output: the error box, the directory left alone.
+  fs::create_directory(dir.path() / "adir");
+  EXPECT_FALSE(Renumber("my sel.pro{Enter}adir{Enter}"));
+  EXPECT_TRUE(HasText(11, 26, "Error 75 occurred"));
+  EXPECT_TRUE(fs::is_directory(dir.path() / "adir"));
+  EXPECT_TRUE(fs::is_empty(dir.path() / "adir"));
+}
+
+TEST_F(RenumberScreenTest, LongNamesInTheReportStayInsideTheWindow) {
+  const std::string input = "abcdefghijklmnopqrstuvwxyz01.pro";   // 32 characters
+  const std::string output = "zyxwvutsrqponmlkjihgfedcba98.txt";  // 32 characters
+  dir.Write(input, kSelected);
+  EXPECT_FALSE(Renumber(input + "{Enter}" + output + "{Enter}"));
+  EXPECT_EQ(dir.Read(output), kRenumbered);
+  // The end of each name, up to column 79; the frame at column 80 stays.
+  EXPECT_TRUE(HasText(18, 67, "GFEDCBA98.TXT\xb3"));
+  EXPECT_TRUE(HasText(19, 67, "TUVWXYZ01.PRO\xb3"));
+}
+
 }  // namespace
 }  // namespace tnvx
