@@ -2,8 +2,6 @@
 
 #include <cstring>
 
-#include "filters/capture_engine.h"
-
 namespace tnvx {
 
 RewriteResult InsertPageBreaks(LineSource& in, ByteSink& sink, int records_per_page,
@@ -15,16 +13,13 @@ RewriteResult InsertPageBreaks(LineSource& in, ByteSink& sink, int records_per_p
   std::string_view raw;
   while (in.Next(raw)) {
     ++counters.line_number;
-    // The line is cleaned straight into the output; a form-feed line due
-    // before it is put in front of it there.
-    char* line = out.Extend(raw.size());
-    CleanCaptureLine(raw, line);
-    if (HasRecordMark(std::string_view(line, raw.size()))) {
+    // A form-feed line due before the line is put in front of it.
+    if (HasRecordMark(CleanInto(out, raw))) {
       ++counters.record_count;
       ++page_count;
     }
     if (page_count == break_at) {
-      line = out.Extend(kFormFeedLine.size()) - raw.size();
+      char* line = out.Extend(kFormFeedLine.size()) - raw.size();
       std::memmove(line + kFormFeedLine.size(), line, raw.size());
       std::memcpy(line, kFormFeedLine.data(), kFormFeedLine.size());
       page_count = 1;

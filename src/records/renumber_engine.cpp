@@ -2,8 +2,6 @@
 
 #include <charconv>
 
-#include "filters/capture_engine.h"
-
 namespace tnvx {
 namespace {
 
@@ -30,11 +28,8 @@ RewriteResult RenumberRecords(LineSource& in, ByteSink& sink, const RewriteProgr
   std::string_view raw;
   while (in.Next(raw)) {
     ++counters.line_number;
-    // Cleaned straight into the output; a header line is taken back and
-    // replaced by the new one.
-    char* line = out.Extend(raw.size());
-    CleanCaptureLine(raw, line);
-    if (HasRecordMark(std::string_view(line, raw.size()))) {
+    // A header line is taken back and replaced by the new one.
+    if (HasRecordMark(CleanInto(out, raw))) {
       ++counters.record_count;
       out.Shrink(raw.size());
       out.Shrink(32 - PutHeader(out.Extend(32), counters.record_count));

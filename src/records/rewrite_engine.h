@@ -12,6 +12,7 @@
 
 #include "console/file_errors.h"
 #include "console/file_streams.h"
+#include "filters/capture_engine.h"
 
 namespace tnvx {
 
@@ -99,6 +100,15 @@ class RewriteOutput {
   size_t capacity_ = 0;
   int error_ = 0;
 };
+
+// Renumbering and page breaks: the line cleaned as the capture filters clean
+// it, straight into the output (its line end not yet written); the view
+// stays valid until the output is used again.
+inline std::string_view CleanInto(RewriteOutput& out, std::string_view raw) {
+  char* line = out.Extend(raw.size());
+  CleanCaptureLine(raw, line);
+  return {line, raw.size()};
+}
 
 // Ends a run: what is held goes out, then the counters, the read error of
 // the source (when no write failed first) and the first write error.
