@@ -1,6 +1,8 @@
 #include "records/reformat_engine.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 namespace tnvx {
 namespace {
@@ -34,19 +36,50 @@ size_t FindPattern(std::string_view text, std::string_view search, size_t from, 
   return std::string_view::npos;
 }
 
+constexpr uint64_t kOnes = 0x0101010101010101ull;
+constexpr uint64_t kHighBits = 0x8080808080808080ull;
+
+// Bit 7 set in every byte of `word` that equals `byte`, and only there.
+uint64_t BytesEqual(uint64_t word, char byte) {
+  const uint64_t x = word ^ (kOnes * static_cast<unsigned char>(byte));
+  return ~(((x & ~kHighBits) + ~kHighBits) | x) & kHighBits;
+}
+
+uint64_t Load(const char* p) {
+  uint64_t word;
+  std::memcpy(&word, p, 8);
+  return word;
+}
+
 bool HasDoubleBlank(std::string_view line) {
-  // Every other byte: a pair of blanks always covers one of them.
+  // Eight bytes at a time; a pair may also span two words.
   const char* p = line.data();
   const size_t n = line.size();
-  for (size_t i = 1; i < n; i += 2) {
-    if (p[i] == ' ' && (p[i - 1] == ' ' || (i + 1 < n && p[i + 1] == ' '))) return true;
+  size_t i = 0;
+  bool last_blank = false;
+  for (; i + 8 <= n; i += 8) {
+    const uint64_t blanks = BytesEqual(Load(p + i), ' ');
+    if ((blanks & (blanks >> 8)) != 0 || (last_blank && (blanks & 0x80) != 0)) return true;
+    last_blank = (blanks >> 63) != 0;
+  }
+  for (; i < n; ++i) {
+    const bool blank = p[i] == ' ';
+    if (blank && last_blank) return true;
+    last_blank = blank;
   }
   return false;
 }
 
 bool HasSeparatorMarks(std::string_view field) {
-  for (const char ch : field) {
-    if (ch == '|' || ch == '^' || ch == '_') return true;
+  const char* p = field.data();
+  const size_t n = field.size();
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const uint64_t word = Load(p + i);
+    if ((BytesEqual(word, '|') | BytesEqual(word, '^') | BytesEqual(word, '_')) != 0) return true;
+  }
+  for (; i < n; ++i) {
+    if (p[i] == '|' || p[i] == '^' || p[i] == '_') return true;
   }
   return false;
 }

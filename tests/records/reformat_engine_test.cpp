@@ -65,6 +65,26 @@ TEST(ReformatEngineTest, ShortenedBlanksEqualFourPassesOfReplaceAll) {
   }
 }
 
+TEST(ReformatEngineTest, FindsTwoBlanksInARowAtAnyPlaceAndNothingElse) {
+  std::string scratch;
+  for (size_t at = 0; at + 2 <= 30; ++at) {
+    std::string line(30, 'a');
+    line[at] = line[at + 1] = ' ';
+    std::string expected = line;
+    expected.erase(at, 1);
+    ShortenBlanks(line, scratch);
+    EXPECT_EQ(line, expected) << "pair at " << at;
+  }
+  // Single blanks, and blank-like bytes (TAB, NUL, 0xA0), are left alone.
+  for (std::string line :
+       {"a a a a a a a a a a a a a a a a a"s, " a b c d e f g h i j k l m n o "s,
+        "a\t a\0 a\xa0 a  "s.substr(0, 10), "\xa0\xa0 \x21 \x00\x00\x00 \x7f"s}) {
+    const std::string before = line;
+    ShortenBlanks(line, scratch);
+    EXPECT_EQ(line, before) << ::testing::PrintToString(before);
+  }
+}
+
 TEST(ReformatEngineTest, TagLinesNeedTwoCapitalsThenDashBlank) {
   struct Case {
     std::string line;
