@@ -9,6 +9,7 @@
 #include "console/files.h"
 #include "records/rewrite_test_support.h"
 #include "records/rewriter_screens.h"
+#include "support/program_copy.h"
 #include "support/screen_fixture.h"
 
 namespace tnvx {
@@ -26,12 +27,7 @@ class PageBreaksScreenTest : public testing::ScreenTest {
   bool PageBreaks(std::string_view keys) {
     return Run(keys, [&] { InsertPageBreaksScreen(app); });
   }
-  std::set<std::string> Files() const {
-    std::set<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
-      names.insert(e.path().filename().string());
-    return names;
-  }
+  std::set<std::string> Files() const { return testing::DirEntries(dir.path()); }
 };
 
 TEST_F(PageBreaksScreenTest, WritesTheBrkFileBesideTheInputAndReports) {

@@ -8,6 +8,7 @@
 #include "console/files.h"
 #include "records/rewrite_test_support.h"
 #include "records/rewriter_screens.h"
+#include "support/program_copy.h"
 #include "support/screen_fixture.h"
 
 namespace tnvx {
@@ -27,12 +28,7 @@ class ReformatScreenTest : public testing::ScreenTest {
   bool Reformat(std::string_view keys) {
     return Run(keys, [&] { ReformatTaggedRecords(app); });
   }
-  std::set<std::string> Files() const {
-    std::set<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
-      names.insert(e.path().filename().string());
-    return names;
-  }
+  std::set<std::string> Files() const { return testing::DirEntries(dir.path()); }
 };
 
 TEST_F(ReformatScreenTest, WritesTheFmtFileAndReports) {
