@@ -1,6 +1,7 @@
 #include "records/record_prompt.h"
 
 #include <array>
+#include <optional>
 #include <span>
 
 #include "console/input_field.h"
@@ -297,8 +298,11 @@ RecordFileResult AcceptRecordFile(App& app, const RecordToolTexts& t, RecordTool
 }
 
 std::string NextKey(Console& con) {
-  std::string key = con.terminal().PollKey(0);
-  return key.empty() ? con.GetKey() : key;
+  while (std::optional<Event> event = con.terminal().PollEvent(0)) {
+    if (event->IsKey()) return std::move(event->key);
+    if (event->IsResize()) ++con.repaint_generation;
+  }
+  return con.GetKey();
 }
 
 std::string IndexFileFor(std::string_view record_file) {
