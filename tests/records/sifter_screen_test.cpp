@@ -122,6 +122,38 @@ TEST_F(SifterScreenTest, RefusesNamesInTheSifterWindow) {
   EXPECT_EQ(AttrAt(12, 57), kText);
 }
 
+TEST_F(SifterScreenTest, WarnsPastTheLineLimitAndDropsTheLastRecordFound) {
+  // A file of 20 001 lines without a header: the warning box below the window, then the
+  // message of a file without records.
+  std::string plain;
+  for (int i = 0; i < 20001; ++i) plain += "text\r\n";
+  dir.Write("plain.PRO", plain);
+  Sift("plain.PRO");
+  EXPECT_TRUE(HasText(19, 45, "The program will process to the"));
+  EXPECT_TRUE(HasText(20, 45, "last record in the file before"));
+  EXPECT_TRUE(HasText(21, 45, "line 16383, and leave the rest."));
+  EXPECT_TRUE(HasText(12, 45, "PLAIN.PRO holds no records"));
+  // 20 records of 1000 lines: 17 headers stand within the limit; the 17th may go on past
+  // it and is dropped.
+  dir.Write("big.PRO", RecordFileText(std::vector<int>(20, 997)));
+  Sift("big.PRO", "l");
+  EXPECT_TRUE(HasText(5, 58, "Record No. 16 of 16 "));
+  // A file within the limit gets no warning.
+  dir.Write("none.PRO", "text\r\n");
+  Sift("none.PRO");
+  EXPECT_FALSE(HasText(19, 45, "The program"));
+}
+
+TEST_F(SifterScreenTest, ARecordFileThatCannotBeReadShowsTheErrorBox) {
+  dir.Write("rec.PRO", RecordFileText({2}));
+  SetFaultHook([](FileOp op, const std::string&) { return op == FileOp::Open ? EACCES : 0; });
+  Sift("rec.PRO");
+  EXPECT_TRUE(HasText(13, 47, "Error 75 occurred"));
+  EXPECT_TRUE(HasText(14, 47, "Access denied"));
+  Sift("rec.PRO", "x");
+  EXPECT_TRUE(HasText(10, 45, ".PRO "));
+}
+
 TEST_F(SifterScreenTest, BrowseKeysScrollWithinTheRecord) {
   // Records 2-5 have 10, 15, 16 and 500 lines.
   dir.Write("rec.PRO", RecordFileText({1, 7, 12, 13, 497}));
