@@ -75,6 +75,9 @@ TerminalCaps TerminalCaps::FromTerminfo(bool colour) {
   caps.civis = Capability("civis");
   caps.cnorm = Capability("cnorm");
   caps.cvvis = Capability("cvvis");
+  // Only the ECMA-48 form, which repeats the character written before it.
+  const std::string rep = Capability("rep");
+  caps.repeat = rep.find("\x1b[") != std::string::npos && rep.ends_with("db");
   caps.auto_margin = tigetflag("am") > 0;
   caps.late_wrap = tigetflag("xenl") > 0;
   const int colours = tigetnum("colors");
@@ -332,8 +335,26 @@ std::string ScreenRenderer::Render(const Screen& screen, int rows, int cols) {
       }
       MoveTo(r, c, out);
       SetPen(look, out);
+      const size_t char_start = out.size();
       AppendUtf8(out, look.ch);
       shown_[i] = look;
+      if (caps_.repeat && look.ch < 0x80) {
+        // A run of the same character as one repeat; ASCII only, as many
+        // terminals repeat nothing else.
+        int n = 0;
+        while (c + n + 1 < tail && !(corner_scrolls && r == rows && c + n + 1 == cols) &&
+               LookOf(screen.At(r, c + n + 1)) == look)
+          ++n;
+        const std::string repeat = "\x1b[" + std::to_string(n) + "b";
+        if (static_cast<size_t>(n) * (out.size() - char_start) > repeat.size()) {
+          out += repeat;
+          for (int k = c + 1; k <= c + n; ++k) {
+            shown_cells_[row_start + (k - 1)] = screen.At(r, k);
+            shown_[row_start + (k - 1)] = look;
+          }
+          c += n;
+        }
+      }
       // After the last column the terminal waits to wrap: where the cursor
       // is then differs between terminals.
       if (c >= cols)

@@ -25,6 +25,7 @@ struct TerminalCaps {
   bool auto_margin = true;     // writing the last column moves to the next row ...
   bool late_wrap = true;       // ... only when the next character comes (xenl)
   bool cursor_shapes = false;  // DECSCUSR understood
+  bool repeat = false;         // REP (ESC [ n b) repeats the last ASCII character
   std::string clear, el, ech, cup, hpa, cuf, cub, cub1, cr;
   std::string sgr0, bold, blink, rev, setaf, setab;
   std::string civis, cnorm, cvvis;

@@ -78,6 +78,7 @@ class Emulator {
 
  private:
   void Put(char32_t cp) {
+    last_ = cp;
     if (wrap_) {
       col_ = 1;
       if (row_ == rows_)
@@ -124,6 +125,7 @@ class Emulator {
     }
     params.push_back(value);
     const char final = bytes[j];
+    if (final != 'b') last_.reset();  // REP repeats only what came just before it
     auto p = [&](size_t k, int def) {
       return k < params.size() && params[k] >= 0 ? params[k] : def;
     };
@@ -156,6 +158,10 @@ class Emulator {
         break;
       case 'X':
         Erase(row_, col_, col_ + p(0, 1) - 1);
+        break;
+      case 'b':
+        EXPECT_TRUE(last_.has_value()) << "nothing to repeat";
+        for (int n = p(0, 1); n > 0 && last_; --n) Put(*last_);
         break;
       case 'J':
         for (int r = (p(0, 0) == 2 ? 1 : row_); r <= rows_; ++r)
@@ -204,6 +210,7 @@ class Emulator {
   int col_ = 1;
   bool wrap_ = false;
   bool scrolled_ = false;
+  std::optional<char32_t> last_;
   Pen pen_;
   bool visible_ = true;
   int shape_ = 0;
