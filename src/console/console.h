@@ -19,9 +19,9 @@ class Console : public Screen {
   Terminal& terminal() { return terminal_; }
 
   // Each presents the screen once, then waits. GetEvent waits until an
-  // event arrives; PollEvent at most timeout_ms (0: not at all) and returns
-  // nothing when none came. A resize event has the next present repaint
-  // everything.
+  // event arrives (and presents only when none is waiting already);
+  // PollEvent at most timeout_ms (0: not at all) and returns nothing when
+  // none came. A resize event has the next present repaint everything.
   Event GetEvent();
   std::optional<Event> PollEvent(int timeout_ms);
 

@@ -337,7 +337,8 @@ void CursesTerminal::LeaveFullScreen() {
 
 void CursesTerminal::Present(const Screen& screen) {
   if (!full_screen_) return;
-  screen_fits_ = screen.Rows() <= rows_ && screen.Cols() <= cols_;
+  model_rows_ = screen.Rows();
+  model_cols_ = screen.Cols();
   const std::string out = renderer_->Render(screen, rows_, cols_);
   if (!out.empty()) WriteOut(out);
 }
@@ -355,7 +356,7 @@ std::optional<Event> CursesTerminal::PollEvent(int timeout_ms) {
       Event event = std::move(events_.front());
       events_.pop_front();
       // Keys and clicks while the terminal is too small are dropped.
-      if (screen_fits_ || event.IsResize()) return event;
+      if (event.IsResize() || (model_rows_ <= rows_ && model_cols_ <= cols_)) return event;
     }
     // No wake-up unless asked for: the lone-Esc delay only while an Esc is
     // pending, a timeout only when the caller gave one.
@@ -405,6 +406,12 @@ std::optional<Event> CursesTerminal::PollEvent(int timeout_ms) {
     }
     if (!forever && Clock::now() >= deadline) return std::nullopt;
   }
+}
+
+bool CursesTerminal::EventWaiting() {
+  if (!events_.empty()) return true;
+  pollfd fd{STDIN_FILENO, POLLIN, 0};
+  return poll(&fd, 1, 0) > 0 && (fd.revents & POLLIN) != 0;
 }
 
 void CursesTerminal::EnableMouse(bool on) {

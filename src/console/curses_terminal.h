@@ -39,6 +39,7 @@ class CursesTerminal : public Terminal {
   int Colours() const override { return colours_; }
   void Present(const Screen& screen) override;
   std::optional<Event> PollEvent(int timeout_ms) override;
+  bool EventWaiting() override;
   void Bell() override;
   void Suspend() override;
   void Resume() override;
@@ -67,7 +68,8 @@ class CursesTerminal : public Terminal {
   int rows_ = 24;
   int cols_ = 80;
   int colours_ = 2;
-  bool screen_fits_ = true;
+  int model_rows_ = 0;  // of the screen last presented
+  int model_cols_ = 0;
   bool mouse_capable_ = false;
   bool mouse_on_ = false;
   bool full_screen_ = false;

@@ -187,6 +187,9 @@ TEST(CursesTerminal, ResizeIsAnEvent) {
   EXPECT_EQ(program.NextEvent(), "{Resize 20 70}");
   ASSERT_TRUE(program.pty().ReadUntil("needs a terminal of 80 x 25"));
   program.pty().Write("x");
+  // Once the program has read the key, and gone back to waiting.
+  for (int i = 0; i < 500 && program.pty().Unread() != 0; ++i) std::this_thread::sleep_for(2ms);
+  ASSERT_EQ(WaitForState(program.pid(), 'S'), 'S');
   program.pty().Resize(25, 80);
   EXPECT_EQ(program.NextEvent(), "{Resize 25 80}");
   EXPECT_EQ(program.Events("y", 1), Events{"y"});

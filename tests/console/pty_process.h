@@ -38,8 +38,6 @@ class PtyProcess {
       BecomeChild(env);
       std::_Exit(child());
     }
-    close(slave_);
-    slave_ = -1;
   }
 
   // Runs a program, in `dir` when it is not empty.
@@ -61,6 +59,7 @@ class PtyProcess {
       waitpid(pid_, &status, 0);
     }
     if (master_ >= 0) close(master_);
+    if (slave_ >= 0) close(slave_);
   }
   PtyProcess(const PtyProcess&) = delete;
   PtyProcess& operator=(const PtyProcess&) = delete;
@@ -96,6 +95,12 @@ class PtyProcess {
     auto last = Clock::now();
     while (ReadSome(Clock::now() + quiet)) last = Clock::now();
     return last;
+  }
+
+  // Bytes written to the process that it has not read yet.
+  int Unread() const {
+    int n = 0;
+    return ioctl(slave_, FIONREAD, &n) == 0 ? n : -1;
   }
 
   void Resize(int rows, int cols) const {
@@ -152,6 +157,7 @@ class PtyProcess {
     dup2(slave_, STDOUT_FILENO);
     dup2(slave_, STDERR_FILENO);
     if (slave_ > STDERR_FILENO) close(slave_);
+    slave_ = -1;
     close(master_);
     for (const std::string& e : env) {
       const size_t eq = e.find('=');
