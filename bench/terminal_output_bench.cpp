@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -83,6 +84,7 @@ void BM_FirstScreen(benchmark::State& state) {
   const char* term = kTerms[state.range(0)];
   state.SetLabel(term);
   size_t bytes = 0;
+  size_t blanks = 0;
   for (auto _ : state) {
     const auto start = PtyProcess::Clock::now();
     Program program(term);
@@ -93,9 +95,12 @@ void BM_FirstScreen(benchmark::State& state) {
     }
     // The program waits now: everything it wrote is the first screen.
     bytes = program.pty().size();
+    blanks = static_cast<size_t>(
+        std::count(program.pty().output().begin(), program.pty().output().end(), ' '));
     state.SetIterationTime(std::chrono::duration<double>(last - start).count());
   }
   state.counters["bytes"] = static_cast<double>(bytes);
+  state.counters["blanks"] = static_cast<double>(blanks);  // of them spaces
 }
 BENCHMARK(BM_FirstScreen)
     ->DenseRange(0, 2)
@@ -116,9 +121,12 @@ void BM_TypedCharacter(benchmark::State& state) {
     return;
   }
   size_t bytes = 0;
+  size_t most = 0;
   size_t typed = 0;
   for (auto _ : state) {
-    bytes += program.Answer(std::string(1, static_cast<char>('a' + typed % 20)), seconds);
+    const size_t n = program.Answer(std::string(1, static_cast<char>('a' + typed % 20)), seconds);
+    bytes += n;
+    most = std::max(most, n);
     state.SetIterationTime(seconds);
     if (++typed % 20 == 0)
       program.Answer(
@@ -127,6 +135,7 @@ void BM_TypedCharacter(benchmark::State& state) {
           seconds);
   }
   state.counters["bytes_per_char"] = static_cast<double>(bytes) / static_cast<double>(typed);
+  state.counters["most_bytes"] = static_cast<double>(most);
 }
 BENCHMARK(BM_TypedCharacter)
     ->DenseRange(0, 2)
