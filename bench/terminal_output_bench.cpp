@@ -29,6 +29,9 @@ constexpr auto kQuiet = 150ms;
 
 const char* const kTerms[] = {"xterm-256color", "tmux-256color", "linux"};
 
+// Empties a field.
+const std::string kAltC = std::string(1, '\x1b') + 'c';
+
 std::string ProgramPath() {
   if (const char* bin = std::getenv("TNVX_BIN")) return bin;
   return (fs::read_symlink("/proc/self/exe").parent_path() / ".." / "apps" / "tnvx").string();
@@ -128,11 +131,7 @@ void BM_TypedCharacter(benchmark::State& state) {
     bytes += n;
     most = std::max(most, n);
     state.SetIterationTime(seconds);
-    if (++typed % 20 == 0)
-      program.Answer(
-          "\x1b"
-          "c",
-          seconds);
+    if (++typed % 20 == 0) program.Answer(kAltC, seconds);
   }
   state.counters["bytes_per_char"] = static_cast<double>(bytes) / static_cast<double>(typed);
   state.counters["most_bytes"] = static_cast<double>(most);

@@ -12,6 +12,7 @@
 
 #include <optional>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -330,11 +331,20 @@ TEST(ScreenRenderer, TerminalShowsTheScreenAfterEveryRender) {
   }
 }
 
+// The renderer for the terminal most terminals say they are.
+class XtermRendering : public ::testing::Test {
+ protected:
+  XtermRendering() : renderer(Caps()) {}
+  static TerminalCaps Caps() {
+    std::optional<TerminalCaps> caps = CapsOf("xterm-256color");
+    if (!caps) throw std::runtime_error("no xterm-256color terminfo entry");
+    return *caps;
+  }
+  ScreenRenderer renderer;
+};
+
 // A terminal of 80 x 25 gets the model into its last cell as well.
-TEST(ScreenRenderer, LastCellOfAnExactFit) {
-  std::optional<TerminalCaps> caps = CapsOf("xterm-256color");
-  ASSERT_TRUE(caps);
-  ScreenRenderer renderer(*caps);
+TEST_F(XtermRendering, LastCellOfAnExactFit) {
   Emulator emu(25, 80);
   Screen screen;
   screen.PrintAt("xy", 25, 79, 11);
@@ -346,10 +356,7 @@ TEST(ScreenRenderer, LastCellOfAnExactFit) {
   EXPECT_TRUE(Shows(emu, renderer, screen, 25, 80));
 }
 
-TEST(ScreenRenderer, FirstScreenIsAClearAndTheTextsOnly) {
-  std::optional<TerminalCaps> caps = CapsOf("xterm-256color");
-  ASSERT_TRUE(caps);
-  ScreenRenderer renderer(*caps);
+TEST_F(XtermRendering, FirstScreenIsAClearAndTheTextsOnly) {
   Screen screen;
   screen.Cls();  // attribute 7, the terminal's own colours
   EXPECT_EQ(renderer.Render(screen, 25, 80), "\x1b(B\x1b[m\x1b[H\x1b[2J\x1b[?25l");
@@ -364,10 +371,7 @@ TEST(ScreenRenderer, FirstScreenIsAClearAndTheTextsOnly) {
   EXPECT_LE(out.size(), 20u + 9 + 4 + 3 * (3 + 11 + 5) + 20) << out;
 }
 
-TEST(ScreenRenderer, NothingChangedSendsNothing) {
-  std::optional<TerminalCaps> caps = CapsOf("xterm-256color");
-  ASSERT_TRUE(caps);
-  ScreenRenderer renderer(*caps);
+TEST_F(XtermRendering, NothingChangedSendsNothing) {
   Screen screen;
   screen.PrintAt("text", 3, 3, 11);
   screen.Locate(3, 7);
@@ -414,10 +418,7 @@ TEST(ScreenRenderer, TypedCharacterCostsAFewBytes) {
   }
 }
 
-TEST(ScreenRenderer, AttributesAndCursorStateAreSentOnlyWhenTheyChange) {
-  std::optional<TerminalCaps> caps = CapsOf("xterm-256color");
-  ASSERT_TRUE(caps);
-  ScreenRenderer renderer(*caps);
+TEST_F(XtermRendering, AttributesAndCursorStateAreSentOnlyWhenTheyChange) {
   Screen screen;
   screen.PrintAt("one", 2, 2, 13);
   screen.ShowCursor(true);
@@ -434,10 +435,7 @@ TEST(ScreenRenderer, AttributesAndCursorStateAreSentOnlyWhenTheyChange) {
   EXPECT_NE(renderer.Render(screen, 25, 80).find("\x1b[4 q"), std::string::npos);
 }
 
-TEST(ScreenRenderer, TooSmallTerminalShowsTheNoticeOnceThenRepaints) {
-  std::optional<TerminalCaps> caps = CapsOf("xterm-256color");
-  ASSERT_TRUE(caps);
-  ScreenRenderer renderer(*caps);
+TEST_F(XtermRendering, TooSmallTerminalShowsTheNoticeOnceThenRepaints) {
   Emulator emu(25, 80);
   Screen screen;
   screen.PrintAt("menu", 1, 1, 11);
