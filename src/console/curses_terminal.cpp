@@ -129,7 +129,8 @@ void DrainWake() {
   }
 }
 
-void Keep(std::array<char, 512>& store, size_t& length, std::string_view bytes) {
+template <size_t N>
+void Keep(std::array<char, N>& store, size_t& length, std::string_view bytes) {
   length = std::min(bytes.size(), store.size());
   std::memcpy(store.data(), bytes.data(), length);
 }
@@ -150,6 +151,12 @@ std::string Capability(const char* name) {
     out += *p;
   }
   return out;
+}
+
+// The cursor to the start of a row (counted from 1), or "".
+std::string ToRow(const std::string& cup, int row) {
+  const char* s = cup.empty() ? nullptr : tiparm(cup.c_str(), row - 1, 0);
+  return s != nullptr ? s : "";
 }
 
 bool IsUtf8Locale() {
@@ -229,11 +236,10 @@ CursesTerminal::CursesTerminal() {
   std::string restore = renderer_->caps().sgr0 + Capability("rmkx") + renderer_->caps().cnorm;
   if (shapes) restore += "\x1b[0 q";
   if (mouse_capable_) restore += kMouseOff;
-  if (leave_.empty()) restore += tiparm(Capability("cup").c_str(), rows_ - 1, 0);
+  if (leave_.empty()) restore += ToRow(renderer_->caps().cup, rows_);
   restore += leave_;
   Keep(g_restore, g_restore_length, restore);
-  g_enter_length = std::min(enter_.size(), g_enter.size());
-  std::memcpy(g_enter.data(), enter_.data(), g_enter_length);
+  Keep(g_enter, g_enter_length, enter_);
 
   g_have_modes = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &g_shell_modes) == 0;
   if (g_have_modes) g_raw_modes = RawModes(g_shell_modes);
@@ -327,7 +333,7 @@ void CursesTerminal::LeaveFullScreen() {
   std::string out = renderer_->Reset();
   if (mouse_on_) out += kMouseOff;
   // Without an alternate screen whatever comes next starts on the last row.
-  if (leave_.empty()) out += tiparm(renderer_->caps().cup.c_str(), rows_ - 1, 0);
+  if (leave_.empty()) out += ToRow(renderer_->caps().cup, rows_);
   out += leave_;
   WriteOut(out);
   if (g_have_modes) tcsetattr(STDIN_FILENO, TCSANOW, &g_shell_modes);
