@@ -36,8 +36,13 @@ std::string Console::GetKey() {
 }
 
 std::string Console::PollKey() {
+  Present();
+  return WaitingKey();
+}
+
+std::string Console::WaitingKey() {
   for (;;) {
-    std::optional<Event> event = PollEvent(0);
+    std::optional<Event> event = Next(0);
     if (!event) return {};
     if (event->IsKey()) return std::move(event->key);
   }

@@ -30,6 +30,9 @@ class Console : public Screen {
   // one if one is waiting, else "".
   std::string GetKey();
   std::string PollKey();
+  // A key if one is waiting, else "", without presenting the screen: for
+  // the checks inside long work and idle-time work.
+  std::string WaitingKey();
   // Waits for Esc; every other key is ignored.
   void WaitForEsc();
   // Shows the screen now (progress during long runs uses PresentSometimes,
