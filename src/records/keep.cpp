@@ -152,7 +152,7 @@ void ShowKeptList(App& app, const KeepState& keep) {
     con.PrintAt(last - top > 8 ? "more" : "    ", 20, 74, kText);
     con.PrintAt(top > 1 ? "more" : "    ", 10, 74, kText);
     con.ShowCursor(false);
-    const std::string key = NextKey(con);
+    const std::string key = con.GetKey();
     if (key == kEscKey) break;
     if (ScanCode(key) == scan::kDown) {
       ++top;

@@ -1,7 +1,6 @@
 #include "records/record_prompt.h"
 
 #include <array>
-#include <optional>
 #include <span>
 
 #include "console/input_field.h"
@@ -295,14 +294,6 @@ RecordFileResult AcceptRecordFile(App& app, const RecordToolTexts& t, RecordTool
     }
     if (OpenRecordFile(app, t, tool)) return RecordFileResult::kAccepted;
   }
-}
-
-std::string NextKey(Console& con) {
-  while (std::optional<Event> event = con.terminal().PollEvent(0)) {
-    if (event->IsKey()) return std::move(event->key);
-    if (event->IsResize()) ++con.repaint_generation;
-  }
-  return con.GetKey();
 }
 
 std::string IndexFileFor(std::string_view record_file) {

@@ -41,10 +41,6 @@ enum class RecordFileResult { kAccepted, kLeave };
 // one). kLeave after Esc or F7; the current record file name is then empty.
 RecordFileResult AcceptRecordFile(App& app, const RecordToolTexts& texts, RecordTool& tool);
 
-// The next key. One already waiting is taken without showing the screen first, so a held
-// key is handled as fast as it comes and the screen is shown only when the program waits.
-std::string NextKey(Console& con);
-
 // Where the index file of a record file goes: beside it, its base name on disk + ".ndx".
 std::string IndexFileFor(std::string_view record_file);
 

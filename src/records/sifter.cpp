@@ -198,7 +198,7 @@ std::string Browse(App& app, Sifter& s) {
     return std::nullopt;
   };
   for (;;) {
-    const std::string key = NextKey(con);
+    const std::string key = con.GetKey();
     if (key == kEscKey) return "exit";
     if (key.size() == 1) {
       const char c = key[0];
