@@ -9,6 +9,8 @@
 #include "console/text.h"
 #include "filters/capture_filters.h"
 #include "records/rewriter_screens.h"
+#include "records/selector.h"
+#include "records/sifter.h"
 #include "shell/app.h"
 #include "shell/defaults.h"
 #include "shell/main_menu.h"
@@ -21,6 +23,8 @@ constexpr tnvx::MenuEntry kOperations[] = {
     {tnvx::Menu::kFilter, '1', tnvx::FilterAllTypes},
     {tnvx::Menu::kFilter, '2', tnvx::FilterSpecifiedTypes},
     {tnvx::Menu::kFilter, '3', tnvx::FilterSeparateFiles},
+    {tnvx::Menu::kMain, 'S', tnvx::SiftRecords},
+    {tnvx::Menu::kMain, 'K', tnvx::SelectRecords},
     {tnvx::Menu::kMain, 'V', tnvx::RunFileViewer},
     {tnvx::Menu::kMain, 'R', tnvx::RenumberRecordFiles},
     {tnvx::Menu::kFormat, '1', tnvx::ReformatTaggedRecords},
