@@ -1,5 +1,9 @@
 #include "console/cp437.h"
 
+#include <algorithm>
+#include <array>
+#include <utility>
+
 namespace tnvx {
 namespace {
 
@@ -27,6 +31,48 @@ constexpr char32_t kHigh[128] = {
     U'\u03A6', U'\u0398', U'\u03A9', U'\u03B4', U'\u221E', U'\u03C6', U'\u03B5', U'\u2229',
     U'\u2261', U'\u00B1', U'\u2265', U'\u2264', U'\u2320', U'\u2321', U'\u00F7', U'\u2248',
     U'\u00B0', U'\u2219', U'\u00B7', U'\u221A', U'\u207F', U'\u00B2', U'\u25A0', U' '};
+
+constexpr char32_t kNoBreakSpace = U'\u00A0';
+
+// (code point, PC code) for 128..255, sorted by code point.
+const std::array<std::pair<char32_t, uint8_t>, 128>& ByCodePoint() {
+  static const auto table = [] {
+    std::array<std::pair<char32_t, uint8_t>, 128> t{};
+    for (int i = 0; i < 127; ++i) t[i] = {kHigh[i], static_cast<uint8_t>(128 + i)};
+    t[127] = {kNoBreakSpace, 255};
+    std::sort(t.begin(), t.end());
+    return t;
+  }();
+  return table;
+}
+
+// One UTF-8 sequence at text[pos]: its code point and length, or length 0
+// when the bytes there are not valid UTF-8 (overlong forms, surrogates and
+// values past U+10FFFF included).
+std::pair<char32_t, size_t> DecodeUtf8(std::string_view text, size_t pos) {
+  const auto byte = [&](size_t i) { return static_cast<uint8_t>(text[pos + i]); };
+  const uint8_t lead = byte(0);
+  size_t length;
+  char32_t cp;
+  char32_t min;
+  if (lead < 0x80) return {lead, 1};
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2, cp = lead & 0x1F, min = 0x80;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3, cp = lead & 0x0F, min = 0x800;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4, cp = lead & 0x07, min = 0x10000;
+  } else {
+    return {0, 0};
+  }
+  if (text.size() - pos < length) return {0, 0};
+  for (size_t i = 1; i < length; ++i) {
+    if ((byte(i) & 0xC0) != 0x80) return {0, 0};
+    cp = (cp << 6) | (byte(i) & 0x3F);
+  }
+  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return {0, 0};
+  return {cp, length};
+}
 
 }  // namespace
 
@@ -58,6 +104,47 @@ void AppendUtf8(std::string& out, char32_t cp) {
 std::string Cp437ToUtf8(uint8_t ch) {
   std::string out;
   AppendUtf8(out, Cp437ToUnicode(ch));
+  return out;
+}
+
+int UnicodeToPc(char32_t cp) {
+  const auto& table = ByCodePoint();
+  const auto it = std::lower_bound(table.begin(), table.end(), std::pair<char32_t, uint8_t>{cp, 0});
+  return it != table.end() && it->first == cp ? it->second : -1;
+}
+
+std::string PcToUtf8(std::string_view pc_text) {
+  std::string out;
+  out.reserve(pc_text.size());
+  for (const char c : pc_text) {
+    const auto ch = static_cast<uint8_t>(c);
+    if (ch < 0x80) {
+      out += c;
+    } else {
+      AppendUtf8(out, ch == 255 ? kNoBreakSpace : kHigh[ch - 128]);
+    }
+  }
+  return out;
+}
+
+std::string Utf8ToPc(std::string_view name, char stand_in) {
+  std::string out;
+  out.reserve(name.size());
+  for (size_t pos = 0; pos < name.size();) {
+    const auto [cp, length] = DecodeUtf8(name, pos);
+    if (length == 0) {
+      out += stand_in;
+      ++pos;
+      continue;
+    }
+    pos += length;
+    if (cp < 0x80) {
+      out += static_cast<char>(cp);
+    } else {
+      const int pc = UnicodeToPc(cp);
+      out += pc >= 0 ? static_cast<char>(pc) : stand_in;
+    }
+  }
   return out;
 }
 

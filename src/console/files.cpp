@@ -12,6 +12,7 @@
 #include <climits>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <new>
@@ -23,8 +24,10 @@ namespace tnvx {
 
 namespace {
 
-int g_error = 0;
 FaultHook g_hook;
+constexpr char kSelfExe[] = "/proc/self/exe";
+// The running program's path as it was started, for systems without kSelfExe.
+std::string g_started_as;
 // Names of open handles, so injected write faults can name the file.
 std::map<int, std::string> g_handle_names;
 
@@ -33,10 +36,10 @@ constexpr size_t kLineBlock = 64 * 1024;
 constexpr size_t kWriteBlock = 64 * 1024;
 
 void Fail(int number) {
-  g_error = number;
+  SetDosError(number);
 }
 void FailErrno(int err, std::string_view path = {}) {
-  g_error = ErrnoToDosError(err, path);
+  SetDosError(ErrnoToDosError(err, path));
 }
 
 // The hook's answer for an operation: 0 to go ahead, else the errno to fail with.
@@ -353,65 +356,12 @@ bool FinishReplacement(Fd& fd, const std::string& temp, const std::string& targe
 
 }  // namespace
 
-// ---- error number ----------------------------------------------------------
-
 void RemoveTemporaryFiles() {
   for (size_t i = 0; i < kTempSlots; ++i)
     if (g_temp_used[i]) {
       ::unlink(g_temp_paths[i]);
       g_temp_used[i] = 0;
     }
-}
-
-int DosErrorNumber() {
-  return g_error;
-}
-bool DosError() {
-  return g_error != 0;
-}
-void SetDosError(int number) {
-  g_error = number;
-}
-
-int ErrnoToDosError(int err, std::string_view path) {
-  switch (err) {
-    case 0:
-      return 0;
-    case ENOENT: {
-      if (!path.empty()) {
-        std::string dir = DirectoryPart(NormaliseName(path));
-        if (!dir.empty() && !IsDirectory(ResolveName(dir))) return 76;
-      }
-      return 53;
-    }
-    case EACCES:
-    case EPERM:
-    case EISDIR:
-      return 75;
-    case EROFS:
-      return 70;
-    case ENOSPC:
-    case EDQUOT:
-      return 61;
-    case EEXIST:
-    case ENOTEMPTY:
-      return 58;
-    case EXDEV:
-      return 74;
-    case EMFILE:
-    case ENFILE:
-      return 78;
-    case ENAMETOOLONG:
-      return 64;
-    case EIO:
-      return 57;
-    case ENOTDIR:
-      return 76;
-    case EBADF:
-      return 52;
-    default:
-      return 127;
-  }
 }
 
 void SetFaultHook(FaultHook hook) {
@@ -509,20 +459,20 @@ std::string FileNamePart(std::string_view path) {
 // ---- queries ---------------------------------------------------------------
 
 bool FileExists(std::string_view spec) {
-  g_error = 0;
+  SetDosError(kErrorNone);
   std::vector<Match> found;
   return Search(spec, false, found) && !found.empty();
 }
 
 int FileCount(std::string_view spec) {
-  g_error = 0;
+  SetDosError(kErrorNone);
   std::vector<Match> found;
   if (!Search(spec, false, found)) return 0;
   return static_cast<int>(found.size());
 }
 
 std::vector<std::string> ReadNames(std::string_view spec) {
-  g_error = 0;
+  SetDosError(kErrorNone);
   std::vector<Match> found;
   std::vector<std::string> names;
   if (!Search(spec, false, found)) return names;
@@ -531,7 +481,7 @@ std::vector<std::string> ReadNames(std::string_view spec) {
 }
 
 std::vector<DirEntry> ListDirectory(std::string_view spec) {
-  g_error = 0;
+  SetDosError(kErrorNone);
   std::vector<Match> found;
   std::vector<DirEntry> entries;
   if (!Search(spec, true, found)) return entries;
@@ -540,7 +490,7 @@ std::vector<DirEntry> ListDirectory(std::string_view spec) {
 }
 
 int64_t SizeOfFile(std::string_view name) {
-  g_error = 0;
+  SetDosError(kErrorNone);
   std::vector<Match> found;
   if (!Search(name, false, found)) return -1;
   if (found.empty()) {
@@ -551,7 +501,7 @@ int64_t SizeOfFile(std::string_view name) {
 }
 
 int64_t CountFileLines(std::string_view name, int buffer_length) {
-  g_error = 0;
+  SetDosError(kErrorNone);
   if (buffer_length < 256) {
     Fail(83);
     return -1;
@@ -585,7 +535,7 @@ int64_t CountFileLines(std::string_view name, int buffer_length) {
 }
 
 int64_t FreeSpace(std::string_view directory) {
-  g_error = 0;
+  SetDosError(kErrorNone);
   std::string dir = ResolveName(directory);
   if (dir.empty()) dir = ".";
   struct statvfs vfs;
@@ -597,7 +547,7 @@ int64_t FreeSpace(std::string_view directory) {
 }
 
 std::string CurrentDirectory() {
-  g_error = 0;
+  SetDosError(kErrorNone);
   std::vector<char> buf(PATH_MAX);
   for (;;) {
     if (::getcwd(buf.data(), buf.size()) != nullptr) return std::string(buf.data());
@@ -610,28 +560,70 @@ std::string CurrentDirectory() {
 }
 
 std::string ProgramPath() {
-  g_error = 0;
+  SetDosError(kErrorNone);
+  if (Fault(FileOp::ProgramPath, kSelfExe) != 0) return {};
   std::vector<char> buf(PATH_MAX);
   for (;;) {
-    ssize_t n = ::readlink("/proc/self/exe", buf.data(), buf.size());
+    ssize_t n = ::readlink(kSelfExe, buf.data(), buf.size());
     if (n < 0) return {};
     if (static_cast<size_t>(n) < buf.size()) return std::string(buf.data(), static_cast<size_t>(n));
     buf.resize(buf.size() * 2);
   }
 }
 
+void SetProgramName(std::string_view argv0) {
+  g_started_as.clear();
+  std::string path = FindProgram(argv0);
+  if (path.empty()) return;
+  if (path[0] != '/') {
+    const std::string cwd = CurrentDirectory();
+    if (cwd.empty()) return;
+    path = cwd + (cwd.back() == '/' ? "" : "/") + path;
+  }
+  // Links resolved, as the system would report the running program.
+  if (char* real = ::realpath(path.c_str(), nullptr)) {
+    path = real;
+    std::free(real);
+  }
+  g_started_as = path;
+}
+
 std::string InstallationDirectory() {
   std::string path = ProgramPath();
-  if (path.empty()) return {};
+  if (path.empty()) path = g_started_as;
   std::string dir = DirectoryPart(path);
   if (dir.size() > 1) dir.pop_back();  // "/" itself stays "/"
   return dir;
 }
 
+std::string FindProgram(std::string_view name) {
+  if (name.empty()) return {};
+  if (name.find('/') != std::string_view::npos) return std::string(name);
+  const char* env = std::getenv("PATH");
+  const std::string path = env != nullptr && *env != '\0' ? env : "/bin:/usr/bin";
+  std::string first_existing;
+  size_t start = 0;
+  for (;;) {
+    const size_t colon = path.find(':', start);
+    std::string dir = path.substr(start, colon == std::string::npos ? colon : colon - start);
+    if (dir.empty()) dir = ".";
+    const std::string candidate = dir + "/" + std::string(name);
+    struct stat st;
+    if (::stat(candidate.c_str(), &st) == 0) {
+      if (S_ISREG(st.st_mode) && (st.st_mode & 0111) != 0 && ::access(candidate.c_str(), X_OK) == 0)
+        return candidate;
+      if (first_existing.empty()) first_existing = candidate;
+    }
+    if (colon == std::string::npos) break;
+    start = colon + 1;
+  }
+  return first_existing;
+}
+
 // ---- operations --------------------------------------------------------------
 
 bool ChangeDir(std::string_view path) {
-  g_error = 0;
+  SetDosError(kErrorNone);
   std::string dir = ResolveName(path);
   if (!CheckName(dir)) return false;
   int err = Fault(FileOp::ChangeDir, dir);
@@ -644,7 +636,7 @@ bool ChangeDir(std::string_view path) {
 }
 
 bool RenameFile(std::string_view old_name, std::string_view new_name) {
-  g_error = 0;
+  SetDosError(kErrorNone);
   std::string from = ResolveName(old_name);
   std::string typed = NormaliseName(new_name);
   if (!CheckName(from) || !CheckName(typed)) return false;
@@ -699,7 +691,7 @@ bool RenameFile(std::string_view old_name, std::string_view new_name) {
 }
 
 bool DeleteFile(std::string_view name) {
-  g_error = 0;
+  SetDosError(kErrorNone);
   std::string path = ResolveName(name);
   if (!CheckName(path)) return false;
   int err = Fault(FileOp::Remove, path);
@@ -712,7 +704,7 @@ bool DeleteFile(std::string_view name) {
 }
 
 bool CreateEmptyFile(std::string_view name) {
-  g_error = 0;
+  SetDosError(kErrorNone);
   std::string path = ResolveName(name);
   if (!CheckName(path) || RefuseReadOnly(path)) return false;
   Fd fd(SysOpen(path, O_WRONLY | O_CREAT | O_TRUNC, FileOp::Create));
@@ -724,7 +716,7 @@ bool CreateEmptyFile(std::string_view name) {
 }
 
 int CopyFile(std::string_view source, std::string_view destination, int buffer_length) {
-  g_error = 0;
+  SetDosError(kErrorNone);
   if (buffer_length <= 64) {
     Fail(83);
     return 0;
@@ -770,11 +762,11 @@ int CopyFile(std::string_view source, std::string_view destination, int buffer_l
       break;
     }
   }
-  if (g_error == 0) {
+  if (!DosError()) {
     struct timespec times[2] = {from_st.st_atim, from_st.st_mtim};
     if (::futimens(out.get(), times) != 0) FailErrno(errno, to);
   }
-  if (g_error != 0) {
+  if (DosError()) {
     out.Reset();
     UnlinkTemp(temp);
     return 2;
@@ -836,7 +828,7 @@ LineReader::LineReader(LineReader&&) noexcept = default;
 LineReader& LineReader::operator=(LineReader&&) noexcept = default;
 
 bool LineReader::Open(std::string_view name) {
-  g_error = 0;
+  SetDosError(kErrorNone);
   impl_.reset();
   std::string path = ResolveName(name);
   if (!CheckName(path)) return false;
@@ -918,7 +910,7 @@ int LineReader::Error() const {
 }
 
 bool LineReader::ReadLine(std::string& line) {
-  g_error = 0;
+  SetDosError(kErrorNone);
   line.clear();
   std::string_view view;
   if (Next(view)) {
@@ -938,7 +930,7 @@ void LineReader::Close() {
 }
 
 bool ReadWholeFile(std::string_view name, std::string& bytes) {
-  g_error = 0;
+  SetDosError(kErrorNone);
   bytes.clear();
   std::string path = ResolveName(name);
   if (!CheckName(path)) return false;
@@ -974,7 +966,7 @@ struct SafeWriter::Impl {
     if (failure != 0) return false;
     if (!SysWriteAll(fd.get(), pending.data(), pending.size(), name)) {
       FailWrite(errno, name);
-      failure = g_error;
+      failure = DosErrorNumber();
       return false;
     }
     pending.clear();
@@ -997,7 +989,7 @@ SafeWriter::SafeWriter(SafeWriter&&) noexcept = default;
 SafeWriter& SafeWriter::operator=(SafeWriter&&) noexcept = default;
 
 bool SafeWriter::Open(std::string_view name) {
-  g_error = 0;
+  SetDosError(kErrorNone);
   if (!impl_) impl_ = std::make_unique<Impl>();
   impl_->Drop();
   impl_->failure = 0;
@@ -1021,7 +1013,7 @@ bool SafeWriter::IsOpen() const {
 }
 
 bool SafeWriter::Write(std::string_view bytes) {
-  g_error = 0;
+  SetDosError(kErrorNone);
   if (!IsOpen()) {
     Fail(52);
     return false;
@@ -1043,7 +1035,7 @@ bool SafeWriter::Failed() const {
 }
 
 bool SafeWriter::Commit() {
-  g_error = 0;
+  SetDosError(kErrorNone);
   if (!IsOpen()) {
     Fail(52);
     return false;
@@ -1069,7 +1061,7 @@ const std::string& SafeWriter::Name() const {
 }
 
 bool AppendToFile(std::string_view name, std::string_view bytes) {
-  g_error = 0;
+  SetDosError(kErrorNone);
   std::string path = ResolveName(name);
   if (!CheckName(path)) return false;
   struct stat st;
@@ -1102,7 +1094,7 @@ bool AppendToFile(std::string_view name, std::string_view bytes) {
 // ---- handle primitives -----------------------------------------------------------
 
 int OpenHandle(std::string_view name) {
-  g_error = 0;
+  SetDosError(kErrorNone);
   std::string path = ResolveName(name);
   if (!CheckName(path)) return -1;
   Fd fd(SysOpen(path, O_RDWR, FileOp::Open));
@@ -1121,7 +1113,7 @@ int OpenHandle(std::string_view name) {
 }
 
 bool CloseHandle(int handle) {
-  g_error = 0;
+  SetDosError(kErrorNone);
   if (handle <= 4) {
     Fail(52);
     return false;
@@ -1135,7 +1127,7 @@ bool CloseHandle(int handle) {
 }
 
 std::string ReadHandleLine(int handle, int buffer_length) {
-  g_error = 0;
+  SetDosError(kErrorNone);
   if (buffer_length <= 0) {
     Fail(83);
     return {};
@@ -1169,7 +1161,7 @@ std::string ReadHandleLine(int handle, int buffer_length) {
 }
 
 bool ReadBlock(int handle, std::string& buffer) {
-  g_error = 0;
+  SetDosError(kErrorNone);
   if (buffer.empty()) {
     Fail(83);
     return false;
@@ -1188,7 +1180,7 @@ bool ReadBlock(int handle, std::string& buffer) {
 }
 
 bool WriteBlock(int handle, std::string_view data) {
-  g_error = 0;
+  SetDosError(kErrorNone);
   if (data.empty()) {
     Fail(83);
     return false;
@@ -1203,7 +1195,7 @@ bool WriteBlock(int handle, std::string_view data) {
 }
 
 bool SeekHandle(int handle, int64_t position) {
-  g_error = 0;
+  SetDosError(kErrorNone);
   if (handle == 0) {
     Fail(52);
     return false;
@@ -1216,7 +1208,7 @@ bool SeekHandle(int handle, int64_t position) {
 }
 
 int64_t HandleLength(int handle) {
-  g_error = 0;
+  SetDosError(kErrorNone);
   struct stat st;
   if (::fstat(handle, &st) != 0) {
     FailErrno(errno);
@@ -1226,7 +1218,7 @@ int64_t HandleLength(int handle) {
 }
 
 bool HandleAtEnd(int handle) {
-  g_error = 0;
+  SetDosError(kErrorNone);
   struct stat st;
   off_t pos = ::lseek(handle, 0, SEEK_CUR);
   if (pos < 0 || ::fstat(handle, &st) != 0) {

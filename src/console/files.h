@@ -15,19 +15,11 @@
 #include <string_view>
 #include <vector>
 
+#include "console/file_errors.h"
+#include "console/file_names.h"
 #include "console/file_streams.h"
 
 namespace tnvx {
-
-// ---- error number --------------------------------------------------------
-int DosErrorNumber();
-bool DosError();  // true when the error number is not 0
-void SetDosError(int number);
-// errno -> program error number (ENOENT 53, 76 when a directory of the path
-// is missing, EACCES/EPERM 75, EROFS 70, ENOSPC/EDQUOT 61, EEXIST 58, EXDEV 74,
-// EMFILE/ENFILE 78, ENAMETOOLONG 64, EIO 57, ENOTDIR 76, EISDIR 75, else 127).
-// `path` lets ENOENT tell a missing directory (76) from a missing file (53).
-int ErrnoToDosError(int err, std::string_view path = {});
 
 // Removes the temporary files of writes still in progress. Safe to call
 // from a signal handler: a fatal signal must not leave partial files behind.
@@ -41,22 +33,11 @@ void RemoveTemporaryFiles();
 // a rename the final (destination) name, not the temporary file. Write is
 // asked before each system write call. Removing our own temporary files
 // after a failure is not asked, so a test fault never leaves one behind.
-enum class FileOp { Open, Create, Write, Rename, Remove, ChangeDir };
+// ProgramPath is asked before the system is asked for the running program's
+// path (the path given is "/proc/self/exe").
+enum class FileOp { Open, Create, Write, Rename, Remove, ChangeDir, ProgramPath };
 using FaultHook = std::function<int(FileOp op, const std::string& path)>;
 void SetFaultHook(FaultHook hook);  // empty hook clears it
-
-// ---- names ---------------------------------------------------------------
-// Trailing blanks removed, "\" -> "/". No lookup.
-std::string NormaliseName(std::string_view name);
-// NormaliseName, then the case-insensitive fallback: the name of an existing
-// entry when one matches without regard to case, else the normalised name.
-std::string ResolveName(std::string_view name);
-bool HasWildcards(std::string_view name);
-// Case-insensitive "*"/"?" match of a bare file name against a pattern;
-// "*.*" matches every name, also names without a dot.
-bool WildcardMatch(std::string_view pattern, std::string_view name);
-std::string DirectoryPart(std::string_view path);  // "" or "dir/" (with the slash)
-std::string FileNamePart(std::string_view path);   // after the last "/"
 
 // ---- queries -------------------------------------------------------------
 bool FileExists(std::string_view spec);  // regular files only; wildcards allowed
@@ -74,8 +55,19 @@ int64_t SizeOfFile(std::string_view name);  // -1 if none or on failure
 int64_t CountFileLines(std::string_view name, int buffer_length = 4096);  // -1 on failure
 int64_t FreeSpace(std::string_view directory = ".");                      // bytes, -1 on failure
 std::string CurrentDirectory();
-std::string ProgramPath();            // /proc/self/exe; "" when unknown
-std::string InstallationDirectory();  // directory of ProgramPath(), no trailing "/"
+std::string ProgramPath();  // /proc/self/exe; "" when unknown
+// Notes the program's path as started (argv[0]), for a system that cannot
+// tell ProgramPath(): a name without "/" is looked up in PATH. Call it once at
+// start, before the current directory changes.
+void SetProgramName(std::string_view argv0);
+// The directory of ProgramPath(), else of the path given to SetProgramName,
+// without a trailing "/"; "" when neither is known (nothing may then be
+// written there).
+std::string InstallationDirectory();
+// The program file a name stands for: the name as given when it contains
+// "/", else the first executable regular file of that name in PATH (or the
+// first file of that name at all); "" when none is found.
+std::string FindProgram(std::string_view name);
 
 // ---- operations ------------------------------------------------------------
 bool ChangeDir(std::string_view path);

@@ -15,22 +15,14 @@
 namespace tnvx {
 namespace {
 
-constexpr int kNotFound = 53;
-constexpr int kDenied = 75;
-
-bool IsExecutableFile(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0111) != 0 &&
-         ::access(path.c_str(), X_OK) == 0;
-}
-
 // 0 when path is a regular file we may execute, else the error number.
 int CheckProgram(const std::string& path) {
-  if (path.empty()) return kNotFound;
+  if (path.empty()) return kErrorFileNotFound;
   struct stat st;
-  if (::stat(path.c_str(), &st) != 0) return errno == EACCES ? kDenied : kNotFound;
-  if (!S_ISREG(st.st_mode) || (st.st_mode & 0111) == 0) return kNotFound;
-  if (::access(path.c_str(), X_OK) != 0) return kDenied;
+  if (::stat(path.c_str(), &st) != 0)
+    return errno == EACCES ? kErrorAccessDenied : kErrorFileNotFound;
+  if (!S_ISREG(st.st_mode) || (st.st_mode & 0111) == 0) return kErrorFileNotFound;
+  if (::access(path.c_str(), X_OK) != 0) return kErrorAccessDenied;
   return 0;
 }
 
@@ -39,10 +31,10 @@ int ExecErrorNumber(int err) {
     case ENOENT:
     case ENOTDIR:
     case ENOEXEC:
-      return kNotFound;
+      return kErrorFileNotFound;
     case EACCES:
     case EPERM:
-      return kDenied;
+      return kErrorAccessDenied;
     default:
       return ErrnoToDosError(err);
   }
@@ -152,30 +144,9 @@ int Spawn(Console& con, const std::string& path, const std::vector<std::string>&
 
 }  // namespace
 
-std::string FindProgram(std::string_view name) {
-  if (name.empty()) return {};
-  if (name.find('/') != std::string_view::npos) return std::string(name);
-  const char* env = std::getenv("PATH");
-  const std::string path = env != nullptr && *env != '\0' ? env : "/bin:/usr/bin";
-  std::string first_existing;
-  size_t start = 0;
-  for (;;) {
-    const size_t colon = path.find(':', start);
-    std::string dir = path.substr(start, colon == std::string::npos ? colon : colon - start);
-    if (dir.empty()) dir = ".";
-    const std::string candidate = dir + "/" + std::string(name);
-    if (IsExecutableFile(candidate)) return candidate;
-    struct stat st;
-    if (first_existing.empty() && ::stat(candidate.c_str(), &st) == 0) first_existing = candidate;
-    if (colon == std::string::npos) break;
-    start = colon + 1;
-  }
-  return first_existing;
-}
-
 int RunProgram(Console& con, const std::vector<std::string>& argv, std::string_view notice,
                int* exit_status) {
-  int result = 82;
+  int result = kErrorInvalidParameter;
   if (!argv.empty()) {
     const std::string path = FindProgram(argv[0]);
     result = CheckProgram(path);

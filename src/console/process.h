@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "console/files.h"  // FindProgram
 
 namespace tnvx {
 
@@ -22,9 +23,5 @@ namespace tnvx {
 // empty argv, 127 when the system could not start a process.
 int RunProgram(Console& con, const std::vector<std::string>& argv, std::string_view notice = {},
                int* exit_status = nullptr);
-
-// The program file argv[0] names: the path as given when it contains "/",
-// else the first match in PATH; "" when none is found.
-std::string FindProgram(std::string_view name);
 
 }  // namespace tnvx

@@ -69,15 +69,6 @@ FaultHook FailNth(FileOp which, int nth, int err) {
   return [=](FileOp op, const std::string&) { return op == which && ++*count == nth ? err : 0; };
 }
 
-TEST(ErrorNumbers, ErrnoTable) {
-  const std::vector<std::pair<int, int>> cases = {
-      {0, 0},        {ENOENT, 53},       {EACCES, 75}, {EPERM, 75},  {EROFS, 70},   {ENOSPC, 61},
-      {EDQUOT, 61},  {EEXIST, 58},       {EXDEV, 74},  {EMFILE, 78}, {ENFILE, 78},  {EIO, 57},
-      {ENOTDIR, 76}, {ENAMETOOLONG, 64}, {EISDIR, 75}, {EBADF, 52},  {EINVAL, 127},
-  };
-  for (auto [err, number] : cases) EXPECT_EQ(ErrnoToDosError(err), number) << err;
-}
-
 TEST_F(FilesTest, MissingDirectoryIsPathNotFound) {
   EXPECT_EQ(ErrnoToDosError(ENOENT, "nodir/a.txt"), 76);
   EXPECT_EQ(ErrnoToDosError(ENOENT, "a.txt"), 53);
@@ -652,6 +643,43 @@ TEST_F(FilesTest, SystemQueries) {
   EXPECT_EQ(program, fs::canonical("/proc/self/exe").string());
   EXPECT_EQ(InstallationDirectory(), fs::path(program).parent_path().string());
   EXPECT_EQ(InstallationDirectory().back() == '/', false);
+}
+
+// Without /proc the directory comes from the program's path as started; with
+// neither it is unknown, never the root or the current directory.
+TEST_F(FilesTest, InstallationDirectoryWithoutProc) {
+  fs::create_directories("inst/bin");
+  Put("inst/bin/tnvx", "#!/bin/sh\n");
+  fs::permissions("inst/bin/tnvx", fs::perms::owner_all);
+  fs::create_directory("elsewhere");
+  const std::string inst = fs::canonical("inst/bin").string();
+  SetFaultHook(
+      [](FileOp op, const std::string&) { return op == FileOp::ProgramPath ? ENOENT : 0; });
+  EXPECT_EQ(ProgramPath(), "");
+
+  struct Case {
+    std::string argv0;
+    std::string path_env;  // "" leaves PATH alone
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"", "", ""},
+      {"inst/bin/tnvx", "", inst},  // relative to the directory at start
+      {dir_ + "/inst/bin/tnvx", "", inst},
+      {"./inst/bin/../bin/tnvx", "", inst},
+      {"tnvx", dir_ + "/inst/bin", inst},  // found in PATH
+      {"tnvx", "/nonexistent", ""},        // nowhere to be found
+  };
+  const std::string old_path = std::getenv("PATH") ? std::getenv("PATH") : "";
+  for (const Case& c : cases) {
+    if (!c.path_env.empty()) ::setenv("PATH", c.path_env.c_str(), 1);
+    SetProgramName(c.argv0);
+    ::setenv("PATH", old_path.c_str(), 1);
+    ASSERT_TRUE(ChangeDir("elsewhere"));  // a later change of directory does not matter
+    EXPECT_EQ(InstallationDirectory(), c.expected) << c.argv0;
+    ASSERT_TRUE(ChangeDir(".."));
+  }
+  SetProgramName("");
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "console/cp437.h"
+
 namespace tnvx {
 namespace {
 
@@ -157,6 +159,66 @@ TEST(TextPadding, SpacesAndPadRight) {
   EXPECT_EQ(PadRight("ab", 4), "ab  ");
   EXPECT_EQ(PadRight("abcdef", 4), "abcd");
   EXPECT_EQ(PadRight("ab", 0), "");
+}
+
+// Names on disk are UTF-8, the screens and typed text PC bytes.
+TEST(PcNames, Utf8ToPcAndBack) {
+  struct Case {
+    const char* what;
+    std::string utf8;
+    std::string pc;   // as shown, stand-in '#'
+    bool round_trip;  // PcToUtf8(pc) gives utf8 back
+  };
+  const std::vector<Case> cases = {
+      {"ascii", "capture.txt", "capture.txt", true},
+      {"blanks and quotes", "my \"cap\" 'x'.txt", "my \"cap\" 'x'.txt", true},
+      {"e acute", "caf\xC3\xA9.txt", "caf\x82.txt", true},
+      {"letters of the PC set", "\xC3\x87\xC3\xBC\xC3\x9F\xC3\xB1\xC2\xA3", "\x80\x81\xE1\xA4\x9C",
+       true},
+      {"box drawing and greek", "\xE2\x95\x94\xCE\xA3", "\xC9\xE4", true},
+      {"no-break space is 255",
+       "a\xC2\xA0"
+       "b",
+       "a\xFF"
+       "b",
+       true},
+      {"letter the set lacks",
+       "\xC5\x81\xC3\xB3"
+       "d\xC5\xBA",
+       "#\xA2"
+       "d#",
+       false},
+      {"one stand-in per code point", "\xE6\x97\xA5\xE6\x9C\xAC", "##", false},
+      {"four-byte code point", "x\xF0\x9F\x98\x80y", "x#y", false},
+      {"latin-1 byte", "caf\xE9.txt", "caf#.txt", false},
+      {"lone continuation bytes",
+       "a\x80\x80"
+       "b",
+       "a##b", false},
+      {"cut sequence at the end", "a\xE2\x82", "a##", false},
+      {"overlong slash", "\xC0\xAF", "##", false},
+      {"surrogate", "\xED\xA0\x80", "###", false},
+      {"past U+10FFFF", "\xF4\x90\x80\x80", "####", false},
+      {"empty", "", "", true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Utf8ToPc(c.utf8, '#'), c.pc) << c.what;
+    if (c.round_trip) {
+      EXPECT_EQ(PcToUtf8(c.pc), c.utf8) << c.what;
+    }
+  }
+}
+
+TEST(PcNames, EveryPcCodeRoundTrips) {
+  for (int ch = 0; ch < 256; ++ch) {
+    const std::string pc(1, static_cast<char>(ch));
+    const std::string utf8 = PcToUtf8(pc);
+    EXPECT_EQ(Utf8ToPc(utf8, '#'), pc) << ch;
+  }
+  EXPECT_EQ(UnicodeToPc(U'\u00E9'), 130);
+  EXPECT_EQ(UnicodeToPc(U'\u2591'), 176);
+  EXPECT_EQ(UnicodeToPc(U'\u0141'), -1);  // Polish L with stroke
+  EXPECT_EQ(UnicodeToPc(U'A'), -1);       // ASCII is not looked up
 }
 
 }  // namespace
