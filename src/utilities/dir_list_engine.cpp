@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <numeric>
 
+#include "console/cp437.h"
 #include "console/files.h"
 #include "console/text.h"
 
@@ -16,6 +17,8 @@ constexpr int64_t kLargestPlainSize = 99'999'999;
 constexpr int64_t kLargestPlainTotal = 999'999'999;
 constexpr int kTotalCells = 12;
 constexpr std::string_view kUnits = "KMGTPE";
+// Shown for a letter of a name that the PC character set lacks.
+constexpr char kStandIn = '?';
 
 std::string TwoDigits(int n) {
   return std::string{static_cast<char>('0' + n / 10 % 10), static_cast<char>('0' + n % 10)};
@@ -157,11 +160,11 @@ std::string TimeColumn(const std::tm& t) {
 }
 
 std::string ShownFileName(std::string_view on_disk, int cells) {
-  return CutName(ToLower(on_disk), cells);
+  return CutName(ToLower(Utf8ToPc(on_disk, kStandIn)), cells);
 }
 
 std::string ShownDirectoryName(std::string_view on_disk, int cells) {
-  return CutName(ToUpper(on_disk), cells);
+  return CutName(ToUpper(Utf8ToPc(on_disk, kStandIn)), cells);
 }
 
 std::string EntryText(const ListEntry& entry) {

@@ -13,22 +13,6 @@
 namespace tnvx {
 namespace {
 
-// Error numbers this file produces or tells apart.
-constexpr int kFileExists = 58;
-constexpr int kDiskFull = 61;
-constexpr int kBadName = 64;
-constexpr int kWriteProtected = 70;
-constexpr int kNotReady = 71;
-constexpr int kUnknownMedia = 72;
-constexpr int kAcrossDevices = 74;
-constexpr int kAccessDenied = 75;
-constexpr int kPathNotFound = 76;
-constexpr int kReadOnly = 87;
-constexpr int kWriteFault = 25;
-constexpr int kDeviceError = 57;
-constexpr int kFileNotFound = 53;
-constexpr int kOtherFailure = 127;
-
 constexpr int kCopyBlock = 256 * 1024;
 constexpr mode_t kPermissionBits = 0777;
 
@@ -65,7 +49,7 @@ TransferResult CopyKeepingMode(const std::string& source, const std::string& tar
                                int64_t* copied_size) {
   struct stat st;
   if (!StatOf(source, st)) return Failed(ErrnoToDosError(errno, source), true);
-  if (!S_ISREG(st.st_mode)) return Failed(kAccessDenied, true);
+  if (!S_ISREG(st.st_mode)) return Failed(kErrorNotRegularFile, true);
   const mode_t mode = st.st_mode & kPermissionBits;
   {
     NarrowUmask narrow(mode);
@@ -118,7 +102,7 @@ TransferResult TransferFile(TransferKind kind, const std::string& source,
                             const std::string& directory) {
   const std::string name = FileNamePart(NormaliseName(source));
   const std::string target = directory + name;
-  if (SameFile(source, target)) return Failed(kFileExists);
+  if (SameFile(source, target)) return Failed(kErrorAlreadyExists);
 
   if (kind == TransferKind::kCopy) return CopyKeepingMode(source, target, nullptr);
 
@@ -126,8 +110,8 @@ TransferResult TransferFile(TransferKind kind, const std::string& source,
   // existing target (replaced by a copy instead) and another file system.
   if (RenameFile(source, target)) return {};
   const int rename_error = DosErrorNumber();
-  if (rename_error != kFileExists && rename_error != kAcrossDevices)
-    return Failed(rename_error, rename_error == kFileNotFound);
+  if (rename_error != kErrorAlreadyExists && rename_error != kErrorAcrossDevices)
+    return Failed(rename_error, rename_error == kErrorFileNotFound);
 
   int64_t copied = -1;
   TransferResult r = CopyKeepingMode(source, target, &copied);
@@ -135,7 +119,7 @@ TransferResult TransferFile(TransferKind kind, const std::string& source,
   // The source goes only once its whole content is in place.
   struct stat st;
   if (!StatOf(target, st) || static_cast<int64_t>(st.st_size) != copied) {
-    r.error = kOtherFailure;
+    r.error = kErrorOther;
     r.source_kept = true;
     return r;
   }
@@ -151,20 +135,20 @@ TransferFailure ClassifyTransferError(const TransferResult& result) {
   if (result.error == 0) return TransferFailure::kNone;
   if (result.at_source || result.source_kept) return TransferFailure::kOther;
   switch (result.error) {
-    case kPathNotFound:
-    case kBadName:
-    case kAccessDenied:
-    case kFileNotFound:
+    case kErrorPathNotFound:
+    case kErrorBadName:
+    case kErrorAccessDenied:
+    case kErrorFileNotFound:
       return TransferFailure::kPathNotFound;
-    case kDiskFull:
+    case kErrorDiskFull:
       return TransferFailure::kDiskFull;
-    case kReadOnly:
-    case kWriteProtected:
+    case kErrorReadOnly:
+    case kErrorWriteProtected:
       return TransferFailure::kReadOnly;
-    case kNotReady:
-    case kWriteFault:
-    case kUnknownMedia:
-    case kDeviceError:
+    case kErrorNotReady:
+    case kErrorWriteFault:
+    case kErrorMediaError:
+    case kErrorDeviceError:
       return TransferFailure::kNotReady;
     default:
       return TransferFailure::kOther;
@@ -174,8 +158,8 @@ TransferFailure ClassifyTransferError(const TransferResult& result) {
 int DeleteListedFile(const std::string& name) {
   const std::string path = ResolveName(name);
   if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 && errno == EACCES) {
-    SetDosError(kReadOnly);
-    return kReadOnly;
+    SetDosError(kErrorReadOnly);
+    return kErrorReadOnly;
   }
   return DeleteFile(path) ? 0 : DosErrorNumber();
 }

@@ -123,8 +123,11 @@ TEST(DirListEngineTest, LongNamesAreCutInTheListAndKeptWhole) {
   EXPECT_EQ(list.Items()[3].substr(0, 13), "thirteen.ch~ ");
   EXPECT_EQ(list.Items()[4].substr(0, 13), "a name with~ ");
   EXPECT_EQ(list.Entry(4).name, "A Name With Blanks.txt");
+  // UTF-8 names show through the PC character set, one cell per letter.
+  EXPECT_EQ(list.Items()[5].substr(0, 13), "caf\x82 ?.txt  ");
+  EXPECT_EQ(list.Items()[6].substr(0, 13), "bad?.txt     ");
   EXPECT_EQ(list.Dirs(), 1);
-  EXPECT_EQ(list.Files(), 3);
+  EXPECT_EQ(list.Files(), 5);
 }
 
 TEST(DirListEngineTest, CombinedSizeFitsTwelveCharacters) {
