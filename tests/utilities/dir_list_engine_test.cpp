@@ -117,14 +117,16 @@ TEST(DirListEngineTest, LongNamesAreCutInTheListAndKeptWhole) {
       {{EntryKind::kDirectory, "a-directory-with-a-name-longer-than-forty-cells", 0, 0, false},
        File("twelve.chars"),
        File("thirteen.char"),
-       File("A Name With Blanks.txt")});
+       File("A Name With Blanks.txt"),
+       File("Caf\xc3\xa9 \xe2\x82\xac.txt"),
+       File("bad\xff.txt")});
   EXPECT_EQ(list.Items()[1], "A-DIRECTORY-WITH-A-NAME-LONGER-THAN-FOR~");
   EXPECT_EQ(list.Items()[2].substr(0, 13), "twelve.chars ");
   EXPECT_EQ(list.Items()[3].substr(0, 13), "thirteen.ch~ ");
   EXPECT_EQ(list.Items()[4].substr(0, 13), "a name with~ ");
   EXPECT_EQ(list.Entry(4).name, "A Name With Blanks.txt");
   // UTF-8 names show through the PC character set, one cell per letter.
-  EXPECT_EQ(list.Items()[5].substr(0, 13), "caf\x82 ?.txt  ");
+  EXPECT_EQ(list.Items()[5].substr(0, 13), "caf\x82 ?.txt   ");
   EXPECT_EQ(list.Items()[6].substr(0, 13), "bad?.txt     ");
   EXPECT_EQ(list.Dirs(), 1);
   EXPECT_EQ(list.Files(), 5);
