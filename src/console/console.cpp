@@ -7,38 +7,47 @@
 
 namespace tnvx {
 
-namespace {
-// Short enough to feel instant, long enough not to spin a core.
-constexpr int kPollMs = 50;
-
-int64_t NowMs() {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
-}  // namespace
-
 Console::Console(Terminal& terminal, int rows) : Screen(rows, 80), terminal_(terminal) {}
+
+std::optional<Event> Console::Next(int timeout_ms) {
+  std::optional<Event> event = terminal_.PollEvent(timeout_ms);
+  if (event && event->IsResize()) ++repaint_generation;
+  return event;
+}
+
+Event Console::GetEvent() {
+  Present();
+  for (;;)
+    if (std::optional<Event> event = Next(-1)) return *std::move(event);
+}
+
+std::optional<Event> Console::PollEvent(int timeout_ms) {
+  Present();
+  return Next(timeout_ms);
+}
 
 std::string Console::GetKey() {
   for (;;) {
-    terminal_.Present(*this);
-    std::string key = terminal_.PollKey(kPollMs);
-    if (!key.empty()) return key;
+    Event event = GetEvent();
+    if (event.IsKey()) return std::move(event.key);
   }
 }
 
 std::string Console::PollKey() {
-  terminal_.Present(*this);
-  return terminal_.PollKey(0);
+  for (;;) {
+    std::optional<Event> event = PollEvent(0);
+    if (!event) return {};
+    if (event->IsKey()) return std::move(event->key);
+  }
 }
 
 void Console::Present() {
   terminal_.Present(*this);
-  last_present_ms_ = NowMs();
+  last_present_ms_ = terminal_.NowMs();
 }
 
 void Console::PresentSometimes() {
-  if (NowMs() - last_present_ms_ >= 40) Present();
+  if (terminal_.NowMs() - last_present_ms_ >= 40) Present();
 }
 
 void Console::WaitForEsc() {
@@ -67,13 +76,8 @@ void Console::Tone(int frequency, int ticks) {
 
 void Console::WaitTicks(int ticks) {
   if (ticks <= 0) return;
-  terminal_.Present(*this);
+  Present();
   std::this_thread::sleep_for(std::chrono::milliseconds(int64_t{ticks} * 10000 / 182));
-}
-
-bool Console::MouseReset() {
-  mouse_present_ = terminal_.MousePresent();
-  return mouse_present_;
 }
 
 void Console::Suspend() {

@@ -1,10 +1,12 @@
-// The screen together with its terminal: key reading, sound, display kind,
-// and the program-wide key name.
+// The screen together with its terminal: events and key reading, sound,
+// display kind, and the program-wide key name.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
+#include "console/events.h"
 #include "console/screen.h"
 #include "console/terminal.h"
 
@@ -16,9 +18,17 @@ class Console : public Screen {
 
   Terminal& terminal() { return terminal_; }
 
-  // Presents the screen and blocks (in short polls) until a key arrives.
+  // Each presents the screen once, then waits. GetEvent waits until an
+  // event arrives; PollEvent at most timeout_ms (0: not at all) and returns
+  // nothing when none came. A resize event has the next present repaint
+  // everything.
+  Event GetEvent();
+  std::optional<Event> PollEvent(int timeout_ms);
+
+  // Keys only, for the screens that take no mouse: mouse events are
+  // skipped and a resize repaints. GetKey waits for a key; PollKey returns
+  // one if one is waiting, else "".
   std::string GetKey();
-  // Presents the screen and returns a key if one is waiting, else "".
   std::string PollKey();
   // Waits for Esc; every other key is ignored.
   void WaitForEsc();
@@ -35,9 +45,17 @@ class Console : public Screen {
   void CompletionTune();  // after every successful run
   void Tone(int frequency, int ticks);
   void WaitTicks(int ticks);
+  // The terminal's clock, in milliseconds and in PC clock ticks (18.2 a
+  // second); the test terminal's clock moves with its script.
+  int64_t ClockMs() const { return terminal_.NowMs(); }
+  int64_t ClockTicks() const { return ClockMs() * 182 / 10000; }
 
-  // Mouse: only acts where a mouse is present.
-  bool MouseReset();
+  // Mouse reporting is off until a program switches it on (the utilities
+  // program does, the main program does not); it is switched off again on
+  // every way out. MouseReset and MousePresent tell whether it is on.
+  void EnableMouse(bool on) { terminal_.EnableMouse(on); }
+  bool MouseReset() { return terminal_.MouseOn(); }
+  bool MousePresent() const { return terminal_.MouseOn(); }
   void MouseShow() {}
   void MouseHide() {}
   void MouseLimit(int, int, int, int) {}
@@ -52,10 +70,11 @@ class Console : public Screen {
   std::string key_name;
 
  private:
+  std::optional<Event> Next(int timeout_ms);
+
   Terminal& terminal_;
   int monitor_type_ = 0;
   int64_t last_present_ms_ = 0;
-  bool mouse_present_ = false;
 };
 
 }  // namespace tnvx

@@ -34,6 +34,10 @@ namespace {
 // How long a lone Esc waits for the rest of a sequence.
 constexpr auto kEscapeDelay = std::chrono::milliseconds(25);
 
+// Button presses, releases and drags, reported in the SGR form.
+constexpr std::string_view kMouseOn = "\x1b[?1002h\x1b[?1006h";
+constexpr std::string_view kMouseOff = "\x1b[?1006l\x1b[?1002l";
+
 // Signal-time state: the handlers can only use what is prepared here.
 bool g_exists = false;
 volatile sig_atomic_t g_full_screen = 0;
@@ -168,6 +172,8 @@ CursesTerminal::CursesTerminal() {
   std::string restore = WithoutPadding(Capability("sgr0")) + WithoutPadding(Capability("rmkx")) +
                         WithoutPadding(Capability("cnorm"));
   if (cursor_shapes_) restore += "\x1b[0 q";
+  mouse_capable_ = !Capability("kmous").empty() || CursorShapesByTermName();
+  if (mouse_capable_) restore += kMouseOff;
   restore += WithoutPadding(Capability("rmcup"));
   g_restore_length = std::min(restore.size(), g_restore.size());
   std::memcpy(g_restore.data(), restore.data(), g_restore_length);
@@ -359,7 +365,7 @@ void CursesTerminal::PlaceCursor(const CursorState& cursor, bool full) {
   }
 }
 
-void CursesTerminal::WriteOut(const std::string& bytes) const {
+void CursesTerminal::WriteOut(std::string_view bytes) const {
   size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
@@ -380,51 +386,69 @@ void CursesTerminal::CheckSize() {
   notice_rows_ = notice_cols_ = 0;
 }
 
-std::string CursesTerminal::PollKey(int timeout_ms) {
+std::optional<Event> CursesTerminal::PollEvent(int timeout_ms) {
   using Clock = std::chrono::steady_clock;
+  const bool forever = timeout_ms < 0;
   const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(timeout_ms, 0));
   for (;;) {
-    if (!keys_.empty() && !too_small_) {
-      std::string key = std::move(keys_.front());
-      keys_.pop_front();
-      return key;
+    while (!events_.empty()) {
+      Event event = std::move(events_.front());
+      events_.pop_front();
+      // Keys and clicks while the terminal is too small are dropped.
+      if (!too_small_ || event.IsResize()) return event;
     }
-    keys_.clear();  // keys typed while the terminal is too small are dropped
-    auto wake_at = deadline;
-    if (decoder_.Pending()) wake_at = std::min(wake_at, last_byte_ + kEscapeDelay);
-    const auto now = Clock::now();
-    const int wait_ms =
-        wake_at <= now
-            ? 0
-            : static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(wake_at - now).count());
+    // No wake-up unless asked for: the lone-Esc delay only while an Esc is
+    // pending, a timeout only when the caller gave one.
+    std::optional<Clock::time_point> wake_at;
+    if (!forever) wake_at = deadline;
+    if (decoder_.Pending()) {
+      const auto esc_at = last_byte_ + kEscapeDelay;
+      wake_at = wake_at ? std::min(*wake_at, esc_at) : esc_at;
+    }
+    int wait_ms = -1;
+    if (wake_at) {
+      const auto now = Clock::now();
+      wait_ms = *wake_at <= now
+                    ? 0
+                    : static_cast<int>(
+                          std::chrono::ceil<std::chrono::milliseconds>(*wake_at - now).count());
+    }
     pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {g_wake_read, POLLIN, 0}};
     const int ready = poll(fds, g_wake_read >= 0 ? 2 : 1, wait_ms);
-    if (ready < 0 && errno != EINTR) return {};
+    if (ready < 0 && errno != EINTR) return std::nullopt;
     if (ready > 0 && (fds[1].revents & POLLIN) != 0) {
       CheckSize();
-      return {};  // the caller presents the screen again
+      events_.push_back(Event::Resize(LINES, COLS));
+      continue;
     }
     if (ready > 0 && fds[0].revents != 0) {
       char buffer[256];
       const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
       if (n > 0) {
         last_byte_ = Clock::now();
-        for (std::string& k : decoder_.Feed(std::string_view(buffer, static_cast<size_t>(n))))
-          keys_.push_back(std::move(k));
+        for (Event& e : decoder_.Feed(std::string_view(buffer, static_cast<size_t>(n))))
+          events_.push_back(std::move(e));
         continue;
       }
       if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
         // The terminal is gone: end as a hang-up would.
         raise(SIGHUP);
-        return {};
+        return std::nullopt;
       }
     }
     if (decoder_.Pending() && Clock::now() >= last_byte_ + kEscapeDelay) {
-      for (std::string& k : decoder_.Flush()) keys_.push_back(std::move(k));
+      for (Event& e : decoder_.Flush()) events_.push_back(std::move(e));
       continue;
     }
-    if (Clock::now() >= deadline) return {};
+    if (!forever && Clock::now() >= deadline) return std::nullopt;
   }
+}
+
+void CursesTerminal::EnableMouse(bool on) {
+  on = on && mouse_capable_;
+  if (on == mouse_on_) return;
+  mouse_on_ = on;
+  if (!suspended_ && !ended_) WriteOut(on ? kMouseOn : kMouseOff);
 }
 
 void CursesTerminal::Bell() {
@@ -433,6 +457,7 @@ void CursesTerminal::Bell() {
 
 void CursesTerminal::Suspend() {
   if (suspended_ || ended_) return;
+  if (mouse_on_) WriteOut(kMouseOff);
   if (cursor_shapes_ && shape_changed_) WriteOut("\x1b[0 q");
   curs_set(1);
   def_prog_mode();
@@ -451,11 +476,14 @@ void CursesTerminal::Resume() {
   CheckSize();  // the child may have seen the terminal resized
   clearok(curscr, TRUE);
   refresh();
+  if (mouse_on_) WriteOut(kMouseOn);
 }
 
 void CursesTerminal::LeaveFullScreen() {
   if (ended_) return;
   ended_ = true;
+  if (mouse_on_ && !suspended_) WriteOut(kMouseOff);
+  mouse_on_ = false;
   if (!suspended_) {
     curs_set(1);
     endwin();

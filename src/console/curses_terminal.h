@@ -31,12 +31,14 @@ class CursesTerminal : public Terminal {
   int Cols() const override;
   int Colours() const override { return colours_; }
   void Present(const Screen& screen) override;
-  std::string PollKey(int timeout_ms) override;
+  std::optional<Event> PollEvent(int timeout_ms) override;
   void Bell() override;
   void Suspend() override;
   void Resume() override;
-  // Mouse reporting is not switched on by this backend yet.
-  bool MousePresent() const override { return false; }
+  // xterm mouse reporting (button events, SGR form), where the terminal
+  // has it.
+  void EnableMouse(bool on) override;
+  bool MouseOn() const override { return mouse_on_; }
 
   // Leaves the full-screen mode for good and writes rows 1..last_row of the
   // screen to the normal screen as text, followed by blank_lines empty
@@ -53,7 +55,7 @@ class CursesTerminal : public Terminal {
   void PlaceCursor(const CursorState& cursor, bool full);
   void CheckSize();
   void LeaveFullScreen();
-  void WriteOut(const std::string& bytes) const;
+  void WriteOut(std::string_view bytes) const;
   std::string RowForShell(const Screen& screen, int row, bool colours) const;
 
   struct screen* screen_ = nullptr;
@@ -77,8 +79,11 @@ class CursesTerminal : public Terminal {
   bool suspended_ = false;
   bool ended_ = false;
 
+  bool mouse_capable_ = false;
+  bool mouse_on_ = false;
+
   KeyDecoder decoder_;
-  std::deque<std::string> keys_;
+  std::deque<Event> events_;
   std::chrono::steady_clock::time_point last_byte_;
 };
 

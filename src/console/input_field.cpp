@@ -4,37 +4,23 @@
 #include <array>
 #include <utility>
 
+#include "console/key_table.h"
 #include "console/keys.h"
 
 namespace tnvx {
 namespace {
 
-constexpr std::array<std::pair<int, const char*>, 11> kFunctionKeys = {{
-    {scan::kF1, "F1"},
-    {scan::kCtrlF1, "Ctrl-F1"},
-    {scan::kF2, "F2"},
-    {scan::kF5, "F5"},
-    {scan::kAltF5, "Alt-F5"},
-    {scan::kF6, "F6"},
-    {scan::kShiftF6, "Shft-F6"},
-    {scan::kF7, "F7"},
-    {scan::kF9, "F9"},
-    {scan::kShiftF9, "Shft-F9"},
-    {scan::kShiftF10, "Shft-F10"},
-}};
-
 class FieldEditor {
  public:
-  FieldEditor(Console& con, std::string& text, int max_length, bool digits_only, bool capitals,
-              int attribute)
+  FieldEditor(Console& con, std::string& text, const Field& field)
       : con_(con),
         text_(text),
-        max_(max_length),
-        digits_only_(digits_only),
-        capitals_(capitals),
-        attr_(attribute),
-        row_(con.cursor.row),
-        col_(con.cursor.col),
+        max_(field.width),
+        digits_only_(field.digits_only),
+        capitals_(field.capitals),
+        attr_(field.attr),
+        row_(field.row),
+        col_(field.col),
         original_(text) {
     const bool mono = con.Monochrome();
     overwrite_shape_ = mono ? std::pair{12, 13} : std::pair{6, 7};
@@ -140,9 +126,9 @@ class FieldEditor {
           default:
             break;
         }
-        const std::string name = FunctionKeyName(key);
+        const std::string_view name = FieldKeyName(key);
         if (!name.empty()) {
-          con_.key_name = name;
+          con_.key_name = std::string(name);
           text_ = original_;
           exit_ = kInputAccepted;
           return Outcome::kFunctionKey;
@@ -168,6 +154,7 @@ class FieldEditor {
         default:
           break;
       }
+      // Every other control character is ignored, Ctrl-J (LF) included.
       if (ch < 32) continue;
       if (Type(ch)) return Outcome::kFinish;
     }
@@ -264,21 +251,19 @@ class FieldEditor {
 }  // namespace
 
 int InputField(Console& console, std::string& text, const Field& field) {
-  console.Locate(field.row, field.col);
-  return InputField(console, text, field.width, field.digits_only, field.capitals, field.attr);
-}
-
-std::string FunctionKeyName(const std::string& key) {
-  const int sc = ScanCode(key);
-  for (const auto& [code, name] : kFunctionKeys)
-    if (code == sc) return name;
-  return {};
+  FieldEditor editor(console, text, field);
+  return editor.Run();
 }
 
 int InputField(Console& console, std::string& text, int max_length, bool digits_only, bool capitals,
                int attribute) {
-  FieldEditor editor(console, text, max_length, digits_only, capitals, attribute);
-  return editor.Run();
+  const Field field{console.cursor.row, console.cursor.col, max_length,
+                    digits_only,        capitals,           attribute};
+  return InputField(console, text, field);
+}
+
+std::string FunctionKeyName(const std::string& key) {
+  return std::string(FieldKeyName(key));
 }
 
 }  // namespace tnvx

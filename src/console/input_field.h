@@ -21,13 +21,15 @@ struct Field {
   int attr = 112;
 };
 
-// Places the cursor at the field's first cell and edits `text` there.
+// Edits `text` in the field, the cursor in its first cell. Returns the exit
+// code: 0 accepted, 1 back (Shift-Tab, Up, Left in the first cell), 2 Esc.
+// A function key ends the input with its name in console.key_name (see
+// FieldKeyName in key_table.h) and the text as it was at the call. A text
+// longer than the field returns 0 at once and draws nothing.
 int InputField(Console& console, std::string& text, const Field& field);
 
-// Edits `text` in a field of max_length cells at the cursor. Returns the exit
-// code: 0 accepted, 1 back (Shift-Tab, Up, Left in the first cell), 2 Esc.
-// A function key ends the input with its name in console.key_name and the
-// text as it was at the call. A text longer than the field returns 0 at once.
+// The same for a field of max_length cells at the cursor; being replaced by
+// the Field form.
 int InputField(Console& console, std::string& text, int max_length, bool digits_only, bool capitals,
                int attribute);
 

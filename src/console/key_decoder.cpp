@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "console/cp437.h"
+#include "console/key_table.h"
 #include "console/keys.h"
 
 namespace tnvx {
@@ -11,54 +12,35 @@ namespace {
 
 constexpr char kEsc = '\x1b';
 
-// IBM PC scan codes of a key alone, with Shift, with Ctrl and with Alt.
-// Shifted cursor keys give the plain code, as on the PC.
-struct KeyCodes {
-  int plain, shift, ctrl, alt;
-};
-
-constexpr std::array<KeyCodes, 12> kFunctionCodes = {{
-    {59, 84, 94, 104},
-    {60, 85, 95, 105},
-    {61, 86, 96, 106},
-    {62, 87, 97, 107},
-    {63, 88, 98, 108},
-    {64, 89, 99, 109},
-    {65, 90, 100, 110},
-    {66, 91, 101, 111},
-    {67, 92, 102, 112},
-    {68, 93, 103, 113},
-    {133, 135, 137, 139},
-    {134, 136, 138, 140},
-}};
-
-constexpr KeyCodes kHomeCodes{71, 71, 119, 151}, kUpCodes{72, 72, 141, 152},
-    kPgUpCodes{73, 73, 132, 153}, kLeftCodes{75, 75, 115, 155}, kRightCodes{77, 77, 116, 157},
-    kEndCodes{79, 79, 117, 159}, kDownCodes{80, 80, 145, 160}, kPgDnCodes{81, 81, 118, 161},
-    kInsCodes{82, 82, 146, 162}, kDelCodes{83, 83, 147, 163};
+// The scan code of a key with a modifier, from the key table. Shift with a
+// key that has no shifted code (the cursor keys) gives the plain key, as on
+// the PC; -1 when the combination has no code at all.
+int Code(std::string_view base, KeyMod mod) {
+  const KeyInfo* k = FindKey(base, mod);
+  if (k == nullptr && mod == KeyMod::kShift) k = FindKey(base, KeyMod::kNone);
+  return k != nullptr && k->extended ? k->code : -1;
+}
 
 // xterm modifier parameters: 2 Shift, 3 Alt, 5 Ctrl. Other combinations have
 // no PC code and are swallowed as unknown sequences.
 struct Modifier {
   char param;
-  int KeyCodes::*code;
+  KeyMod mod;
 };
 constexpr std::array<Modifier, 3> kModifiers = {{
-    {'2', &KeyCodes::shift},
-    {'3', &KeyCodes::alt},
-    {'5', &KeyCodes::ctrl},
+    {'2', KeyMod::kShift},
+    {'3', KeyMod::kAlt},
+    {'5', KeyMod::kCtrl},
 }};
+
+constexpr std::array<std::string_view, 12> kFunctionKeys = {"F1", "F2", "F3", "F4",  "F5",  "F6",
+                                                            "F7", "F8", "F9", "F10", "F11", "F12"};
 
 // Alt plus a letter or digit arrives as Esc followed by the character.
 int AltScanCode(unsigned char c) {
-  static constexpr std::string_view kLetters = "qwertyuiop....asdfghjkl.....zxcvbnm";
   if (c >= 'A' && c <= 'Z') c = static_cast<unsigned char>(c - 'A' + 'a');
-  if (c >= 'a' && c <= 'z') return static_cast<int>(kLetters.find(static_cast<char>(c))) + 16;
-  if (c >= '1' && c <= '9') return 120 + (c - '1');
-  if (c == '0') return 129;
-  if (c == '-') return 130;
-  if (c == '=') return 131;
-  return -1;
+  if (c < 0x21 || c > 0x7e) return -1;
+  return Code(std::string_view(reinterpret_cast<const char*>(&c), 1), KeyMod::kAlt);
 }
 
 const std::unordered_map<char32_t, uint8_t>& UnicodeToCp437() {
@@ -94,7 +76,7 @@ size_t SequenceLength(std::string_view bytes) {
 
 KeyDecoder::KeyDecoder() {
   auto add = [this](const std::string& bytes, int scan_code) {
-    AddSequence(bytes, ExtKey(scan_code));
+    if (scan_code >= 0) AddSequence(bytes, ExtKey(scan_code));
   };
   const std::string csi = "\x1b[";
   const std::string ss3 = "\x1bO";
@@ -102,92 +84,81 @@ KeyDecoder::KeyDecoder() {
   // Function keys. F1-F4 have the most spellings.
   const std::array<char, 4> pqrs = {'P', 'Q', 'R', 'S'};
   for (int i = 0; i < 4; ++i) {
-    const KeyCodes& k = kFunctionCodes[i];
-    add(ss3 + pqrs[i], k.plain);                           // xterm, tmux
-    add(csi + std::to_string(11 + i) + "~", k.plain);      // vt220, rxvt, PuTTY
-    add(csi + "[" + static_cast<char>('A' + i), k.plain);  // Linux console
-    add(csi + std::to_string(11 + i) + "^", k.ctrl);       // rxvt
+    const std::string_view f = kFunctionKeys[i];
+    add(ss3 + pqrs[i], Code(f, KeyMod::kNone));                           // xterm, tmux
+    add(csi + std::to_string(11 + i) + "~", Code(f, KeyMod::kNone));      // vt220, rxvt, PuTTY
+    add(csi + "[" + static_cast<char>('A' + i), Code(f, KeyMod::kNone));  // Linux console
+    add(csi + std::to_string(11 + i) + "^", Code(f, KeyMod::kCtrl));      // rxvt
     for (const Modifier& m : kModifiers) {
-      add(csi + "1;" + m.param + pqrs[i], k.*m.code);  // xterm
-      add(ss3 + m.param + pqrs[i], k.*m.code);         // older xterm
-      add(csi + std::to_string(11 + i) + ";" + m.param + "~", k.*m.code);
+      add(csi + "1;" + m.param + pqrs[i], Code(f, m.mod));  // xterm
+      add(ss3 + m.param + pqrs[i], Code(f, m.mod));         // older xterm
+      add(csi + std::to_string(11 + i) + ";" + m.param + "~", Code(f, m.mod));
     }
   }
-  add(csi + "[E", kFunctionCodes[4].plain);  // Linux console F5
+  add(csi + "[E", Code("F5", KeyMod::kNone));  // Linux console F5
   // F5-F12 by their vt220 numbers.
   constexpr std::array<int, 8> kVtNumbers = {15, 17, 18, 19, 20, 21, 23, 24};
   for (int i = 4; i < 12; ++i) {
-    const KeyCodes& k = kFunctionCodes[i];
+    const std::string_view f = kFunctionKeys[i];
     const std::string n = std::to_string(kVtNumbers[i - 4]);
-    add(csi + n + "~", k.plain);
-    add(csi + n + "^", k.ctrl);  // rxvt
-    for (const Modifier& m : kModifiers) add(csi + n + ";" + m.param + "~", k.*m.code);
+    add(csi + n + "~", Code(f, KeyMod::kNone));
+    add(csi + n + "^", Code(f, KeyMod::kCtrl));  // rxvt
+    for (const Modifier& m : kModifiers) add(csi + n + ";" + m.param + "~", Code(f, m.mod));
   }
   // The Linux console and rxvt send Shift-F3..F10 as F13..F20 (Shift-F1 and
   // F2 coincide with F11 and F12 there).
   constexpr std::array<int, 8> kShiftedNumbers = {25, 26, 28, 29, 31, 32, 33, 34};
   for (int i = 2; i < 10; ++i)
-    add(csi + std::to_string(kShiftedNumbers[i - 2]) + "~", kFunctionCodes[i].shift);
+    add(csi + std::to_string(kShiftedNumbers[i - 2]) + "~", Code(kFunctionKeys[i], KeyMod::kShift));
 
   // Cursor keys: CSI and SS3 letter forms, with xterm modifiers.
   struct LetterKey {
     char letter;
-    KeyCodes codes;
+    std::string_view key;
   };
-  constexpr std::array<LetterKey, 6> kLetterKeys = {{{'A', kUpCodes},
-                                                     {'B', kDownCodes},
-                                                     {'C', kRightCodes},
-                                                     {'D', kLeftCodes},
-                                                     {'H', kHomeCodes},
-                                                     {'F', kEndCodes}}};
+  constexpr std::array<LetterKey, 6> kLetterKeys = {
+      {{'A', "Up"}, {'B', "Down"}, {'C', "Right"}, {'D', "Left"}, {'H', "Home"}, {'F', "End"}}};
   for (const LetterKey& k : kLetterKeys) {
-    add(csi + k.letter, k.codes.plain);
-    add(ss3 + k.letter, k.codes.plain);
-    for (const Modifier& m : kModifiers) add(csi + "1;" + m.param + k.letter, k.codes.*m.code);
+    add(csi + k.letter, Code(k.key, KeyMod::kNone));
+    add(ss3 + k.letter, Code(k.key, KeyMod::kNone));
+    for (const Modifier& m : kModifiers) add(csi + "1;" + m.param + k.letter, Code(k.key, m.mod));
   }
   // rxvt: Shift-arrows CSI a..d, Ctrl-arrows SS3 a..d.
   for (int i = 0; i < 4; ++i) {
-    const KeyCodes& k = kLetterKeys[i].codes;
-    const char lower = static_cast<char>(kLetterKeys[i].letter - 'A' + 'a');
-    add(csi + lower, k.shift);
-    add(ss3 + lower, k.ctrl);
+    const LetterKey& k = kLetterKeys[i];
+    const char lower = static_cast<char>(k.letter - 'A' + 'a');
+    add(csi + lower, Code(k.key, KeyMod::kShift));
+    add(ss3 + lower, Code(k.key, KeyMod::kCtrl));
   }
 
   // Editing keys by vt220 number (1 and 7 are Home, 4 and 8 End).
   struct TildeKey {
     int number;
-    KeyCodes codes;
+    std::string_view key;
   };
-  constexpr std::array<TildeKey, 8> kTildeKeys = {{{1, kHomeCodes},
-                                                   {2, kInsCodes},
-                                                   {3, kDelCodes},
-                                                   {4, kEndCodes},
-                                                   {5, kPgUpCodes},
-                                                   {6, kPgDnCodes},
-                                                   {7, kHomeCodes},
-                                                   {8, kEndCodes}}};
+  constexpr std::array<TildeKey, 8> kTildeKeys = {{{1, "Home"},
+                                                   {2, "Ins"},
+                                                   {3, "Del"},
+                                                   {4, "End"},
+                                                   {5, "PgUp"},
+                                                   {6, "PgDn"},
+                                                   {7, "Home"},
+                                                   {8, "End"}}};
   for (const TildeKey& k : kTildeKeys) {
     const std::string n = std::to_string(k.number);
-    add(csi + n + "~", k.codes.plain);
-    add(csi + n + "^", k.codes.ctrl);   // rxvt
-    add(csi + n + "$", k.codes.shift);  // rxvt
-    for (const Modifier& m : kModifiers) add(csi + n + ";" + m.param + "~", k.codes.*m.code);
+    add(csi + n + "~", Code(k.key, KeyMod::kNone));
+    add(csi + n + "^", Code(k.key, KeyMod::kCtrl));   // rxvt
+    add(csi + n + "$", Code(k.key, KeyMod::kShift));  // rxvt
+    for (const Modifier& m : kModifiers) add(csi + n + ";" + m.param + "~", Code(k.key, m.mod));
   }
 
   // rxvt and meta-sends-escape terminals send Alt plus a key as Esc and the
   // key's own sequence.
   std::vector<std::pair<std::string, int>> alt_forms;
-  auto alt_of = [](int plain) -> int {
-    for (const KeyCodes& k : kFunctionCodes)
-      if (k.plain == plain) return k.alt;
-    for (const KeyCodes& k : {kHomeCodes, kUpCodes, kPgUpCodes, kLeftCodes, kRightCodes, kEndCodes,
-                              kDownCodes, kPgDnCodes, kInsCodes, kDelCodes})
-      if (k.plain == plain) return k.alt;
-    return -1;
-  };
   for (const auto& [bytes, key] : table_) {
-    const int alt = alt_of(ScanCode(key));
-    if (alt >= 0) alt_forms.emplace_back(std::string(1, kEsc) + bytes, alt);
+    const KeyInfo* plain = FindKeyText(key);
+    if (plain != nullptr && plain->mod == KeyMod::kNone)
+      alt_forms.emplace_back(std::string(1, kEsc) + bytes, Code(plain->base, KeyMod::kAlt));
   }
   for (const auto& [bytes, code] : alt_forms) add(bytes, code);
 
@@ -202,60 +173,58 @@ void KeyDecoder::AddSequence(std::string bytes, std::string key) {
   table_[std::move(bytes)] = std::move(key);
 }
 
-std::vector<std::string> KeyDecoder::Feed(std::string_view bytes) {
+std::vector<Event> KeyDecoder::Feed(std::string_view bytes) {
   buffer_.append(bytes);
-  std::vector<std::string> keys;
-  Decode(false, keys);
-  return keys;
+  std::vector<Event> events;
+  Decode(false, events);
+  return events;
 }
 
-std::vector<std::string> KeyDecoder::Flush() {
-  std::vector<std::string> keys;
-  Decode(true, keys);
-  return keys;
+std::vector<Event> KeyDecoder::Flush() {
+  std::vector<Event> events;
+  Decode(true, events);
+  return events;
 }
 
-void KeyDecoder::Decode(bool final, std::vector<std::string>& keys) {
+void KeyDecoder::Decode(bool final, std::vector<Event>& events) {
   size_t pos = 0;
   while (pos < buffer_.size()) {
-    std::string key;
+    Event event;
     size_t used = 0;
-    const Step step = Next(std::string_view(buffer_).substr(pos), final, key, used);
+    const Step step = Next(std::string_view(buffer_).substr(pos), final, event, used);
     if (step == Step::kNeedMore) break;
-    if (step == Step::kKey) keys.push_back(std::move(key));
+    if (step == Step::kEvent) events.push_back(std::move(event));
     pos += used;
   }
   buffer_.erase(0, pos);
 }
 
-KeyDecoder::Step KeyDecoder::Next(std::string_view in, bool final, std::string& key,
-                                  size_t& used) const {
+KeyDecoder::Step KeyDecoder::Next(std::string_view in, bool final, Event& event, size_t& used) {
   const unsigned char b = static_cast<unsigned char>(in[0]);
-  if (b == kEsc) return NextEscape(in, final, key, used);
-  if (b >= 0x80) return NextUtf8(in, final, key, used);
+  if (b == kEsc) return NextEscape(in, final, event, used);
+  if (b >= 0x80) return NextUtf8(in, final, event, used);
   used = 1;
-  if (b == 127 || b == 8)
-    key = kBackspaceKey;
-  else if (b == '\r' || b == '\n')
-    key = kEnterKey;
-  else
-    key = std::string(1, static_cast<char>(b));
-  return Step::kKey;
+  event = Event::Key(b == 127 || b == 8 ? kBackspaceKey : std::string(1, static_cast<char>(b)));
+  return Step::kEvent;
 }
 
-KeyDecoder::Step KeyDecoder::NextEscape(std::string_view in, bool final, std::string& key,
-                                        size_t& used) const {
+KeyDecoder::Step KeyDecoder::NextEscape(std::string_view in, bool final, Event& event,
+                                        size_t& used) {
+  if (in.starts_with("\x1b[<") || in.starts_with("\x1b[M")) {
+    const Step step = NextMouse(in, final, event, used);
+    if (step != Step::kSkip || used > 0) return step;
+  }
   if (!final && IsProperPrefix(in)) return Step::kNeedMore;
   if (const size_t n = LongestEntry(in); n > 0) {
-    key = table_.find(in.substr(0, n))->second;
+    event = Event::Key(table_.find(in.substr(0, n))->second);
     used = n;
-    return Step::kKey;
+    return Step::kEvent;
   }
   if (in.size() == 1) {
     if (!final) return Step::kNeedMore;
-    key = kEscKey;
+    event = Event::Key(kEscKey);
     used = 1;
-    return Step::kKey;
+    return Step::kEvent;
   }
   const unsigned char c = static_cast<unsigned char>(in[1]);
   if (c == '[' || c == 'O') {
@@ -271,16 +240,105 @@ KeyDecoder::Step KeyDecoder::NextEscape(std::string_view in, bool final, std::st
     // Esc and '[' or 'O' with nothing after: typed keys, not a sequence.
   }
   if (const int alt = AltScanCode(c); alt >= 0) {
-    key = ExtKey(alt);
+    event = Event::Key(ExtKey(alt));
     used = 2;
-    return Step::kKey;
+    return Step::kEvent;
   }
-  key = kEscKey;
+  event = Event::Key(kEscKey);
   used = 1;
-  return Step::kKey;
+  return Step::kEvent;
 }
 
-KeyDecoder::Step KeyDecoder::NextUtf8(std::string_view in, bool final, std::string& key,
+// SGR reports "Esc [ < b ; col ; row M" (press, motion) or "... m"
+// (release); X10 reports "Esc [ M" and three bytes, each value plus 32. In
+// both, b holds the button in its low two bits (3: none), 4 Shift, 8 Alt,
+// 16 Ctrl, 32 motion and 64 the wheel. A report that cannot be read is
+// skipped whole (kSkip with `used` set); kSkip with `used` 0 leaves the bytes
+// to the ordinary escape rules.
+KeyDecoder::Step KeyDecoder::NextMouse(std::string_view in, bool final, Event& event,
+                                       size_t& used) {
+  used = 0;
+  int b = 0;
+  int col = 0;
+  int row = 0;
+  bool release = false;
+  const bool sgr = in[2] == '<';
+  if (sgr) {
+    const size_t n = SequenceLength(in);
+    if (n == 0) {
+      if (!final) return Step::kNeedMore;
+      used = in.size();
+      return Step::kSkip;
+    }
+    used = n;
+    const char last = in[n - 1];
+    if (last != 'M' && last != 'm') return Step::kSkip;
+    release = last == 'm';
+    int values[3] = {0, 0, 0};
+    int count = 0;
+    bool digit_seen = false;
+    for (size_t i = 3; i + 1 < n; ++i) {
+      const char ch = in[i];
+      if (ch >= '0' && ch <= '9') {
+        if (count < 3) values[count] = std::min(values[count] * 10 + (ch - '0'), 1 << 20);
+        digit_seen = true;
+      } else if (ch == ';') {
+        ++count;
+        digit_seen = false;
+      } else {
+        return Step::kSkip;
+      }
+    }
+    if (count != 2 || !digit_seen) return Step::kSkip;
+    b = values[0];
+    col = values[1];
+    row = values[2];
+  } else {
+    if (in.size() < 6) {
+      if (!final) return Step::kNeedMore;
+      used = in.size();
+      return Step::kSkip;
+    }
+    used = 6;
+    b = static_cast<unsigned char>(in[3]) - 32;
+    col = static_cast<unsigned char>(in[4]) - 32;
+    row = static_cast<unsigned char>(in[5]) - 32;
+    if (b < 0 || col < 1 || row < 1) return Step::kSkip;
+  }
+  if (col < 1 || row < 1 || (b & 128) != 0) return Step::kSkip;
+
+  MouseEvent m;
+  m.row = row;
+  m.col = col;
+  m.shift = (b & 4) != 0;
+  m.alt = (b & 8) != 0;
+  m.ctrl = (b & 16) != 0;
+  const int low = b & 3;
+  if ((b & 64) != 0) {
+    if (release || low > 1) return Step::kSkip;  // wheel releases, sideways wheel
+    m.button = low == 0 ? MouseButton::kWheelUp : MouseButton::kWheelDown;
+    m.action = MouseAction::kPress;
+  } else {
+    constexpr MouseButton kButtons[] = {MouseButton::kLeft, MouseButton::kMiddle,
+                                        MouseButton::kRight, MouseButton::kNone};
+    m.button = kButtons[low];
+    if ((b & 32) != 0) {
+      m.action = m.button == MouseButton::kNone ? MouseAction::kMove : MouseAction::kDrag;
+    } else if (!sgr && low == 3) {
+      m.action = MouseAction::kRelease;
+      m.button = x10_pressed_;
+      x10_pressed_ = MouseButton::kNone;
+    } else {
+      if (m.button == MouseButton::kNone) return Step::kSkip;
+      m.action = release ? MouseAction::kRelease : MouseAction::kPress;
+      if (!sgr) x10_pressed_ = m.button;
+    }
+  }
+  event = Event::Mouse(m);
+  return Step::kEvent;
+}
+
+KeyDecoder::Step KeyDecoder::NextUtf8(std::string_view in, bool final, Event& event,
                                       size_t& used) const {
   const unsigned char lead = static_cast<unsigned char>(in[0]);
   size_t length = 0;
@@ -315,8 +373,8 @@ KeyDecoder::Step KeyDecoder::NextUtf8(std::string_view in, bool final, std::stri
   const auto& table = UnicodeToCp437();
   const auto it = table.find(cp);
   if (it == table.end()) return Step::kSkip;
-  key = std::string(1, static_cast<char>(it->second));
-  return Step::kKey;
+  event = Event::Key(std::string(1, static_cast<char>(it->second)));
+  return Step::kEvent;
 }
 
 bool KeyDecoder::IsProperPrefix(std::string_view bytes) const {

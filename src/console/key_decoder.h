@@ -1,17 +1,22 @@
-// Turns the bytes a terminal sends into the program's key texts: one
-// character, or NUL plus the IBM PC scan code (see keys.h).
+// Turns the bytes a terminal sends into events: keys as the program's key
+// texts (one character, or NUL plus the IBM PC scan code, see keys.h) and
+// xterm mouse reports (SGR mode 1006, and the older X10 form).
 //
-// One table holds the escape sequences of xterm, tmux/screen, rxvt and the
-// Linux console; a terminal's own terminfo strings can be added on top.
-// Escape sequences that are complete but unknown are swallowed whole, so a
-// key the program does not know never types letters. UTF-8 input becomes the
-// IBM PC character when the set has one and is dropped otherwise.
+// The escape sequences of xterm, tmux/screen, rxvt and the Linux console are
+// built from the key table (key_table.h); a terminal's own terminfo strings
+// can be added on top. Escape sequences that are complete but unknown are
+// swallowed whole, so a key the program does not know never types letters.
+// UTF-8 input becomes the IBM PC character when the set has one and is
+// dropped otherwise. Control characters stay what they are: only CR is
+// Enter, LF (Ctrl-J) is a control character like the others.
 #pragma once
 
 #include <map>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "console/events.h"
 
 namespace tnvx {
 
@@ -24,26 +29,29 @@ class KeyDecoder {
   void AddSequence(std::string bytes, std::string key);
 
   // Decodes what can be decided now; an incomplete sequence stays pending.
-  std::vector<std::string> Feed(std::string_view bytes);
+  std::vector<Event> Feed(std::string_view bytes);
   // Called when nothing more arrived within the escape delay: a lone Esc
   // becomes the Esc key, Esc plus one character its Alt key, anything else
   // incomplete is dropped.
-  std::vector<std::string> Flush();
+  std::vector<Event> Flush();
   bool Pending() const { return !buffer_.empty(); }
 
  private:
-  enum class Step { kNeedMore, kKey, kSkip };
-  void Decode(bool final, std::vector<std::string>& keys);
+  enum class Step { kNeedMore, kEvent, kSkip };
+  void Decode(bool final, std::vector<Event>& events);
   // Each looks at the unread bytes `in` and says how many it used.
-  Step Next(std::string_view in, bool final, std::string& key, size_t& used) const;
-  Step NextEscape(std::string_view in, bool final, std::string& key, size_t& used) const;
-  Step NextUtf8(std::string_view in, bool final, std::string& key, size_t& used) const;
+  Step Next(std::string_view in, bool final, Event& event, size_t& used);
+  Step NextEscape(std::string_view in, bool final, Event& event, size_t& used);
+  Step NextMouse(std::string_view in, bool final, Event& event, size_t& used);
+  Step NextUtf8(std::string_view in, bool final, Event& event, size_t& used) const;
   bool IsProperPrefix(std::string_view bytes) const;
   size_t LongestEntry(std::string_view bytes) const;
 
   std::map<std::string, std::string, std::less<>> table_;
   size_t longest_ = 0;
   std::string buffer_;
+  // The X10 form does not say which button was released.
+  MouseButton x10_pressed_ = MouseButton::kNone;
 };
 
 }  // namespace tnvx

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "console/events.h"
+
 namespace tnvx {
 
 namespace scan {
@@ -35,11 +37,32 @@ inline const std::string kTabKey = "\t";
 inline const std::string kBackspaceKey = "\b";
 
 // Key name <-> key text, for scripts: "Enter", "Esc", "F1", "ShiftF6",
-// "CtrlLeft", "AltC", "Up" ...
+// "CtrlLeft", "AltC", "Up" ... (the names of key_table.h).
 std::string KeyByName(std::string_view name);  // "" when unknown
 std::string NameOfKey(std::string_view key);   // "" when unnamed
-// A script: plain characters stand for themselves, {Name} for a named key,
-// "{{" for a literal "{". Throws std::invalid_argument on an unknown name.
+
+// Test scripts. Plain characters stand for themselves, "{{" for a literal
+// "{", {Name} for a named key. With numbers after the name:
+//   {Click R C}        left button pressed and released at row R, column C
+//   {DoubleClick R C}  two such clicks
+//   {Press R C} {Drag R C} {Release R C}   the left button by itself
+//   Right and Middle before any of these name the other buttons
+//   ({RightClick 1 1}, {MiddlePress 3 4}); Shift, Ctrl and Alt before that
+//   add modifiers ({CtrlRightClick 2 2})
+//   {WheelUp R C} {WheelDown R C}  one wheel step
+//   {Resize R} {Resize R C}        the terminal is now R rows (C columns, 80)
+//   {Pause MS}         MS milliseconds pass with nothing arriving
+// Throws std::invalid_argument on anything else.
+struct ScriptStep {
+  Event event;
+  int pause_ms = 0;  // > 0: a pause, and no event
+  bool IsPause() const { return pause_ms > 0; }
+};
+std::vector<ScriptStep> ParseScript(std::string_view script);
+// Keys only; a mouse event, resize or pause in the script is refused.
 std::vector<std::string> ParseKeyScript(std::string_view script);
+// The event in script notation ("a", "{F1}", "{RightPress 3 4}"), for
+// test messages.
+std::string DescribeEvent(const Event& event);
 
 }  // namespace tnvx

@@ -35,11 +35,10 @@ TEST_P(InputFieldTable, EditsAsExpected) {
   Console con(term);
   term.Keys(c.keys);
   std::string text = c.text;
-  con.Locate(10, 20);
   int exit_code = -1;
   bool returned = true;
   try {
-    exit_code = InputField(con, text, c.max_length, c.digits_only, c.capitals, 112);
+    exit_code = InputField(con, text, Field{10, 20, c.max_length, c.digits_only, c.capitals, 112});
   } catch (const ScriptExhausted&) {
     returned = false;
   }
@@ -91,6 +90,8 @@ const FieldCase kCases[] = {
     {"other extended keys ignored", "", 8, false, false, "{F3}{F10}{PgUp}a{Enter}", true, "a", 0,
      ""},
     {"control characters ignored", "", 8, false, false, "\x01\x7a{Enter}", true, "z", 0, ""},
+    {"Ctrl-J is no Enter", "", 8, false, false, "ab\n", false, "", 0, ""},
+    {"Ctrl-J is ignored", "", 8, false, false, "a\nb{Enter}", true, "ab", 0, ""},
     {"Backspace", "ABC", 8, false, false, "{End}{BS}{Enter}", true, "AB", 0, ""},
     {"Backspace in the first cell does nothing", "ABC", 8, false, false, "{BS}{Enter}", true, "ABC",
      0, ""},
@@ -121,13 +122,26 @@ const FieldCase kCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Keys, InputFieldTable, ::testing::ValuesIn(kCases));
 
+// The positional form edits at the cursor, as the Field form does at the
+// field's position.
+TEST(InputFieldDrawing, PositionalFormEditsAtTheCursor) {
+  VirtualTerminal term;
+  Console con(term);
+  con.Locate(7, 3);
+  term.Keys("ab{Enter}");
+  std::string text;
+  EXPECT_EQ(InputField(con, text, 5, false, true, 112), kInputAccepted);
+  EXPECT_EQ(text, "AB");
+  EXPECT_EQ(con.RowBytes(7).substr(2, 5), "AB   ");
+  EXPECT_EQ(con.At(7, 3).attr, 112);
+}
+
 TEST(InputFieldDrawing, DrawsThePaddedFieldAndHidesTheCursorAfter) {
   VirtualTerminal term;
   Console con(term);
-  con.Locate(5, 10);
   term.Keys("{End}Z{Enter}");
   std::string text = "AB";
-  InputField(con, text, 6, false, false, 112);
+  InputField(con, text, Field{5, 10, 6});
   EXPECT_EQ(con.RowBytes(5).substr(9, 7), "ABZ    ");
   for (int c = 10; c <= 15; ++c) EXPECT_EQ(con.At(5, c).attr, 112);
   EXPECT_EQ(con.At(5, 16).attr, 7);
@@ -137,10 +151,9 @@ TEST(InputFieldDrawing, DrawsThePaddedFieldAndHidesTheCursorAfter) {
 TEST(InputFieldDrawing, FunctionKeyLeavesTheCursorVisible) {
   VirtualTerminal term;
   Console con(term);
-  con.Locate(5, 10);
   term.Keys("{F2}");
   std::string text;
-  InputField(con, text, 6, false, false, 112);
+  InputField(con, text, Field{5, 10, 6});
   EXPECT_TRUE(con.cursor.visible);
 }
 
@@ -152,27 +165,25 @@ TEST(InputFieldDrawing, TooLongTextDrawsNothing) {
   con.ShowCursor(true);
   std::string text = "TOOLONG";
   const Screen before = con;
-  InputField(con, text, 3, false, false, 112);
-  for (int c = 1; c <= 80; ++c) EXPECT_EQ(con.At(5, c), before.At(5, c));
+  InputField(con, text, Field{12, 40, 3});
+  for (int c = 1; c <= 80; ++c) EXPECT_EQ(con.At(12, c), before.At(12, c));
   EXPECT_EQ(con.cursor, before.cursor);
 }
 
 TEST(InputFieldDrawing, CursorShapesFollowTheMode) {
   VirtualTerminal colour_term;
   Console con(colour_term);
-  con.Locate(1, 1);
   colour_term.Keys("{F1}");
   std::string text = "AB";  // pre-filled: insert mode
-  InputField(con, text, 4, false, false, 112);
+  InputField(con, text, Field{1, 1, 4});
   EXPECT_EQ(con.cursor.start, 0);
   EXPECT_EQ(con.cursor.end, 7);
 
   VirtualTerminal mono_term(25, 80, 2);
   Console mono(mono_term);
-  mono.Locate(1, 1);
   mono_term.Keys("{F1}");
   std::string empty;  // empty: overwrite mode
-  InputField(mono, empty, 4, false, false, 112);
+  InputField(mono, empty, Field{1, 1, 4});
   EXPECT_EQ(mono.cursor.start, 12);
   EXPECT_EQ(mono.cursor.end, 13);
 }

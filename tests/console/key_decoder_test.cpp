@@ -12,13 +12,20 @@ namespace {
 
 using Keys = std::vector<std::string>;
 
+// Keys as their key texts, other events in script notation.
+Keys Texts(const std::vector<Event>& events) {
+  Keys keys;
+  for (const Event& e : events) keys.push_back(e.IsKey() ? e.key : DescribeEvent(e));
+  return keys;
+}
+
 // Feeds each chunk in turn, then flushes as the escape timeout would.
 Keys Decode(const std::vector<std::string>& chunks) {
   KeyDecoder decoder;
   Keys keys;
   for (const std::string& chunk : chunks)
-    for (std::string& k : decoder.Feed(chunk)) keys.push_back(std::move(k));
-  for (std::string& k : decoder.Flush()) keys.push_back(std::move(k));
+    for (std::string& k : Texts(decoder.Feed(chunk))) keys.push_back(std::move(k));
+  for (std::string& k : Texts(decoder.Flush())) keys.push_back(std::move(k));
   EXPECT_FALSE(decoder.Pending());
   return keys;
 }
@@ -33,7 +40,7 @@ TEST(KeyDecoderTest, DecodesTable) {
   const std::vector<Case> cases = {
       {"plain text", {"aZ9 "}, {"a", "Z", "9", " "}},
       {"backspace DEL and BS", {"\x7f\b"}, {kBackspaceKey, kBackspaceKey}},
-      {"enter CR and LF", {"\r\n"}, {kEnterKey, kEnterKey}},
+      {"enter is CR; LF (Ctrl-J) is a control character", {"\r\n"}, {kEnterKey, "\n"}},
       {"tab and other controls", {"\t\x03\x1a"}, {kTabKey, "\x03", "\x1a"}},
       {"arrows normal and application",
        {"\x1b[A\x1bOB\x1b[C\x1bOD"},
@@ -98,7 +105,6 @@ TEST(KeyDecoderTest, DecodesTable) {
       {"unknown SS3 swallowed", {"\x1bOxc"}, {"c"}},
       {"unknown linux form swallowed", {"\x1b[[Zd"}, {"d"}},
       {"ctrl-shift F1 has no code: swallowed", {"\x1b[1;6Pe"}, {"e"}},
-      {"mouse report swallowed", {"\x1b[<0;12;5M"}, {}},
       {"cut-short sequence dropped at timeout", {"\x1b[1;5"}, {}},
       {"broken sequence keeps the next key", {"\x1b[1\r"}, {kEnterKey}},
       {"utf-8 in the PC set", {"\xc3\xa9\xe2\x94\x80\xc3\x9f"}, {"\x82", "\xc4", "\xe1"}},
@@ -117,12 +123,49 @@ TEST(KeyDecoderTest, DecodesTable) {
   for (const Case& c : cases) EXPECT_EQ(Decode(c.chunks), c.expected) << c.what;
 }
 
+// Mouse reports come out in script notation (see keys.h).
+TEST(KeyDecoderTest, DecodesMouseReports) {
+  const std::vector<Case> cases = {
+      {"sgr left press and release",
+       {"\x1b[<0;12;5M\x1b[<0;12;5m"},
+       {"{Press 5 12}", "{Release 5 12}"}},
+      {"sgr middle and right",
+       {"\x1b[<1;1;1M\x1b[<2;80;25m"},
+       {"{MiddlePress 1 1}", "{RightRelease 25 80}"}},
+      {"sgr drag with the left and the right button",
+       {"\x1b[<32;13;5M\x1b[<34;3;4M"},
+       {"{Drag 5 13}", "{RightDrag 4 3}"}},
+      {"sgr motion without a button", {"\x1b[<35;7;8M"}, {"{Move 8 7}"}},
+      {"sgr wheel", {"\x1b[<64;3;7M\x1b[<65;3;7M"}, {"{WheelUp 7 3}", "{WheelDown 7 3}"}},
+      {"sgr modifiers",
+       {"\x1b[<4;2;2M\x1b[<8;2;2M\x1b[<18;2;2M"},
+       {"{ShiftPress 2 2}", "{AltPress 2 2}", "{CtrlRightPress 2 2}"}},
+      {"sgr beyond column 223", {"\x1b[<0;300;60M"}, {"{Press 60 300}"}},
+      {"sgr split anywhere", {"\x1b[", "<0;1", "2;", "5", "M", "x"}, {"{Press 5 12}", "x"}},
+      {"sideways wheel and extra buttons skipped", {"\x1b[<66;1;1M\x1b[<128;1;1Ma"}, {"a"}},
+      {"sgr report with a missing number skipped", {"\x1b[<0;5M\x1b[<;;M\x1b[<0;0;1Mb"}, {"b"}},
+      {"sgr report cut short dropped at timeout", {"\x1b[<0;12"}, {}},
+      {"x10 press, drag and release",
+       {"\x1b[M +%\x1b[M@,%\x1b[M#,%"},
+       {"{Press 5 11}", "{Drag 5 12}", "{Release 5 12}"}},
+      {"x10 right press then release",
+       {"\x1b[M\"!!\x1b[M#!!"},
+       {"{RightPress 1 1}", "{RightRelease 1 1}"}},
+      {"x10 wheel", {"\x1b[Ma!!"}, {"{WheelDown 1 1}"}},
+      {"x10 split", {"\x1b[M", " ", "+", "%"}, {"{Press 5 11}"}},
+      {"keys around a report",
+       {"a\x1b[<0;1;1Mb\x1bOP"},
+       {"a", "{Press 1 1}", "b", ExtKey(scan::kF1)}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Decode(c.chunks), c.expected) << c.what;
+}
+
 TEST(KeyDecoderTest, WaitsForTheRestOfASequence) {
   KeyDecoder decoder;
   EXPECT_TRUE(decoder.Feed("\x1b").empty());
   EXPECT_TRUE(decoder.Pending());
   EXPECT_TRUE(decoder.Feed("[1;5").empty());
-  EXPECT_EQ(decoder.Feed("Fz"), (Keys{ExtKey(scan::kCtrlEnd), "z"}));
+  EXPECT_EQ(Texts(decoder.Feed("Fz")), (Keys{ExtKey(scan::kCtrlEnd), "z"}));
   EXPECT_FALSE(decoder.Pending());
   EXPECT_TRUE(decoder.Flush().empty());
 }
@@ -133,9 +176,10 @@ TEST(KeyDecoderTest, AddedSequencesWinAndPlainBytesAreRefused) {
   decoder.AddSequence("\x1b[200~", ExtKey(scan::kF8));
   decoder.AddSequence("a", ExtKey(scan::kF9));
   decoder.AddSequence("\x1b", ExtKey(scan::kF9));
-  EXPECT_EQ(decoder.Feed("\x1b[1~\x1b[200~a"), (Keys{ExtKey(scan::kF3), ExtKey(scan::kF8), "a"}));
-  EXPECT_EQ(decoder.Feed("\x1b"), Keys{});
-  EXPECT_EQ(decoder.Flush(), Keys{kEscKey});
+  EXPECT_EQ(Texts(decoder.Feed("\x1b[1~\x1b[200~a")),
+            (Keys{ExtKey(scan::kF3), ExtKey(scan::kF8), "a"}));
+  EXPECT_EQ(Texts(decoder.Feed("\x1b")), Keys{});
+  EXPECT_EQ(Texts(decoder.Flush()), Keys{kEscKey});
 }
 
 }  // namespace

@@ -124,13 +124,5 @@ TEST(ScreenPrimitives, CursorConsolePrintAdvances) {
   EXPECT_EQ(s.At(3, 1).attr, 11);
 }
 
-TEST(KeyScript, ParsesNamesAndLiterals) {
-  const auto keys = ParseKeyScript("ab{Enter}{F1}{{{ShiftF6}");
-  const std::vector<std::string> expected = {"a", "b", "\r", ExtKey(59), "{", ExtKey(89)};
-  EXPECT_EQ(keys, expected);
-  EXPECT_THROW(ParseKeyScript("{Nope}"), std::invalid_argument);
-  EXPECT_EQ(NameOfKey(ExtKey(scan::kCtrlEnd)), "CtrlEnd");
-}
-
 }  // namespace
 }  // namespace tnvx

@@ -1,0 +1,114 @@
+// The key table, key names and test scripts.
+#include "console/keys.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "console/key_table.h"
+
+namespace tnvx {
+namespace {
+
+TEST(KeyTable, NamesAndKeyTextsAreUnique) {
+  std::set<std::string_view> names;
+  std::set<std::string> texts;
+  for (const KeyInfo& k : KeyTable()) {
+    EXPECT_TRUE(names.insert(k.name).second) << k.name;
+    EXPECT_TRUE(texts.insert(k.Text()).second) << k.name;
+    EXPECT_EQ(FindKeyNamed(k.name), &k);
+    EXPECT_EQ(FindKeyText(k.Text()), &k);
+    EXPECT_EQ(FindKey(k.base, k.mod), &k) << k.name;
+    EXPECT_EQ(KeyByName(k.name), k.Text());
+    EXPECT_EQ(NameOfKey(k.Text()), k.name);
+  }
+}
+
+TEST(KeyTable, FieldNamesAndCommandKeys) {
+  struct Row {
+    std::string key;
+    std::string field_name;
+    bool command;
+  };
+  const std::vector<Row> rows = {
+      {ExtKey(scan::kF1), "F1", false},
+      {ExtKey(scan::kCtrlF1), "Ctrl-F1", true},
+      {ExtKey(scan::kF2), "F2", true},
+      {ExtKey(scan::kF5), "F5", true},
+      {ExtKey(scan::kAltF5), "Alt-F5", true},
+      {ExtKey(scan::kF6), "F6", true},
+      {ExtKey(scan::kShiftF6), "Shft-F6", true},
+      {ExtKey(scan::kF7), "F7", true},
+      {ExtKey(scan::kF9), "F9", true},
+      {ExtKey(scan::kShiftF9), "Shft-F9", false},
+      {ExtKey(scan::kShiftF10), "Shft-F10", false},
+  };
+  int with_field_name = 0;
+  int commands = 0;
+  for (const KeyInfo& k : KeyTable()) {
+    with_field_name += !k.field_name.empty();
+    commands += k.command;
+  }
+  EXPECT_EQ(with_field_name, static_cast<int>(rows.size()));
+  EXPECT_EQ(commands, 8);
+  for (const Row& r : rows) {
+    EXPECT_EQ(FieldKeyName(r.key), r.field_name);
+    EXPECT_EQ(IsCommandKeyName(r.field_name), r.command) << r.field_name;
+  }
+  for (const std::string& other : {ExtKey(scan::kF3), ExtKey(scan::kF10), ExtKey(scan::kAltC),
+                                   std::string("a"), kEnterKey, std::string()})
+    EXPECT_EQ(FieldKeyName(other), "") << NameOfKey(other);
+  for (const char* not_command : {"", "F1", "F3", "Shft-F9", "f2", "Ctrl-F2"})
+    EXPECT_FALSE(IsCommandKeyName(not_command)) << not_command;
+}
+
+TEST(KeyScript, ParsesNamesAndLiterals) {
+  const auto keys = ParseKeyScript("ab{Enter}{F1}{{{ShiftF6}\n");
+  const std::vector<std::string> expected = {"a", "b", "\r", ExtKey(59), "{", ExtKey(89), "\n"};
+  EXPECT_EQ(keys, expected);
+  EXPECT_EQ(NameOfKey(ExtKey(scan::kCtrlEnd)), "CtrlEnd");
+  for (const char* bad : {"{Nope}", "{F1", "{Click 1 1}"})
+    EXPECT_THROW(ParseKeyScript(bad), std::invalid_argument) << bad;
+}
+
+std::vector<std::string> Described(std::string_view script) {
+  std::vector<std::string> out;
+  for (const ScriptStep& step : ParseScript(script))
+    out.push_back(step.IsPause() ? "pause " + std::to_string(step.pause_ms)
+                                 : DescribeEvent(step.event));
+  return out;
+}
+
+TEST(KeyScript, MouseResizeAndPause) {
+  using V = std::vector<std::string>;
+  EXPECT_EQ(Described("{Click 5 10}"), (V{"{Press 5 10}", "{Release 5 10}"}));
+  EXPECT_EQ(Described("{RightClick 1 1}"), (V{"{RightPress 1 1}", "{RightRelease 1 1}"}));
+  EXPECT_EQ(Described("{DoubleClick 2 3}"),
+            (V{"{Press 2 3}", "{Release 2 3}", "{Press 2 3}", "{Release 2 3}"}));
+  EXPECT_EQ(Described("{MiddlePress 4 4}{Drag 4 5}{Release 4 6}"),
+            (V{"{MiddlePress 4 4}", "{Drag 4 5}", "{Release 4 6}"}));
+  EXPECT_EQ(Described("{CtrlShiftRightClick  7 8 }"),
+            (V{"{ShiftCtrlRightPress 7 8}", "{ShiftCtrlRightRelease 7 8}"}));
+  EXPECT_EQ(Described("{WheelDown 7 3}{WheelUp 1 2}{Move 3 3}"),
+            (V{"{WheelDown 7 3}", "{WheelUp 1 2}", "{Move 3 3}"}));
+  EXPECT_EQ(Described("{Resize 50}{Resize 43 100}{Pause 250}x"),
+            (V{"{Resize 50 80}", "{Resize 43 100}", "pause 250", "x"}));
+  for (const char* bad : {"{Click 5}", "{Click 5 x}", "{Click 5 -1}", "{Tap 1 1}", "{Pause 0}",
+                          "{Pause}", "{Resize}", "{Resize 1 2 3}", "{RightWheelUp 1 1}"})
+    EXPECT_THROW(ParseScript(bad), std::invalid_argument) << bad;
+}
+
+TEST(KeyScript, DescribedEventsParseBackToThemselves) {
+  for (const char* script : {"{ShiftCtrlAltMiddleDrag 9 9}", "{AltWheelUp 2 2}", "{F10}",
+                             "{Resize 25 80}", "{RightPress 12 40}", "{{", "z"}) {
+    const std::vector<ScriptStep> steps = ParseScript(script);
+    ASSERT_EQ(steps.size(), 1u) << script;
+    EXPECT_EQ(DescribeEvent(steps[0].event), script);
+    EXPECT_EQ(ParseScript(DescribeEvent(steps[0].event))[0].event, steps[0].event);
+  }
+}
+
+}  // namespace
+}  // namespace tnvx
