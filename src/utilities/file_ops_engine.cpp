@@ -7,11 +7,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 
 #include "console/files.h"
 
 namespace tnvx {
 namespace {
+
+RoomHook g_room_hook;
 
 constexpr int kCopyBlock = 256 * 1024;
 constexpr mode_t kPermissionBits = 0777;
@@ -79,8 +82,13 @@ DriveState TestDrive(std::string_view directory, bool write_test) {
   return writable ? DriveState::kReady : DriveState::kWriteProtected;
 }
 
+void SetRoomHook(RoomHook hook) {
+  g_room_hook = std::move(hook);
+}
+
 bool ReadRoom(std::string_view directory, Room& room) {
   SetDosError(0);
+  if (g_room_hook) return g_room_hook(directory, room);
   const std::string dir = ResolveName(directory.empty() ? "." : directory);
   struct statvfs vfs;
   if (::statvfs(dir.empty() ? "." : dir.c_str(), &vfs) != 0) {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,9 @@ struct Room {
 };
 // The room of the file system that holds `directory`; false + error number.
 bool ReadRoom(std::string_view directory, Room& room);
+// Tests: when set, ReadRoom asks the hook instead of the file system.
+using RoomHook = std::function<bool(std::string_view directory, Room& room)>;
+void SetRoomHook(RoomHook hook);  // empty hook clears it
 // A file of `size` bytes takes whole blocks; an empty file takes none.
 int64_t RoomNeeded(int64_t size, int64_t block);
 
