@@ -7,8 +7,22 @@
 #include "console/curses_terminal.h"
 #include "console/files.h"
 #include "console/text.h"
+#include "filters/capture_filters.h"
 #include "shell/app.h"
+#include "shell/defaults.h"
 #include "shell/main_menu.h"
+
+namespace {
+
+// What each menu choice runs; the menus themselves know no operation.
+constexpr tnvx::MenuEntry kOperations[] = {
+    {tnvx::Menu::kFilter, '1', tnvx::FilterAllTypes},
+    {tnvx::Menu::kFilter, '2', tnvx::FilterSpecifiedTypes},
+    {tnvx::Menu::kFilter, '3', tnvx::FilterSeparateFiles},
+    {tnvx::Menu::kMain, 'D', tnvx::SetUpDefaults},
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
   bool force_monochrome = false;
@@ -22,7 +36,7 @@ int main(int argc, char** argv) {
     console.MouseReset();
     tnvx::BuildColourSet(app, force_monochrome);
     app.install_dir = tnvx::InstallationDirectory();
-    tnvx::RunMainProgram(app);
+    tnvx::RunMainProgram(app, kOperations);
     terminal.EndShowing(console, tnvx::kClosingLastRow, tnvx::kClosingBlankLines);
   } catch (const std::exception& e) {
     std::cerr << "tnvx: " << e.what() << '\n';

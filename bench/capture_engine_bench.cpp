@@ -1,100 +1,109 @@
-// Throughput of the capture filter on a generated capture of about 20 MB.
+// The capture engine alone, on a realistic capture held in memory, against a
+// plain copy of the same bytes (speed_vs_copy: 1.0 is as fast as memcpy into
+// a buffer). The output is checked once against the expected record files.
 #include <benchmark/benchmark.h>
 
-#include <fstream>
-#include <istream>
-#include <ostream>
-#include <streambuf>
+#include <chrono>
+#include <cstring>
 #include <string>
+#include <vector>
 
+#include "bench_files.h"
+#include "capture_sample.h"
+#include "console/file_streams.h"
 #include "filters/capture_engine.h"
 
 namespace {
 
-// A session-like mix: prompts, messages, tagged records of every type, empty lines, noise.
-const std::string& Capture() {
-  static const std::string capture = [] {
-    constexpr size_t kTarget = 20u * 1024 * 1024;
-    const char* const types = "LMSFK";
-    std::string text = "Welcome to the service\r\n\r\n";
-    for (int n = 1; text.size() < kTarget; ++n) {
-      if (n % 10 == 1) {
-        text += "? t " + std::to_string(n) + "/L/1-10\r\n";
-        text += ">>> Display started\r\n";
-      }
-      text += " " + std::to_string(n % 90) + "/" + types[n % 5] + "/" + std::to_string(n) + "\r\n";
-      text += "TI- A study of library automation in small regional collections, part " +
-              std::to_string(n) + "\r\n";
-      text += "AU- Doe, Jane; Roe, Richard; Kowalski, Anna\r\n";
-      text += "SO- Journal of Imaginary Information Science, vol. 12, no. 3, pp. 45-67\r\n";
-      text += "\r\n";
-      text +=
-          "AB- Surveys caf\xe9 catalogues\tand reading rooms; describes the circulation, "
-          "acquisition and cataloguing modules and the staff training that followed.\r\n";
-      text += "DE- library automation; online catalogues; regional libraries\r\n\r\n\r\n";
-    }
-    return text;
+using namespace tnvx;
+
+const bench::CaptureSample& Sample() {
+  static const bench::CaptureSample sample = bench::MakeCaptureSample(bench::SampleBytes() / 4);
+  return sample;
+}
+
+double CopySeconds() {
+  static const double seconds = [] {
+    const std::string& bytes = Sample().capture;
+    std::vector<char> to(bytes.size());
+    return bench::BestSeconds(5, [&] {
+      std::memcpy(to.data(), bytes.data(), bytes.size());
+      benchmark::DoNotOptimize(to.data());
+    });
   }();
-  return capture;
+  return seconds;
 }
 
-// Reads straight from the prepared bytes, so each iteration pays for the filter only.
-class ViewBuffer : public std::streambuf {
+// Keeps what is written, so the output can be checked after the loop.
+class KeepingSink final : public ByteSink {
  public:
-  explicit ViewBuffer(const std::string& bytes) {
-    char* begin = const_cast<char*>(bytes.data());
-    setg(begin, begin, begin + bytes.size());
+  bool Write(std::string_view bytes) override {
+    bytes_.append(bytes);
+    return true;
   }
+  int Error() const override { return 0; }
+  void Clear() { bytes_.clear(); }
+  const std::string& bytes() const { return bytes_; }
+
+ private:
+  std::string bytes_;
 };
 
-// Counts what the filter writes and keeps nothing.
-class CountingSink : public std::streambuf {
- public:
-  std::streamsize written = 0;
-
- protected:
-  std::streamsize xsputn(const char*, std::streamsize count) override {
-    written += count;
-    return count;
-  }
-  int_type overflow(int_type ch) override {
-    ++written;
-    return ch;
-  }
-};
-
-void BM_CaptureFilterAllTypes(benchmark::State& state) {
-  const std::string& capture = Capture();
+template <typename Run>
+void Measure(benchmark::State& state, Run&& run, bool (*check)(std::vector<KeepingSink>&),
+             size_t outputs) {
+  const std::string& capture = Sample().capture;
+  std::vector<KeepingSink> sinks(outputs);
+  for (auto& s : sinks) s.Clear();
+  const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
-    ViewBuffer in_buffer(capture);
-    std::istream in(&in_buffer);
-    CountingSink sink;
-    std::ostream out(&sink);
-    const tnvx::CaptureCounters counters = tnvx::RunCaptureFilter(
-        in, {}, {&out}, tnvx::Numbering::Shared,
-        [](const tnvx::CaptureCounters& c) { benchmark::DoNotOptimize(c.line_number); });
-    benchmark::DoNotOptimize(counters.records_saved);
-    benchmark::DoNotOptimize(sink.written);
+    for (auto& s : sinks) s.Clear();
+    run(sinks);
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * capture.size()));
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(capture.size()));
+  if (!check(sinks)) {
+    state.SkipWithError("the output differs from the expected record file");
+    return;
+  }
+  state.counters["speed_vs_copy"] =
+      CopySeconds() / (took.count() / static_cast<double>(state.iterations()));
 }
-BENCHMARK(BM_CaptureFilterAllTypes)->Unit(benchmark::kMillisecond);
 
-void BM_CaptureFilterSeparateFilesToDisk(benchmark::State& state) {
-  const std::string& capture = Capture();
-  const tnvx::CaptureChoice choice{false, {{"L", 1}, {"S", 2}, {"K", 3}}};
-  for (auto _ : state) {
-    ViewBuffer in_buffer(capture);
-    std::istream in(&in_buffer);
-    std::ofstream long_file("/dev/null", std::ios::binary);
-    std::ofstream short_file("/dev/null", std::ios::binary);
-    std::ofstream key_file("/dev/null", std::ios::binary);
-    const tnvx::CaptureCounters counters = tnvx::RunCaptureFilter(
-        in, choice, {&long_file, &short_file, &key_file}, tnvx::Numbering::PerOutput, {});
-    benchmark::DoNotOptimize(counters.records_saved);
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * capture.size()));
+void BM_CaptureEngineAllTypes(benchmark::State& state) {
+  Measure(
+      state,
+      [](std::vector<KeepingSink>& sinks) {
+        MemoryLineSource in(Sample().capture);
+        ByteSink* outputs[] = {&sinks[0]};
+        const CaptureCounters c = RunCaptureFilter(in, {}, outputs, Numbering::Shared,
+                                                   [](const CaptureCounters& counters) {
+                                                     benchmark::DoNotOptimize(counters.line_number);
+                                                   });
+        benchmark::DoNotOptimize(c.records_saved);
+      },
+      [](std::vector<KeepingSink>& sinks) { return sinks[0].bytes() == Sample().all_types; }, 1);
 }
-BENCHMARK(BM_CaptureFilterSeparateFilesToDisk)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CaptureEngineAllTypes)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_CaptureEngineSeparateOutputs(benchmark::State& state) {
+  const CaptureChoice choice{false, {{"L", 1}, {"S", 2}, {"K", 3}}};
+  Measure(
+      state,
+      [&choice](std::vector<KeepingSink>& sinks) {
+        MemoryLineSource in(Sample().capture);
+        ByteSink* outputs[] = {&sinks[0], &sinks[1], &sinks[2]};
+        const CaptureCounters c = RunCaptureFilter(in, choice, outputs, Numbering::PerOutput, {});
+        benchmark::DoNotOptimize(c.records_saved);
+      },
+      [](std::vector<KeepingSink>& sinks) {
+        for (size_t k = 0; k < 3; ++k)
+          if (sinks[k].bytes() != Sample().separate[k]) return false;
+        return true;
+      },
+      3);
+}
+BENCHMARK(BM_CaptureEngineSeparateOutputs)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

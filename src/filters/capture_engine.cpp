@@ -2,34 +2,54 @@
 
 #include <algorithm>
 #include <array>
-#include <istream>
-#include <ostream>
+#include <charconv>
+#include <cstring>
+#include <memory>
 #include <stdexcept>
 
 namespace tnvx {
 namespace {
 
-constexpr char kCtrlZ = 26;
 constexpr std::string_view kTypeLetters = "LMSKF";
 constexpr std::string_view kLineEnd = "\r\n";
+// Lines are cleaned into a buffer of this size, piece by piece, on their way
+// out, so a line of any length is held only once (by the reader).
+constexpr size_t kPiece = 64 * 1024;
 
-bool IsDigit(char ch) {
+constexpr char Clean(char raw) {
+  const auto byte = static_cast<unsigned char>(static_cast<unsigned char>(raw) & 0x7F);
+  return byte < 32 ? ' ' : static_cast<char>(byte);
+}
+
+constexpr bool IsDigit(char ch) {
   return ch >= '0' && ch <= '9';
 }
 
-bool AllDigits(std::string_view text) {
-  return !text.empty() && std::all_of(text.begin(), text.end(), IsDigit);
-}
+// The header test over a line whose i-th cleaned byte is at(i), n bytes long,
+// with `slashes` slashes of which the first stands at `first`.
+template <typename At>
+std::optional<char> ParseHeader(size_t n, const At& at, int slashes, size_t first) {
+  // Exactly one leading blank; a '?' right after it makes the line a prompt instead.
+  if (slashes != 2 || n < 2 || at(0) != ' ' || at(1) == ' ' || at(1) == '?') return std::nullopt;
+  if (first > 3) return std::nullopt;
+  const size_t second = first + 2;
+  if (second >= n || at(second) != '/') return std::nullopt;
+  const char letter = at(first + 1);
+  if (kTypeLetters.find(letter) == std::string_view::npos) return std::nullopt;
 
-// Writes to the output that holds the open record. Stream state is the caller's to check.
-void WriteLine(std::ostream& out, std::string_view text) {
-  out.write(text.data(), static_cast<std::streamsize>(text.size()));
-  out.write(kLineEnd.data(), static_cast<std::streamsize>(kLineEnd.size()));
-}
-
-void WriteRecordHeader(std::ostream& out, int64_t number) {
-  // The number is always positive, so it is written without sign; one blank follows it.
-  WriteLine(out, "Record - " + std::to_string(number) + " ");
+  // The item field: blanks, digits, and either blanks only or exactly five
+  // blanks before further text (which holds no '/', as both are counted).
+  size_t i = second + 1;
+  while (i < n && at(i) == ' ') ++i;
+  const size_t digits = i;
+  while (i < n && IsDigit(at(i))) ++i;
+  if (i == digits) return std::nullopt;
+  if (i == n) return letter;
+  if (at(i) != ' ') return std::nullopt;
+  const size_t blanks = i;
+  while (i < n && at(i) == ' ') ++i;
+  if (i == n) return letter;  // trailing blanks only
+  return i - blanks == 5 ? std::optional<char>(letter) : std::nullopt;
 }
 
 // Where each type letter goes: slot index (-1 under the all-types choice) and 0-based output,
@@ -40,8 +60,9 @@ struct Route {
 };
 
 std::array<Route, 128> BuildRoutes(const CaptureChoice& choice,
-                                   const std::vector<std::ostream*>& outputs) {
+                                   std::span<ByteSink* const> outputs) {
   std::array<Route, 128> routes{};
+  if (outputs.empty()) throw std::invalid_argument("capture filter: no output");
   for (char letter : kTypeLetters) {
     Route& route = routes[static_cast<unsigned char>(letter)];
     if (choice.all_types) {
@@ -65,46 +86,106 @@ std::array<Route, 128> BuildRoutes(const CaptureChoice& choice,
   return routes;
 }
 
-}  // namespace
-
-void CleanCaptureLineInPlace(std::string& line) {
-  for (char& ch : line) {
-    unsigned char byte = static_cast<unsigned char>(ch) & 0x7F;
-    if (byte < 32) byte = 32;
-    ch = static_cast<char>(byte);
+// Cleans `n` bytes from `raw` into `dst`. Eight bytes at a time while they
+// are all printable ASCII (the usual case), byte by byte otherwise.
+void CleanBytes(const char* raw, size_t n, char* dst) {
+  constexpr uint64_t kHigh = 0x8080808080808080ull;
+  constexpr uint64_t kBlanks = 0x2020202020202020ull;
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, raw + i, 8);
+    // A byte with bit 7 set, or one below 32 (its subtraction borrows).
+    if (((word | (word - kBlanks)) & kHigh) == 0) {
+      std::memcpy(dst + i, &word, 8);
+      continue;
+    }
+    for (size_t j = i; j < i + 8; ++j) dst[j] = Clean(raw[j]);
   }
+  for (; i < n; ++i) dst[i] = Clean(raw[i]);
 }
+
+// Collects what goes to one output and hands it on in large pieces, so a
+// line costs no call of the output of its own.
+class OutputBuffer {
+ public:
+  explicit OutputBuffer(ByteSink* sink)
+      : sink_(sink), bytes_(std::make_unique_for_overwrite<char[]>(kCapacity)) {}
+
+  // Each returns false once the output failed.
+  bool Line(std::string_view raw) {
+    if (raw.size() > kPiece) return LongLine(raw);
+    char* dst = Grow(raw.size() + kLineEnd.size());
+    CleanBytes(raw.data(), raw.size(), dst);
+    std::memcpy(dst + raw.size(), kLineEnd.data(), kLineEnd.size());
+    return Due();
+  }
+  bool Empty() {
+    std::memcpy(Grow(kLineEnd.size()), kLineEnd.data(), kLineEnd.size());
+    return Due();
+  }
+  bool Header(int64_t number) {
+    // "Record - 12 " and the line end; the number is always positive.
+    constexpr std::string_view kHead = "Record - ";
+    char* dst = Grow(kHead.size() + 24);
+    std::memcpy(dst, kHead.data(), kHead.size());
+    char* end = std::to_chars(dst + kHead.size(), dst + kHead.size() + 20, number).ptr;
+    std::memcpy(end, " \r\n", 3);
+    size_ = static_cast<size_t>(end + 3 - bytes_.get());
+    return Due();
+  }
+  bool Flush() {
+    if (size_ == 0 || failed_) return !failed_;
+    failed_ = !sink_->Write(std::string_view(bytes_.get(), size_));
+    size_ = 0;
+    return !failed_;
+  }
+
+ private:
+  // Less than a piece is held between calls; one call adds at most a piece
+  // and a header line's worth.
+  static constexpr size_t kCapacity = 2 * kPiece + 64;
+
+  char* Grow(size_t n) {
+    char* at = bytes_.get() + size_;
+    size_ += n;
+    return at;
+  }
+  bool Due() { return size_ < kPiece || Flush(); }
+  // A line longer than a piece goes out piece by piece.
+  bool LongLine(std::string_view raw) {
+    while (!raw.empty()) {
+      const size_t n = std::min(raw.size(), kPiece);
+      CleanBytes(raw.data(), n, Grow(n));
+      if (!Flush()) return false;
+      raw.remove_prefix(n);
+    }
+    return Empty();
+  }
+
+  ByteSink* sink_;
+  std::unique_ptr<char[]> bytes_;
+  size_t size_ = 0;
+  bool failed_ = false;
+};
+
+}  // namespace
 
 std::string CleanCaptureLine(std::string_view line) {
   std::string cleaned(line);
-  CleanCaptureLineInPlace(cleaned);
+  for (char& ch : cleaned) ch = Clean(ch);
   return cleaned;
 }
 
 std::optional<char> ParseCaptureHeader(std::string_view cleaned) {
-  // Exactly one leading blank; a '?' right after it makes the line a prompt instead.
-  if (cleaned.size() < 2 || cleaned[0] != ' ' || cleaned[1] == ' ' || cleaned[1] == '?') {
-    return std::nullopt;
+  int slashes = 0;
+  size_t first = std::string_view::npos;
+  for (size_t i = 0; i < cleaned.size(); ++i) {
+    if (cleaned[i] != '/') continue;
+    if (slashes++ == 0) first = i;
   }
-  const size_t first = cleaned.find('/');
-  if (first == std::string_view::npos || first > 3) return std::nullopt;
-  const size_t second = first + 2;
-  if (second >= cleaned.size() || cleaned[second] != '/') return std::nullopt;
-  if (cleaned.find('/', second + 1) != std::string_view::npos) return std::nullopt;
-  const char letter = cleaned[first + 1];
-  if (kTypeLetters.find(letter) == std::string_view::npos) return std::nullopt;
-
-  std::string_view item = cleaned.substr(second + 1);
-  const size_t begin = item.find_first_not_of(' ');
-  if (begin == std::string_view::npos) return std::nullopt;
-  item = item.substr(begin, item.find_last_not_of(' ') - begin + 1);
-  const size_t blank = item.find(' ');
-  if (!AllDigits(item.substr(0, blank))) return std::nullopt;
-  if (blank != std::string_view::npos) {
-    // Trimmed, so a non-blank always follows the run of blanks.
-    if (item.find_first_not_of(' ', blank) - blank != 5) return std::nullopt;
-  }
-  return letter;
+  return ParseHeader(
+      cleaned.size(), [cleaned](size_t i) { return cleaned[i]; }, slashes, first);
 }
 
 bool IsPromptLine(std::string_view cleaned) {
@@ -115,22 +196,8 @@ bool IsMessageLine(std::string_view cleaned) {
   return cleaned.starts_with(">>>");
 }
 
-bool ReadCaptureLine(std::istream& in, std::string& line) {
-  line.clear();
-  if (!std::getline(in, line)) return false;
-  const size_t ctrl_z = line.find(kCtrlZ);
-  if (ctrl_z != std::string::npos) {
-    // Nothing after the end-of-file mark is input; later calls find the stream at its end.
-    line.resize(ctrl_z);
-    in.setstate(std::ios::eofbit);
-    return !line.empty();
-  }
-  if (!in.eof() && !line.empty() && line.back() == '\r') line.pop_back();
-  return true;
-}
-
-CaptureCounters RunCaptureFilter(std::istream& in, const CaptureChoice& choice,
-                                 const std::vector<std::ostream*>& outputs, Numbering numbering,
+CaptureCounters RunCaptureFilter(LineSource& in, const CaptureChoice& choice,
+                                 std::span<ByteSink* const> outputs, Numbering numbering,
                                  const CaptureProgress& progress) {
   const std::array<Route, 128> routes = BuildRoutes(choice, outputs);
 
@@ -141,60 +208,87 @@ CaptureCounters RunCaptureFilter(std::istream& in, const CaptureChoice& choice,
   bool record_open = false;
   bool skip_header = false;
   int64_t lines_since_header = 0;
-  std::ostream* current = nullptr;
+  size_t current = 0;
   // Only the lengths of the two earlier lines decide anything, so only they are kept.
   size_t previous_length = 0;
   size_t before_previous_length = 0;
+  std::vector<OutputBuffer> buffers;
+  buffers.reserve(outputs.size());
+  for (ByteSink* sink : outputs) buffers.emplace_back(sink);
+  // A write to the output of the open record; false stops the run.
+  const auto failed = [&](bool ok) {
+    if (!ok) counters.failed_output = static_cast<int>(current) + 1;
+    return !ok;
+  };
 
-  std::string line;
-  while (ReadCaptureLine(in, line)) {
-    CleanCaptureLineInPlace(line);
+  std::string_view line;
+  while (in.Next(line)) {
     ++counters.line_number;
     if (record_open) ++lines_since_header;
+    const size_t n = line.size();
+    const auto at = [line](size_t i) { return Clean(line[i]); };
 
-    if (const std::optional<char> letter = ParseCaptureHeader(line)) {
+    // A header has its first slash among the first four bytes; only such a
+    // line is looked at further (and its slashes counted).
+    size_t first_slash = 0;
+    while (first_slash < n && first_slash < 4 && at(first_slash) != '/') ++first_slash;
+    std::optional<char> letter;
+    if (first_slash < n && first_slash < 4) {
+      int slashes = 0;
+      for (size_t i = first_slash; i < n && slashes <= 2; ++i) slashes += at(i) == '/';
+      letter = ParseHeader(n, at, slashes, first_slash);
+    }
+
+    if (letter) {
       ++counters.headers_recognised;
       const Route& route = routes[static_cast<unsigned char>(*letter)];
       if (route.output >= 0) {
-        const auto output = static_cast<size_t>(route.output);
+        current = static_cast<size_t>(route.output);
+        OutputBuffer& out = buffers[current];
         record_open = true;
-        current = outputs[output];
         skip_header = true;
         lines_since_header = 0;
         ++counters.records_saved;
-        ++counters.per_output[output];
+        ++counters.per_output[current];
         if (route.slot >= 0) ++counters.per_slot[static_cast<size_t>(route.slot)];
         if (previous_length > 0) {
-          WriteLine(*current, "");
-          if (before_previous_length > 0) WriteLine(*current, "");
+          if (failed(out.Empty())) break;
+          if (before_previous_length > 0 && failed(out.Empty())) break;
         }
-        WriteRecordHeader(*current, numbering == Numbering::Shared ? counters.records_saved
-                                                                   : counters.per_output[output]);
-        WriteLine(*current, "");
+        const int64_t number =
+            numbering == Numbering::Shared ? counters.records_saved : counters.per_output[current];
+        if (failed(out.Header(number)) || failed(out.Empty())) break;
       } else {
         record_open = false;
       }
     }
 
-    if (IsPromptLine(line) || IsMessageLine(line)) {
-      if (record_open && previous_length > 1) WriteLine(*current, "");
+    const bool prompt = (n >= 1 && at(0) == '?') || (n >= 2 && at(1) == '?');
+    const bool message = n >= 3 && at(0) == '>' && at(1) == '>' && at(2) == '>';
+    if (prompt || message) {
+      if (record_open && previous_length > 1 && failed(buffers[current].Empty())) break;
       record_open = false;
     }
 
     if (record_open) {
       if (skip_header) {
         skip_header = false;
-      } else if (lines_since_header == 1) {
-        if (!line.empty()) WriteLine(*current, line);
-      } else if (!line.empty() || previous_length > 0) {
-        WriteLine(*current, line);
+      } else if (lines_since_header == 1 ? n > 0 : n > 0 || previous_length > 0) {
+        if (failed(buffers[current].Line(line))) break;
       }
     }
 
-    if (progress) progress(counters);
+    if (progress && counters.line_number % kProgressLines == 0) progress(counters);
     before_previous_length = previous_length;
-    previous_length = line.size();
+    previous_length = n;
   }
+  if (counters.failed_output == 0) {
+    for (size_t k = 0; k < buffers.size(); ++k) {
+      current = k;
+      if (failed(buffers[k].Flush())) break;
+    }
+  }
+  if (progress && counters.line_number % kProgressLines != 0) progress(counters);
   return counters;
 }
 

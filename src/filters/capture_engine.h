@@ -1,25 +1,25 @@
 // Capture engine: turns a captured search session into record files.
 //
-// Every line is cleaned, capture header lines open records, prompt and message lines close
-// them, and the kept lines are written under numbered "Record - N " header lines with CR LF
-// line ends. The engine knows nothing of screens; the filters call it with open streams.
+// Every line is cleaned, capture header lines open records, prompt and
+// message lines close them, and the kept lines are written under numbered
+// "Record - N " header lines with CR LF line ends. The engine knows nothing of
+// screens or files: it reads a LineSource and writes ByteSinks.
 #pragma once
 
 #include <cstdint>
 #include <functional>
-#include <iosfwd>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "console/file_streams.h"
 
 namespace tnvx {
 
 // Clears bit 7 of every byte and turns every byte below 32 into a blank; 127 stays.
 std::string CleanCaptureLine(std::string_view line);
-
-// Same as CleanCaptureLine, in place (the filter cleans every line, so it avoids a copy).
-void CleanCaptureLineInPlace(std::string& line);
 
 // The type letter ('L', 'M', 'S', 'K' or 'F') when the cleaned line is a capture header line
 // such as " 1/L/3", nothing otherwise.
@@ -30,12 +30,6 @@ bool IsPromptLine(std::string_view cleaned);
 
 // A message line begins with ">>>".
 bool IsMessageLine(std::string_view cleaned);
-
-// Reads one input line without its line end. LF ends a line and a CR directly before it belongs
-// to the line end; any other CR stays in the line (cleaning turns it into a blank). A Ctrl-Z
-// (26) ends the input: the bytes before it on its line still form a line when there are any.
-// A last line without line end is still a line. Returns false when no line was left.
-bool ReadCaptureLine(std::istream& in, std::string& line);
 
 // Marks a slot that holds no type; it never equals a type letter.
 inline constexpr std::string_view kEmptyTypeSlot = "~~~~~~";
@@ -56,6 +50,7 @@ struct CaptureCounters {
   int64_t records_saved = 0;        // records opened in any output
   std::vector<int64_t> per_output;  // index 0 = output 1
   std::vector<int64_t> per_slot;    // index 0 = slot 1; empty under the all-types choice
+  int failed_output = 0;            // 1-based output whose write failed (the run stopped); 0 none
 };
 
 using CaptureProgress = std::function<void(const CaptureCounters&)>;
@@ -63,12 +58,17 @@ using CaptureProgress = std::function<void(const CaptureCounters&)>;
 // Shared: one sequence over all outputs (records_saved). PerOutput: each output counts its own.
 enum class Numbering { Shared, PerOutput };
 
-// Streams `in` once and writes every kept record to its output; outputs[k] receives output k+1.
-// The progress callback (may be empty) runs after every line. Throws std::invalid_argument,
-// before reading anything, when there is no output, an output is null, or a slot names an
-// output outside 1..outputs.size(). Stream errors are left for the caller to check.
-CaptureCounters RunCaptureFilter(std::istream& in, const CaptureChoice& choice,
-                                 const std::vector<std::ostream*>& outputs, Numbering numbering,
+// The progress callback runs after every kProgressLines lines and after the last one, so the
+// counters it is last given are the final ones.
+inline constexpr int64_t kProgressLines = 64;
+
+// Reads `in` once and writes every kept record to its output; outputs[k] receives output k+1.
+// The progress callback may be empty. The run stops at the first
+// write that fails (failed_output names it) and at a failed read (in.Error() tells why).
+// Throws std::invalid_argument, before reading anything, when there is no output, an output
+// is null, or a slot names an output outside 1..outputs.size().
+CaptureCounters RunCaptureFilter(LineSource& in, const CaptureChoice& choice,
+                                 std::span<ByteSink* const> outputs, Numbering numbering,
                                  const CaptureProgress& progress);
 
 }  // namespace tnvx

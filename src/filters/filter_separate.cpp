@@ -1,19 +1,31 @@
 // Specified types to separate files: each chosen type goes to a record file of
 // its own, numbered from 1.
 #include <array>
+#include <string>
 #include <vector>
 
-#include "console/input_field.h"
 #include "console/layout.h"
 #include "console/text.h"
 #include "filters/capture_engine.h"
-#include "filters/filter_common.h"
-#include "filters/filter_screens.h"
+#include "filters/capture_filters.h"
+#include "filters/type_entry.h"
 #include "shell/config.h"
-#include "shell/messages.h"
+#include "shell/file_names.h"
+#include "shell/file_operation.h"
+#include "shell/read_field.h"
+#include "ui/fitted_text.h"
+#include "ui/window.h"
 
 namespace tnvx {
 namespace {
+
+constexpr FilePromptLayout kLayout{
+    .title = " Filter Captured Search Files ",
+    .label = "File to filter:",
+    .help = HelpTopic::kFilterSeparate,
+    .context = Context::kSeparatePrompt,
+    .own_extension = ".PRO",
+};
 
 constexpr std::array<std::string_view, 5> kTypeLabels = {
     "First type   ", "Second type  ", "Third type   ", "Fourth type  ", "Fifth type   "};
@@ -34,16 +46,13 @@ void DrawSeparateTable(App& app, int count) {
 }
 
 void ShowDuplicateNameBox(App& app) {
-  Console& con = app.con;
-  const std::vector<uint16_t> saved = con.SaveRect(15, 1, 21, 80);
   static constexpr std::array kLines = {
       ScreenText{16, 43, kText, "While filtering to separate files,"},
       ScreenText{17, 43, kText, "please specify different file"},
       ScreenText{18, 43, kText, "names for each record type."},
       ScreenText{20, 43, kText, "Press any key to continue ..."},
   };
-  ShowMessageBox(app, BoxSpec{15, 40, 21, 78, kTitle, kTitle}, kLines);
-  con.RestoreRect(15, 1, 21, 80, saved);
+  ShowMessageBoxOver(app.con, BoxLayout{15, 40, 21, 78, kTitle, kTitle}, kLines);
 }
 
 // The record file of a typed name: cut before its first ".", capitals, ".PRO".
@@ -55,14 +64,14 @@ std::string SlotFileName(std::string_view typed) {
 bool ReadSlotName(App& app, int k, std::array<std::string, 5>& names) {
   Console& con = app.con;
   const int row = 15 + k;
+  const FieldKeys keys{HelpTopic::kNone, Context::kSeparatePrompt, FunctionKeys::kIgnore};
   std::string typed;
   for (;;) {
-    con.Locate(row, 27);
-    const int code = InputField(con, typed, 8, false, false, kField);
-    if (code == kInputCancelled) return false;
-    con.key_name.clear();
-    // A name that is nothing but an extension would make a hidden ".PRO".
-    if (typed.empty() || typed.front() == '.') {
+    if (ReadField(app, typed, Field{row, 27, 8}, keys).outcome == FieldOutcome::kEscape)
+      return false;
+    // Blanks only would make "   .PRO"; a name that is nothing but an
+    // extension would make a hidden ".PRO".
+    if (TrimRight(typed).empty() || typed.front() == '.') {
       typed.clear();
       continue;
     }
@@ -76,152 +85,110 @@ bool ReadSlotName(App& app, int k, std::array<std::string, 5>& names) {
     }
     names[k - 1] = name;
     con.PrintAt(Spaces(8), row, 27, kText);
-    con.PrintAt(name, row, 27, kText);
+    // Up to the help text at column 42.
+    PrintFitted(con, name, row, 27, 40, kText, Cut::kMarkEnd);
     return true;
   }
 }
 
-enum class RunResult { kSaved, kZero, kFailed };
+class SeparateFilesFilter final : public FileOperation {
+ public:
+  explicit SeparateFilesFilter(App& app) : app_(app) {}
 
-RunResult RunSeparateFiles(App& app, CaptureInput& in, const std::string& field,
-                           const TypeChoiceState& state, const std::array<std::string, 5>& names) {
-  Console& con = app.con;
-  DrawSlotRunLabels(app);
-  std::array<RecordOutput, 5> outputs;
-  std::vector<std::ostream*> streams;
-  CaptureChoice choice;
-  choice.all_types = false;
-  for (int k = 1; k <= state.count; ++k) {
-    if (!outputs[k - 1].Open(names[k - 1])) {
-      ShowFileErrorBox(app, FailureNumber(DosErrorNumber()));
-      return RunResult::kFailed;  // the writers drop their temporary files
+  const FilePromptLayout& Layout() const override { return kLayout; }
+
+  void BeforePrompt(std::string& field, bool picked) override {
+    state_.defaults_loaded = false;
+    bool found = false;
+    const FilterDefaults defaults = ReadConfig(app_, &found);
+    if (!found) return;
+    if (!picked) field = DefaultFileField(defaults);
+    LoadDefaultTypes(state_, defaults.separate);
+    state_.defaults_loaded = true;
+  }
+
+  void AfterWildcards(int runs) override {
+    if (runs > 0) DrawTypeWindow(app_, " Separate Types and Files ");
+  }
+
+  RunOutcome Run(std::string& field) override;
+
+  // Several record files may have been written; none of them is the one to offer.
+  void Leave(LeaveReason) override { app_.current_record_file.clear(); }
+
+ private:
+  RunOutcome RunSeparateFiles(RunFiles& files, const std::string& field);
+  void ClearEntry() {
+    state_.count_field.clear();
+    state_.types = {};
+    names_ = {};
+  }
+
+  App& app_;
+  TypeChoiceState state_;
+  std::array<std::string, 5> names_;
+};
+
+RunOutcome SeparateFilesFilter::Run(std::string& field) {
+  static const TypeEntryLayout kEntry{" Specified Types to Separate Files", 41, 21,
+                                      HelpTopic::kFilterSeparateDefaults, DrawSeparateTable};
+  Console& con = app_.con;
+  // The input is opened once the name is accepted, before the questions.
+  RunFiles files(app_);
+  if (!files.OpenInput(field)) {
+    ClearEntry();
+    return RunOutcome::kStartOver;
+  }
+  const CountOutcome outcome = EnterTypeCount(app_, state_, kEntry);
+  if (outcome == CountOutcome::kCancelled) return RunOutcome::kRedraw;
+  const bool use_defaults = outcome == CountOutcome::kDefaultsTaken;
+  if (use_defaults) con.PrintAt(Spaces(38), 21, 42, kText);
+  names_ = {};
+  for (int k = 1; k <= state_.count; ++k) {
+    if ((!use_defaults && !ReadTypeLetter(app_, 15 + k, state_.types[k - 1])) ||
+        !ReadSlotName(app_, k, names_)) {
+      ClearEntry();
+      return RunOutcome::kStartOver;
     }
-    streams.push_back(&outputs[k - 1].stream());
-    const std::string& type = state.types[k - 1];
-    choice.slots.push_back(TypeSlot{type.empty() ? std::string(kEmptyTypeSlot) : type, k});
   }
+  for (int k = state_.count + 1; k <= 5; ++k) state_.types[k - 1] = kEmptyTypeSlot;
+
+  const RunOutcome result = RunSeparateFiles(files, field);
+  if (result != RunOutcome::kNothing) ClearEntry();
+  return result;
+}
+
+RunOutcome SeparateFilesFilter::RunSeparateFiles(RunFiles& files, const std::string& field) {
+  Console& con = app_.con;
+  DrawSlotRunLabels(app_);
+  for (int k = 1; k <= state_.count; ++k)
+    if (!files.AddOutput(names_[k - 1])) return RunOutcome::kStartOver;
+  const CaptureChoice choice = ChosenTypes(state_, true);
+  SlotProgress progress(app_, state_.count);
+  const std::vector<ByteSink*> sinks = files.Sinks();
   const CaptureCounters counters =
-      RunCaptureFilter(in.stream(), choice, streams, Numbering::PerOutput, SlotProgress(app));
-  int error = in.ReadError();
-  in.Close();
-  for (int k = 1; k <= state.count && error == 0; ++k) error = outputs[k - 1].WriteError();
-  if (error != 0) {
-    ShowFileErrorBox(app, error);
-    return RunResult::kFailed;
-  }
+      RunCaptureFilter(files.Input(), choice, sinks, Numbering::PerOutput,
+                       [&progress](const CaptureCounters& c) { progress.Update(c); });
+  progress.Finish(counters);
+  if (!files.Check()) return RunOutcome::kStartOver;
   if (counters.records_saved == 0) {
-    ShowZeroRecordsBox(app, true);
-    return RunResult::kZero;  // nothing committed
+    files.AbandonAll();
+    ShowZeroRecordsBox(app_, true);
+    return RunOutcome::kNothing;
   }
   // Outputs that got no record are kept as empty files beside the others.
-  for (int k = 1; k <= state.count; ++k) {
-    if (!outputs[k - 1].Commit()) {
-      ShowFileErrorBox(app, FailureNumber(DosErrorNumber()));
-      return RunResult::kFailed;
-    }
-  }
+  if (!files.CommitAll()) return RunOutcome::kStartOver;
   con.PrintAt("Captured file unaltered:", 19, 54, kText);
-  con.PrintAt(DisplayName(field), 20, 54, kTitle);
-  return RunResult::kSaved;
+  PrintFitted(con, DisplayName(field), 20, 54, 79, kTitle);
+  con.CompletionTune();
+  return RunOutcome::kDone;
 }
 
 }  // namespace
 
 void FilterSeparateFiles(App& app) {
-  Console& con = app.con;
-  const FilePromptSpec spec = FilterPrompt(40, 60);
-  std::string field;
-  bool keep_field = false;
-  TypeChoiceState state;
-  std::array<std::string, 5> names;
-  CaptureInput in;
-  const TypeEntryLayout layout{" Specified Types to Separate Files", 41, 21, 41, DrawSeparateTable};
-  const auto clear_entry = [&] {
-    in.Close();
-    field.clear();
-    state.count_field.clear();
-    state.types = {};
-    names = {};
-  };
-  for (;;) {
-    DrawFilterScreen(app);
-    int runs = 0;
-    for (bool redraw = false; !redraw;) {
-      state.defaults_loaded = false;
-      bool found = false;
-      const FilterDefaults defaults = ReadConfig(app, &found);
-      if (found) {
-        if (!keep_field) field = "." + defaults.extension;
-        LoadDefaultTypes(state, defaults.separate);
-        state.defaults_loaded = true;
-      }
-      const PromptOutcome prompt = ReadFilePrompt(app, spec, field, keep_field);
-      if (prompt == PromptOutcome::kLeave || prompt == PromptOutcome::kExit) {
-        // Several record files may have been written; none of them is the one to offer.
-        app.current_record_file.clear();
-        return;
-      }
-      if (prompt == PromptOutcome::kRedraw) {
-        redraw = true;
-        continue;
-      }
-      if (RefuseWildcards(app, field)) {
-        field.clear();
-        redraw = true;
-        continue;
-      }
-      if (runs > 0) DrawTypeWindow(app, " Separate Types and Files ");
-      if (RefuseOwnExtension(app, field, ".PRO") || RefuseMissingFile(app, field)) {
-        field.clear();
-        redraw = true;
-        continue;
-      }
-      if (!in.Open(field)) {
-        ShowFileErrorBox(app, FailureNumber(DosErrorNumber()));
-        clear_entry();
-        redraw = true;
-        continue;
-      }
-
-      const CountOutcome outcome = EnterTypeCount(app, state, layout);
-      if (outcome == CountOutcome::kCancelled) {
-        in.Close();
-        redraw = true;
-        continue;
-      }
-      const bool use_defaults = outcome == CountOutcome::kDefaultsTaken;
-      if (use_defaults) con.PrintAt(Spaces(38), 21, 42, kText);
-      names = {};
-      bool cancelled = false;
-      for (int k = 1; k <= state.count && !cancelled; ++k) {
-        if (!use_defaults && !ReadTypeLetter(app, 15 + k, state.types[k - 1])) cancelled = true;
-        if (!cancelled && !ReadSlotName(app, k, names)) cancelled = true;
-      }
-      if (cancelled) {
-        clear_entry();
-        redraw = true;
-        continue;
-      }
-      for (int k = state.count + 1; k <= 5; ++k) state.types[k - 1] = kEmptyTypeSlot;
-
-      switch (RunSeparateFiles(app, in, field, state, names)) {
-        case RunResult::kSaved:
-          clear_entry();
-          ++runs;
-          con.CompletionTune();
-          break;
-        case RunResult::kZero:
-          in.Close();
-          field.clear();
-          runs = 0;
-          break;
-        case RunResult::kFailed:
-          clear_entry();
-          redraw = true;
-          break;
-      }
-    }
-  }
+  SeparateFilesFilter filter(app);
+  RunFileOperation(app, filter);
 }
 
 }  // namespace tnvx

@@ -1,17 +1,28 @@
 // Specified types to one file: the chosen types share one record file and one
 // numbering.
 #include <array>
+#include <string>
 #include <vector>
 
-#include "console/layout.h"
 #include "console/text.h"
 #include "filters/capture_engine.h"
-#include "filters/filter_common.h"
-#include "filters/filter_screens.h"
+#include "filters/capture_filters.h"
+#include "filters/type_entry.h"
 #include "shell/config.h"
+#include "shell/file_names.h"
+#include "shell/file_operation.h"
+#include "ui/fitted_text.h"
 
 namespace tnvx {
 namespace {
+
+constexpr FilePromptLayout kLayout{
+    .title = " Filter Captured Search Files ",
+    .label = "File to filter:",
+    .help = HelpTopic::kFilterTypes,
+    .context = Context::kTypesPrompt,
+    .own_extension = ".PRO",
+};
 
 constexpr std::array<std::string_view, 5> kTypeLabels = {
     "First type   ", "Second type  ", "Third type   ", "Fourth type  ", "Fifth type  "};
@@ -21,149 +32,110 @@ void DrawOneFileTable(App& app, int count, const std::string& output_display) {
   con.PrintAt("Types    File", 15, 18, kText);
   con.PrintAt("You may specify record types L, M,", 15, 42, kText);
   con.PrintAt("S, F or K.  All the types you specify", 16, 42, kText);
-  con.PrintAt("will be filtered to " + output_display, 17, 42, kText);
+  con.PrintAt("will be filtered to ", 17, 42, kText);
+  PrintFitted(con, output_display, 17, 62, 79, kText);
   for (int k = 1; k <= count && k <= 5; ++k) {
     con.PrintAt(kTypeLabels[k - 1], 15 + k, 4, kText);
-    con.PrintAt(output_display, 15 + k, 27, kText);
+    // Up to the help text at column 42.
+    PrintFitted(con, output_display, 15 + k, 27, 40, kText);
   }
 }
 
-enum class RunResult { kSaved, kZero, kFailed };
+class SpecifiedTypesFilter final : public FileOperation {
+ public:
+  explicit SpecifiedTypesFilter(App& app)
+      : app_(app),
+        layout_{" Specified Types to One File ", 42, 20, HelpTopic::kFilterTypesDefaults,
+                [this](App& a, int count) { DrawOneFileTable(a, count, output_display_); }} {}
 
-RunResult RunChosenTypes(App& app, const std::string& field, const std::string& output,
-                         const TypeChoiceState& state, std::string& written) {
-  Console& con = app.con;
-  DrawSlotRunLabels(app);
-  CaptureInput in;
-  RecordOutput out;
-  if (!in.Open(field) || !out.Open(output)) {
-    ShowFileErrorBox(app, FailureNumber(DosErrorNumber()));
-    return RunResult::kFailed;
+  const FilePromptLayout& Layout() const override { return kLayout; }
+
+  void BeforePrompt(std::string& field, bool picked) override {
+    state_.defaults_loaded = false;
+    bool found = false;
+    const FilterDefaults defaults = ReadConfig(app_, &found);
+    if (!found) return;
+    if (!picked) field = DefaultFileField(defaults);
+    LoadDefaultTypes(state_, defaults.one_file);
+    state_.defaults_loaded = true;
   }
-  CaptureChoice choice;
-  choice.all_types = false;
-  for (int k = 1; k <= 5; ++k) {
-    const std::string& type = state.types[k - 1];
-    // An empty default type never matches a letter.
-    const bool used = k <= state.count && !type.empty();
-    choice.slots.push_back(TypeSlot{used ? type : std::string(kEmptyTypeSlot), 1});
+
+  void AfterWildcards(int runs) override {
+    if (runs > 0) DrawTypeWindow(app_, " Specified Types To One File ");
   }
+
+  RunOutcome Run(std::string& field) override;
+
+  void Leave(LeaveReason reason) override {
+    if (reason == LeaveReason::kEscape) app_.current_record_file = last_output_;
+  }
+
+ private:
+  RunOutcome RunChosenTypes(const std::string& field, const std::string& output);
+  void ClearEntry() {
+    state_.count_field.clear();
+    state_.types = {};
+  }
+
+  App& app_;
+  TypeEntryLayout layout_;
+  TypeChoiceState state_;
+  std::string output_display_;
+  std::string last_output_;
+};
+
+RunOutcome SpecifiedTypesFilter::Run(std::string& field) {
+  const std::string output = DerivedOutputName(field, ".PRO");
+  output_display_ = DisplayName(output);
+
+  const CountOutcome outcome = EnterTypeCount(app_, state_, layout_);
+  if (outcome == CountOutcome::kCancelled) return RunOutcome::kRedraw;
+  if (outcome == CountOutcome::kAskTypes) {
+    for (int k = 1; k <= state_.count; ++k) {
+      if (!ReadTypeLetter(app_, 15 + k, state_.types[k - 1])) {
+        ClearEntry();
+        return RunOutcome::kStartOver;
+      }
+    }
+    for (int k = state_.count + 1; k <= 5; ++k) state_.types[k - 1] = kEmptyTypeSlot;
+  }
+  const RunOutcome result = RunChosenTypes(field, output);
+  if (result != RunOutcome::kNothing) ClearEntry();
+  return result;
+}
+
+RunOutcome SpecifiedTypesFilter::RunChosenTypes(const std::string& field,
+                                                const std::string& output) {
+  Console& con = app_.con;
+  DrawSlotRunLabels(app_);
+  RunFiles files(app_);
+  if (!files.OpenInput(field) || !files.AddOutput(output)) return RunOutcome::kStartOver;
+  const CaptureChoice choice = ChosenTypes(state_, false);
+  SlotProgress progress(app_, 5);
+  const std::vector<ByteSink*> sinks = files.Sinks();
   const CaptureCounters counters =
-      RunCaptureFilter(in.stream(), choice, {&out.stream()}, Numbering::Shared, SlotProgress(app));
-  const int read_error = in.ReadError();
-  in.Close();
-  if (int error = read_error != 0 ? read_error : out.WriteError()) {
-    out.Abandon();
-    ShowFileErrorBox(app, error);
-    return RunResult::kFailed;
-  }
+      RunCaptureFilter(files.Input(), choice, sinks, Numbering::Shared,
+                       [&progress](const CaptureCounters& c) { progress.Update(c); });
+  progress.Finish(counters);
+  if (!files.Check()) return RunOutcome::kStartOver;
   if (counters.records_saved == 0) {
-    out.Abandon();
-    ShowZeroRecordsBox(app, false);
-    return RunResult::kZero;
+    files.AbandonAll();
+    ShowZeroRecordsBox(app_, false);
+    return RunOutcome::kNothing;
   }
-  if (!out.Commit()) {
-    ShowFileErrorBox(app, FailureNumber(DosErrorNumber()));
-    return RunResult::kFailed;
-  }
+  if (!files.CommitAll()) return RunOutcome::kStartOver;
   con.PrintAt("Captured file unaltered:", 19, 54, kText);
-  con.PrintAt(DisplayName(field), 20, 54, kTitle);
-  written = out.Name();
-  return RunResult::kSaved;
+  PrintFitted(con, DisplayName(field), 20, 54, 79, kTitle);
+  last_output_ = files.Output(0).Name();
+  con.CompletionTune();
+  return RunOutcome::kDone;
 }
 
 }  // namespace
 
 void FilterSpecifiedTypes(App& app) {
-  Console& con = app.con;
-  const FilePromptSpec spec = FilterPrompt(30, 40);
-  std::string field;
-  std::string last_output;
-  std::string output_display;
-  bool keep_field = false;
-  TypeChoiceState state;
-  const TypeEntryLayout layout{
-      " Specified Types to One File ", 42, 20, 31,
-      [&output_display](App& a, int count) { DrawOneFileTable(a, count, output_display); }};
-  const auto clear_entry = [&] {
-    field.clear();
-    state.count_field.clear();
-    state.types = {};
-  };
-  for (;;) {
-    DrawFilterScreen(app);
-    int runs = 0;
-    for (bool redraw = false; !redraw;) {
-      state.defaults_loaded = false;
-      bool found = false;
-      const FilterDefaults defaults = ReadConfig(app, &found);
-      if (found) {
-        if (!keep_field) field = "." + defaults.extension;
-        LoadDefaultTypes(state, defaults.one_file);
-        state.defaults_loaded = true;
-      }
-      switch (ReadFilePrompt(app, spec, field, keep_field)) {
-        case PromptOutcome::kLeave:
-          app.current_record_file = last_output;
-          return;
-        case PromptOutcome::kExit:
-          return;
-        case PromptOutcome::kRedraw:
-          redraw = true;
-          continue;
-        case PromptOutcome::kName:
-          break;
-      }
-      if (RefuseWildcards(app, field)) {
-        field.clear();
-        redraw = true;
-        continue;
-      }
-      if (runs > 0) DrawTypeWindow(app, " Specified Types To One File ");
-      if (RefuseOwnExtension(app, field, ".PRO") || RefuseMissingFile(app, field)) {
-        field.clear();
-        redraw = true;
-        continue;
-      }
-      const std::string output = DerivedOutputName(field, ".PRO");
-      output_display = DisplayName(output);
-
-      const CountOutcome outcome = EnterTypeCount(app, state, layout);
-      if (outcome == CountOutcome::kCancelled) {
-        redraw = true;
-        continue;
-      }
-      if (outcome == CountOutcome::kAskTypes) {
-        bool cancelled = false;
-        for (int k = 1; k <= state.count && !cancelled; ++k)
-          cancelled = !ReadTypeLetter(app, 15 + k, state.types[k - 1]);
-        if (cancelled) {
-          clear_entry();
-          redraw = true;
-          continue;
-        }
-        for (int k = state.count + 1; k <= 5; ++k) state.types[k - 1] = kEmptyTypeSlot;
-      }
-
-      std::string written;
-      switch (RunChosenTypes(app, field, output, state, written)) {
-        case RunResult::kSaved:
-          last_output = written;
-          ++runs;
-          clear_entry();
-          con.CompletionTune();
-          break;
-        case RunResult::kZero:
-          field.clear();
-          runs = 0;
-          break;
-        case RunResult::kFailed:
-          clear_entry();
-          redraw = true;
-          break;
-      }
-    }
-  }
+  SpecifiedTypesFilter filter(app);
+  RunFileOperation(app, filter);
 }
 
 }  // namespace tnvx

@@ -10,13 +10,13 @@
 #include "console/layout.h"
 #include "console/process.h"
 #include "console/text.h"
-#include "shell/messages.h"
-#include "shell/pick_list.h"
+#include "ui/error_box.h"
+#include "ui/pick_list.h"
+#include "ui/window.h"
 
 namespace tnvx {
 namespace {
 
-constexpr const char* kPressAnyKey = "Press any key to continue ...";
 constexpr int kListWidth = 12;
 constexpr int kListDepth = 25;
 
@@ -29,7 +29,7 @@ std::string TakeKeyName(Console& con) {
 
 // A failed command inside a window: the error and a wait for any key.
 void ReportError(App& app, int row, int col, int press_row) {
-  ShowDosError(app, DosErrorNumber(), row, col);
+  PrintErrorLines(app.con, DosErrorNumber(), row, col);
   app.con.PrintAt(kPressAnyKey, press_row, col, kText);
   app.con.ShowCursor(false);
   app.con.GetKey();
@@ -38,9 +38,9 @@ void ReportError(App& app, int row, int col, int press_row) {
 // A program that could not be started.
 void ReportProgramError(App& app, int number) {
   app.con.ClearRect(11, 45, 16, 77, kTitle);
-  ShowDosError(app, number, 12, 47);
+  PrintErrorLines(app.con, number, 12, 47);
   const std::array lines = {ScreenText{15, 47, kText, kPressAnyKey}};
-  ShowMessageBox(app, BoxSpec{11, 45, 16, 77, kText}, lines);
+  ShowMessageBox(app.con, BoxLayout{11, 45, 16, 77, kText}, lines);
 }
 
 void WildcardBox(App& app, int top) {
@@ -49,26 +49,26 @@ void WildcardBox(App& app, int top) {
       ScreenText{top + 2, 8, kText, "work here."},
       ScreenText{top + 4, 8, kText, kPressAnyKey},
   };
-  ShowMessageBox(app, BoxSpec{top, 6, top + 5, 39, kText}, lines);
+  ShowMessageBox(app.con, BoxLayout{top, 6, top + 5, 39, kText}, lines);
   app.con.ClearRect(top, 6, top + 5, 39, kTitle);
 }
 
 // ---- copy and rename -------------------------------------------------------
 
-struct TransferSpec {
+struct TransferKind {
   const char* title;
   const char* from_prompt;
   const char* to_prompt;
   bool rename;
 };
 
-void DrawTransferWindow(App& app, const TransferSpec& spec) {
+void DrawTransferWindow(App& app, const TransferKind& kind) {
   Console& con = app.con;
   DrawWindow(con, 7, 3, 22, 42);
   const std::array texts = {
-      ScreenText{7, 5, kTitle, spec.title},
+      ScreenText{7, 5, kTitle, kind.title},
       ScreenText{9, 6, kTitle, "Use full names, no wildcards."},
-      ScreenText{11, 6, kText, spec.from_prompt},
+      ScreenText{11, 6, kText, kind.from_prompt},
   };
   DrawTexts(con, texts);
 }
@@ -78,17 +78,17 @@ void DrawTransferWindow(App& app, const TransferSpec& spec) {
 enum class Step { kNext, kAgain, kEnd, kCancel };
 
 // F5 or Alt-F5 in the source field: a name from a list becomes the field's text.
-Step ListIntoField(App& app, const TransferSpec& spec, bool by_extension, std::string& from) {
-  std::string list_spec = "*.*";
+Step ListIntoField(App& app, const TransferKind& kind, bool by_extension, std::string& from) {
+  std::string pattern = "*.*";
   std::string ext;
   if (by_extension) {
     if (!ExtensionPrompt(app, 11, ext)) return Step::kEnd;
-    list_spec = "*." + ext;
+    pattern = "*." + ext;
   }
-  if (PickFile(app, list_spec, from) != PickResult::kNoFiles) return Step::kAgain;
+  if (PickFile(app, pattern, from) != PickResult::kNoFiles) return Step::kAgain;
   const std::string first =
       by_extension ? "No ." + ext + " files in the current" : "No files in the current";
-  if (spec.rename) {
+  if (kind.rename) {
     NoFilesBox(app, 10, first);
     app.con.ClearRect(10, 45, 15, 77, kText);
     return Step::kAgain;
@@ -100,12 +100,11 @@ Step ListIntoField(App& app, const TransferSpec& spec, bool by_extension, std::s
   return Step::kEnd;
 }
 
-Step ReadSource(App& app, const TransferSpec& spec, std::string& from) {
+Step ReadSource(App& app, const TransferKind& kind, std::string& from) {
   Console& con = app.con;
-  con.Locate(12, 6);
-  if (InputField(con, from, 34, false, false, kField) == kInputCancelled) return Step::kCancel;
+  if (InputField(con, from, Field{12, 6, 34}) == kInputCancelled) return Step::kCancel;
   const std::string key = TakeKeyName(con);
-  if (key == "F5" || key == "Alt-F5") return ListIntoField(app, spec, key == "Alt-F5", from);
+  if (key == "F5" || key == "Alt-F5") return ListIntoField(app, kind, key == "Alt-F5", from);
   if (!key.empty()) return Step::kAgain;  // no other command works inside this window
   if (TrimRight(from).empty()) return Step::kAgain;
   if (HasWildcards(from)) {
@@ -116,10 +115,9 @@ Step ReadSource(App& app, const TransferSpec& spec, std::string& from) {
   return Step::kNext;
 }
 
-Step ReadDestination(App& app, const TransferSpec& spec, std::string& to) {
+Step ReadDestination(App& app, const TransferKind& kind, std::string& to) {
   Console& con = app.con;
-  con.Locate(15, 6);
-  const int code = InputField(con, to, 34, false, false, kField);
+  const int code = InputField(con, to, Field{15, 6, 34});
   if (code == kInputCancelled) return Step::kCancel;
   if (!TakeKeyName(con).empty()) return Step::kAgain;
   if (HasWildcards(to)) {
@@ -127,21 +125,21 @@ Step ReadDestination(App& app, const TransferSpec& spec, std::string& to) {
     WildcardBox(app, 16);
     return Step::kAgain;
   }
-  if (spec.rename && TrimRight(to).empty()) return Step::kAgain;
+  if (kind.rename && TrimRight(to).empty()) return Step::kAgain;
   return Step::kNext;
 }
 
-void TransferLoop(App& app, const TransferSpec& spec, std::string& from, std::string& to) {
+void TransferLoop(App& app, const TransferKind& kind, std::string& from, std::string& to) {
   Console& con = app.con;
   for (;;) {
-    DrawTransferWindow(app, spec);
+    DrawTransferWindow(app, kind);
     Step step;
-    while ((step = ReadSource(app, spec, from)) == Step::kAgain) {
+    while ((step = ReadSource(app, kind, from)) == Step::kAgain) {
     }
     if (step == Step::kEnd) return;
     if (step != Step::kCancel) {
-      con.PrintAt(spec.to_prompt, 14, 6, kText);
-      while ((step = ReadDestination(app, spec, to)) == Step::kAgain) {
+      con.PrintAt(kind.to_prompt, 14, 6, kText);
+      while ((step = ReadDestination(app, kind, to)) == Step::kAgain) {
       }
     }
     if (step == Step::kCancel) {
@@ -150,7 +148,7 @@ void TransferLoop(App& app, const TransferSpec& spec, std::string& from, std::st
       return;
     }
     bool ok;
-    if (spec.rename) {
+    if (kind.rename) {
       ok = RenameFile(from, to);
     } else {
       CopyFile(from, to, 4096);
@@ -180,9 +178,8 @@ bool ExtensionPrompt(App& app, int row, std::string& ext) {
   Console& con = app.con;
   con.ShowCursor(false);
   con.PrintAt("Choose a file extention:  .", row, 45, kText);
-  con.Locate(row, 72);
   std::string text;
-  const int code = InputField(con, text, 3, false, false, kField);
+  const int code = InputField(con, text, Field{row, 72, 3});
   con.key_name.clear();  // no command works inside the prompt
   if (code == kInputCancelled) return false;
   con.PrintAt(Spaces(34), row, 45, kText);
@@ -191,12 +188,12 @@ bool ExtensionPrompt(App& app, int row, std::string& ext) {
   return true;
 }
 
-void FullScreenListing(App& app, const std::string& spec) {
+void FullScreenListing(App& app, const std::string& pattern) {
   Console& con = app.con;
   std::vector<std::string> lines{CurrentDirectory()};
   std::string line;
   int on_line = 0;
-  for (const DirEntry& e : ListDirectory(spec)) {
+  for (const DirEntry& e : ListDirectory(pattern)) {
     std::string name = ListedName(e.name, kListWidth);
     name.resize(kListWidth, ' ');
     line += name + (e.is_dir ? "<DIR> " : Spaces(6));
@@ -233,14 +230,14 @@ void NoFilesBox(App& app, int top, const std::string& first_line, int frame_attr
       ScreenText{top + 2, 47, kText, second_line},
       ScreenText{top + 4, 47, kText, kPressAnyKey},
   };
-  ShowMessageBox(app, BoxSpec{top, 45, top + 5, 77, frame_attr}, lines);
+  ShowMessageBox(app.con, BoxLayout{top, 45, top + 5, 77, frame_attr}, lines);
 }
 
-PickResult PickFile(App& app, const std::string& spec, std::string& name) {
-  const int n = FileCount(spec);
+PickResult PickFile(App& app, const std::string& pattern, std::string& name) {
+  const int n = FileCount(pattern);
   if (n == 0) return PickResult::kNoFiles;
-  std::vector<std::string> items{spec};
-  for (std::string& found : ReadNames(spec)) {
+  std::vector<std::string> items{pattern};
+  for (std::string& found : ReadNames(pattern)) {
     if (static_cast<int>(found.size()) < kListWidth) found.resize(kListWidth, ' ');
     items.push_back(std::move(found));
   }
@@ -267,8 +264,7 @@ void ChangeDirectoryCommand(App& app) {
   for (;;) {
     DrawWindow(con, 7, 3, 18, 42, " Change Directory ");
     con.PrintAt("New directory:  ", 9, 6, kText);
-    con.Locate(11, 6);
-    if (InputField(con, text, 34, false, false, kField) == kInputCancelled) return;
+    if (InputField(con, text, Field{11, 6, 34}) == kInputCancelled) return;
     if (!TakeKeyName(con).empty()) continue;  // no other command works inside this window
     if (ChangeDir(text)) return;
     ReportError(app, 13, 6, 16);
@@ -277,7 +273,7 @@ void ChangeDirectoryCommand(App& app) {
 }
 
 void CopyFilesCommand(App& app) {
-  static constexpr TransferSpec kCopy{" Copy files ",
+  static constexpr TransferKind kCopy{" Copy files ",
                                       "File to copy:", "Destination path and filename:", false};
   std::string from;
   std::string to;
@@ -285,7 +281,7 @@ void CopyFilesCommand(App& app) {
 }
 
 void RenameFilesCommand(App& app) {
-  static constexpr TransferSpec kRename{" Rename Files ",
+  static constexpr TransferKind kRename{" Rename Files ",
                                         "File to rename:", "New file name:", true};
   RenameFields& kept = KeptRenameFields();
   TransferLoop(app, kRename, kept.from, kept.to);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "shell/app.h"
+#include "ui/colours.h"
 
 namespace tnvx {
 
@@ -22,17 +23,17 @@ void DosUtilitiesCommand(App& app);
 bool ExtensionPrompt(App& app, int row, std::string& ext);
 // The whole screen: directory, entries four to a line, free space; waits
 // for Esc.
-void FullScreenListing(App& app, const std::string& spec);
+void FullScreenListing(App& app, const std::string& pattern);
 // The "No ... files" box of the lists: framed at rows top..top+5, columns
 // 45-77, texts at column 47.
 void NoFilesBox(App& app, int top, const std::string& first_line, int frame_attr = kText,
                 const char* second_line = "subdirectory.");
 
 enum class PickResult { kChosen, kCancelled, kNoFiles };
-// The files of spec in a pick list at row 11, column 45 (width 12, depth
+// The files of a pattern in a pick list at row 11, column 45 (width 12, depth
 // 25). name = the chosen entry as listed (padded with blanks to 12, a longer
 // name whole), "" after Esc; unchanged when no file matches.
-PickResult PickFile(App& app, const std::string& spec, std::string& name);
+PickResult PickFile(App& app, const std::string& pattern, std::string& name);
 
 // The rename command keeps its two fields from one use to the next.
 void ResetRenameFields();

@@ -80,12 +80,27 @@ FilterDefaults ParseConfig(std::string_view bytes) {
 FilterDefaults ReadConfig(const App& app, bool* found) {
   const std::string path = InstallFile(app, "TNVX.CFG");
   std::string bytes;
-  const bool ok = FileExists(path) && ReadWholeFile(path, bytes);
+  const bool ok = !app.install_dir.empty() && FileExists(path) && ReadWholeFile(path, bytes);
   if (found != nullptr) *found = ok;
-  return ok ? ParseConfig(bytes) : FilterDefaults{};
+  if (!ok) return {};
+  FilterDefaults d = ParseConfig(bytes);
+  if (d.extension.size() > kFilePromptWidth - 1) d.extension.resize(kFilePromptWidth - 1);
+  for (std::string& type : d.one_file)
+    if (type.size() > 1) type.resize(1);
+  for (std::string& type : d.separate)
+    if (type.size() > 1) type.resize(1);
+  return d;
+}
+
+std::string DefaultFileField(const FilterDefaults& defaults) {
+  return defaults.extension.empty() ? std::string() : "." + defaults.extension;
 }
 
 bool WriteConfig(const App& app, const FilterDefaults& defaults) {
+  if (app.install_dir.empty()) {
+    SetDosError(76);
+    return false;
+  }
   SafeWriter writer;
   if (!writer.Open(InstallFile(app, "TNVX.CFG"))) return false;
   if (!writer.Write(FormatConfig(defaults))) return false;

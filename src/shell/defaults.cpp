@@ -5,13 +5,12 @@
 #include <vector>
 
 #include "console/files.h"
-#include "console/input_field.h"
 #include "console/layout.h"
 #include "console/text.h"
 #include "shell/config.h"
-#include "shell/dispatch.h"
-#include "shell/help.h"
-#include "shell/messages.h"
+#include "shell/read_field.h"
+#include "ui/error_box.h"
+#include "ui/window.h"
 
 namespace tnvx {
 namespace {
@@ -21,22 +20,28 @@ constexpr int kExtensionField = 0;
 constexpr int kLineWidth = 68;  // the message rows 20 and 21 from column 6
 
 struct DefaultsField {
-  int row, col, width, help, context;
+  Field field;
+  HelpTopic help;
+  Context context;
 };
+
+constexpr HelpTopic kOneFileHelp = HelpTopic::kDefaultsOneFile;
+constexpr HelpTopic kSeparateHelp = HelpTopic::kDefaultsSeparate;
+constexpr Context kTypeContext = Context::kDefaultsField;
 
 // Visiting order: extension, one-file types 1-5, separate-file types 1-5.
 constexpr std::array<DefaultsField, kFieldCount> kFields = {{
-    {9, 31, 3, 110, 12},
-    {13, 25, 1, 111, 13},
-    {14, 25, 1, 111, 13},
-    {15, 25, 1, 111, 13},
-    {16, 25, 1, 111, 13},
-    {17, 25, 1, 111, 13},
-    {13, 59, 1, 112, 14},
-    {14, 59, 1, 112, 13},
-    {15, 59, 1, 112, 13},
-    {16, 59, 1, 112, 13},
-    {17, 59, 1, 112, 13},
+    {{9, 31, 3}, HelpTopic::kDefaultsExtension, Context::kDefaultsExtension},
+    {{13, 25, 1}, kOneFileHelp, kTypeContext},
+    {{14, 25, 1}, kOneFileHelp, kTypeContext},
+    {{15, 25, 1}, kOneFileHelp, kTypeContext},
+    {{16, 25, 1}, kOneFileHelp, kTypeContext},
+    {{17, 25, 1}, kOneFileHelp, kTypeContext},
+    {{13, 59, 1}, kSeparateHelp, Context::kDefaultsFirstSeparate},
+    {{14, 59, 1}, kSeparateHelp, kTypeContext},
+    {{15, 59, 1}, kSeparateHelp, kTypeContext},
+    {{16, 59, 1}, kSeparateHelp, kTypeContext},
+    {{17, 59, 1}, kSeparateHelp, kTypeContext},
 }};
 
 constexpr std::array<ScreenText, 7> kLabels = {{
@@ -87,7 +92,7 @@ void DrawCommandRows(Console& con) {
   con.PrintAt(PadRight(CurrentDirectory(), 80), 25, 1, kText);
 }
 
-void DrawWindow(Console& con) {
+void DrawDefaultsWindow(Console& con) {
   con.ClearRect(7, 3, 22, 75, kTitle);
   con.BoxFrame(7, 3, 19, 75, 1, kText);
   con.BoxFrame(19, 3, 22, 75, 1, kText);
@@ -101,7 +106,7 @@ void DrawWindow(Console& con) {
 
 // A value as it stands once its field is left.
 void ShowValue(Console& con, int field, const std::string& value) {
-  const DefaultsField& f = kFields[field];
+  const Field& f = kFields[field].field;
   if (field == kExtensionField) {
     con.PrintAt(PadRight("." + value, 4), f.row, f.col - 1, kText);
   } else {
@@ -126,21 +131,15 @@ Answer Confirm(App& app) {
   Console& con = app.con;
   ClearMessageRows(con);
   DrawTexts(con, kConfirmation);
+  // F1 has no help here: the dispatcher ignores it and the question comes
+  // again; every command is off.
+  const FieldKeys keys{HelpTopic::kNone, Context::kDefaultsField};
   for (;;) {
     std::string answer;
-    con.Locate(21, 68);
-    const int code = InputField(con, answer, 1, false, false, kField);
-    if (code == kInputBack) return Answer::Revise;
-    if (code == kInputCancelled) return Answer::Quit;
-    if (!con.key_name.empty()) {
-      // Every command is off here. A key name the dispatcher ignores (F1, or
-      // one left over from an earlier field) is dropped too, so it cannot
-      // reach the main menu; the answer typed with it still counts.
-      std::string data;
-      const int result = DispatchKey(app, 13, data);
-      con.key_name.clear();
-      if (result == 1) continue;
-    }
+    const FieldOutcome outcome = ReadField(app, answer, Field{21, 68, 1}, keys).outcome;
+    if (outcome == FieldOutcome::kBack) return Answer::Revise;
+    if (outcome == FieldOutcome::kEscape) return Answer::Quit;
+    if (outcome != FieldOutcome::kText) continue;
     if (answer == "R" || answer == "r") return Answer::Revise;
     if (answer == "Q" || answer == "q") return Answer::Quit;
     if (answer == "S" || answer == "s") return Answer::Save;
@@ -155,7 +154,7 @@ void Save(App& app, const std::array<std::string, kFieldCount>& values) {
     // The old file stays as it was; say why nothing was saved.
     const int error = DosErrorNumber();
     ClearMessageRows(con);
-    ShowDosError(app, error, 20, 6);
+    PrintErrorLines(con, error, 20, 6);
     con.PrintAt("Press any key to continue ...", 21, 46, kText);
   }
   con.ShowCursor(false);
@@ -168,9 +167,11 @@ void SetUpDefaults(App& app) {
   Console& con = app.con;
   std::array<std::string, kFieldCount> values;
   DrawCommandRows(con);
-  // Saved once: a redraw of the window must not save the window itself.
-  const std::vector<uint16_t> saved = con.SaveRect(7, 1, 22, 80);
-  DrawWindow(con);
+  // Saved once: a redraw of the window must not save the window itself. Only
+  // a save puts the rows back; leaving otherwise, the main menu is drawn anew.
+  CoveredRows saved(con, 7, 22);
+  saved.Keep();
+  DrawDefaultsWindow(con);
 
   int field = 0;
   for (;;) {
@@ -183,45 +184,38 @@ void SetUpDefaults(App& app) {
         continue;
       }
       Save(app, values);
-      con.RestoreRect(7, 1, 22, 80, saved);
+      saved.Restore();
       return;
     }
 
     const DefaultsField& f = kFields[field];
     std::string& value = values[field];
-    con.Locate(f.row, f.col);
-    int code = InputField(con, value, f.width, false, false, kField);
-    if (code == kInputCancelled) return;
-    if (code == kInputBack) {
-      if (field == kExtensionField) {
-        code = kInputAccepted;  // nothing before the first field
-      } else {
+    // Help in the extension field draws the whole screen again; in the type
+    // fields it only shows the field again.
+    const bool first = field == kExtensionField;
+    const FieldKeys keys{f.help, f.context, FunctionKeys::kDispatch,
+                         first ? AfterHelp::kRedraw : AfterHelp::kReadAgain};
+    const FieldResult result = ReadField(app, value, f.field, keys);
+    switch (result.outcome) {
+      case FieldOutcome::kEscape:
+        return;
+      case FieldOutcome::kBack:
+        if (first) break;  // nothing before the first field: like Enter
         value = ToUpper(value);
         ShowValue(con, field, value);
         --field;
         if (field == kExtensionField) values[kExtensionField].clear();
         continue;
-      }
-    }
-    if (con.key_name == "F1") {
-      con.key_name.clear();
-      ShowHelp(app, f.help);
-      if (field == kExtensionField) {
-        DrawCommandRows(con);
-        DrawWindow(con);
-      }
-      continue;
-    }
-    if (!con.key_name.empty()) {
-      std::string data;
-      if (DispatchKey(app, f.context, data) == 1) {
-        if (field == kExtensionField) {
-          value.clear();
+      case FieldOutcome::kRedraw:
+        if (first) {
+          // A command (every one is off here) empties the extension; help keeps it.
+          if (result.key != "F1") value.clear();
           DrawCommandRows(con);
-          DrawWindow(con);
+          DrawDefaultsWindow(con);
         }
         continue;
-      }
+      default:
+        break;
     }
     value = ToUpper(value);
     ShowValue(con, field, value);

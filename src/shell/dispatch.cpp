@@ -6,7 +6,7 @@
 #include "console/files.h"
 #include "console/layout.h"
 #include "shell/commands.h"
-#include "shell/messages.h"
+#include "ui/window.h"
 
 namespace tnvx {
 namespace {
@@ -14,34 +14,37 @@ namespace {
 constexpr std::array<std::string_view, 8> kCommandKeys = {"F2",      "F5", "Alt-F5", "F6",
                                                           "Shft-F6", "F7", "F9",     "Ctrl-F1"};
 
-bool IsCommandKey(const std::string& key) {
-  for (std::string_view k : kCommandKeys)
-    if (key == k) return true;
-  return false;
+bool IsMenu(Context context) {
+  return static_cast<int>(context) < static_cast<int>(Context::kFilePrompt);
+}
+
+bool CommandsOff(Context context) {
+  return context == Context::kDefaultsExtension || context == Context::kDefaultsField ||
+         context == Context::kDefaultsFirstSeparate;
 }
 
 // Main menu and sub-menus: the lists fill the screen.
 void MenuFileList(App& app, bool by_extension) {
-  std::string spec = "*.*";
+  std::string pattern = "*.*";
   std::string ext;
   if (by_extension) {
     if (!ExtensionPrompt(app, 6, ext)) return;
-    spec = "*." + ext;
+    pattern = "*." + ext;
   }
-  if (FileCount(spec) == 0) {
+  if (FileCount(pattern) == 0) {
     NoFilesBox(app, 11,
                by_extension ? "No ." + ext + " files in the current" : "No files in the current");
     return;
   }
-  FullScreenListing(app, spec);
+  FullScreenListing(app, pattern);
 }
 
 // The record-file (.PRO) and saved-index (.NDX) prompts: F5 lists the
 // screen full, Alt-F5 offers a pick list without asking for an extension.
-void TypedFileList(App& app, int context, bool by_extension, std::string& data) {
-  const bool index = context == 73;
-  const std::string spec = index ? "*.NDX" : "*.PRO";
-  if (FileCount(spec) == 0) {
+void TypedFileList(App& app, Context context, bool by_extension, std::string& data) {
+  const bool index = context == Context::kSavedIndex;
+  const std::string pattern = index ? "*.NDX" : "*.PRO";
+  if (FileCount(pattern) == 0) {
     if (index) {
       app.con.ClearRect(17, 46, 22, 76, kKeepAttr);
       const std::array lines = {
@@ -49,8 +52,8 @@ void TypedFileList(App& app, int context, bool by_extension, std::string& data) 
           ScreenText{19, 48, kText, "subdirectory."},
           ScreenText{21, 48, kText, "Press any key to continue."},
       };
-      ShowMessageBox(app, BoxSpec{17, 46, 22, 76, kText}, lines);
-      data = "goto indexbegin";
+      ShowMessageBox(app.con, BoxLayout{17, 46, 22, 76, kText}, lines);
+      data = kGotoIndexBegin;
       return;
     }
     NoFilesBox(app, 11, "No .PRO files in the current");
@@ -58,31 +61,31 @@ void TypedFileList(App& app, int context, bool by_extension, std::string& data) 
     return;
   }
   if (!by_extension) {
-    FullScreenListing(app, spec);
+    FullScreenListing(app, pattern);
     return;
   }
-  PickFile(app, spec, data);
+  PickFile(app, pattern, data);
 }
 
 // Ordinary file prompts and the viewer: a pick list hands the name back.
 void PromptFileList(App& app, bool by_extension, std::string& data) {
-  std::string spec = "*.*";
+  std::string pattern = "*.*";
   std::string ext;
   if (by_extension) {
     if (!ExtensionPrompt(app, 11, ext)) return;
-    spec = "*." + ext;
+    pattern = "*." + ext;
   }
-  if (PickFile(app, spec, data) == PickResult::kNoFiles) {
+  if (PickFile(app, pattern, data) == PickResult::kNoFiles) {
     NoFilesBox(app, 10,
                by_extension ? "No ." + ext + " files in the current" : "No files in the current");
     data.clear();
   }
 }
 
-void FileList(App& app, int context, bool by_extension, std::string& data) {
-  if (context < 20)
+void FileList(App& app, Context context, bool by_extension, std::string& data) {
+  if (IsMenu(context))
     MenuFileList(app, by_extension);
-  else if (context == 70 || context == 73)
+  else if (context == Context::kRecordFile || context == Context::kSavedIndex)
     TypedFileList(app, context, by_extension, data);
   else
     PromptFileList(app, by_extension, data);
@@ -90,15 +93,21 @@ void FileList(App& app, int context, bool by_extension, std::string& data) {
 
 }  // namespace
 
-int DispatchKey(App& app, int context, std::string& data) {
-  if (!IsCommandKey(app.con.key_name)) return 0;
+bool IsCommandKey(std::string_view key_name) {
+  for (std::string_view k : kCommandKeys)
+    if (key_name == k) return true;
+  return false;
+}
+
+DispatchResult DispatchKey(App& app, Context context, std::string& data) {
+  if (!IsCommandKey(app.con.key_name)) return DispatchResult::kNone;
   const std::string key = app.con.key_name;
   app.con.key_name.clear();
-  if (context >= 12 && context <= 14) return 1;  // Set Up Defaults: commands off
+  if (CommandsOff(context)) return DispatchResult::kRedraw;
 
   if (key == "F7") {
     app.current_record_file.clear();
-    return 2;
+    return DispatchResult::kLeave;
   }
   if (key == "F2") {
     ChangeDirectoryCommand(app);
@@ -113,7 +122,7 @@ int DispatchKey(App& app, int context, std::string& data) {
   } else if (key == "Ctrl-F1") {
     DosShellCommand(app);
   }
-  return 1;
+  return DispatchResult::kRedraw;
 }
 
 }  // namespace tnvx

@@ -1,20 +1,51 @@
 // The function-key commands of the bottom lines, the same on every screen.
+//
+// Screens do not call DispatchKey themselves: ReadField (read_field.h) hands
+// every function key but F1 to it with the screen's context and turns its
+// answer into a FieldOutcome.
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "shell/app.h"
 
 namespace tnvx {
 
-// Contexts: 10 main menu, 11 sub-menus, 12-14 Set Up Defaults (commands off),
-// 20/40/50/60 file prompts, 70 record-file prompt, 73 saved-index prompt,
-// 80 file viewer.
-//
-// Returns 0 when the key name is none of F2, F5, Alt-F5, F6, Shft-F6, F7, F9,
-// Ctrl-F1 (nothing done); 1 when a command ran (redraw; at a file prompt
-// `data` may hold a name chosen from a list, padded to 12, or "" after Esc,
-// or "goto indexbegin" in context 73); 2 for F7 outside contexts 12-14.
-int DispatchKey(App& app, int context, std::string& data);
+// Which screen asks. Below 20 menus; 20 to 69 ordinary file prompts; 70 a
+// record-file (.PRO) prompt; 73 a saved-index (.NDX) prompt; 80 the viewer.
+enum class Context : int {
+  kMainMenu = 10,
+  kSubMenu = 11,            // the filter and format sub-menus
+  kDefaultsExtension = 12,  // Set Up Defaults: every command is off in 12-14
+  kDefaultsField = 13,
+  kDefaultsFirstSeparate = 14,
+  kFilePrompt = 20,   // all-types filter, page breaks, reformat
+  kTypesPrompt = 40,  // specified types to one file
+  kRenumberPrompt = 50,
+  kSeparatePrompt = 60,  // specified types to separate files
+  kRecordFile = 70,      // sifter and selector: the record file
+  kSavedIndex = 73,      // sifter and selector: the saved index
+  kViewer = 80,
+};
+
+enum class DispatchResult : int {
+  kNone = 0,    // no command key: the typed text counts
+  kRedraw = 1,  // a command ran; at a file prompt `data` may hold a chosen name
+  kLeave = 2,   // F7: back to the main menu (at the main menu: end the program)
+};
+
+// What `data` holds at the saved-index prompt when no index file exists.
+inline constexpr std::string_view kGotoIndexBegin = "goto indexbegin";
+
+// Runs the command of app.con.key_name (F2, F5, Alt-F5, F6, Shft-F6, F7, F9,
+// Ctrl-F1) and empties the key name; any other key name is left alone and
+// gives kNone. In the defaults contexts every command key only gives
+// kRedraw. `data` gets a name chosen from a list (padded to 12, or "" after
+// Esc), or kGotoIndexBegin; otherwise it is left as it was.
+DispatchResult DispatchKey(App& app, Context context, std::string& data);
+
+// True for the key names DispatchKey runs a command for.
+bool IsCommandKey(std::string_view key_name);
 
 }  // namespace tnvx

@@ -6,7 +6,7 @@
 
 #include "console/files.h"
 #include "console/layout.h"
-#include "shell/messages.h"
+#include "ui/window.h"
 
 namespace tnvx {
 namespace {
@@ -21,49 +21,64 @@ constexpr Geometry kStandard{7, 22, 3, 9, 6};
 constexpr Geometry kDefaultsExtension{11, 22, 5, 13, 8};
 constexpr Geometry kDefaultsTypes{13, 24, 5, 15, 8};
 
-constexpr HelpTopic Topic(int topic, const Geometry& g, int first, int last, const char* title) {
+constexpr HelpWindow Topic(HelpTopic topic, const Geometry& g, int first, int last,
+                           const char* title) {
   return {topic, g.top, g.bottom, g.left, g.first_text_row, g.text_col, first, last, title};
 }
 
 constexpr std::array kTopics = {
-    Topic(10, kMain, 3, 20, " HELP:  Main Menu "),
-    Topic(11, kSubMenu, 24, 33, " HELP:  Filter Captured Files Sub-Menu "),
-    Topic(12, kStandard, 37, 48, " HELP:  Format Changes Sub-Menu "),
-    Topic(20, kStandard, 52, 63, " HELP:  Filter All Captured Types to One File "),
-    Topic(30, kStandard, 67, 78, " HELP:  Filter Specified Captured Types To One File "),
-    Topic(31, kStandard, 82, 93, " HELP:  Use Default Configuration, Specified Types to One File "),
-    Topic(40, kStandard, 97, 108, " HELP:  Filter Specified Captured Types to Separate Files "),
-    Topic(41, kStandard, 112, 123,
+    Topic(HelpTopic::kMainMenu, kMain, 3, 20, " HELP:  Main Menu "),
+    Topic(HelpTopic::kFilterMenu, kSubMenu, 24, 33, " HELP:  Filter Captured Files Sub-Menu "),
+    Topic(HelpTopic::kFormatMenu, kStandard, 37, 48, " HELP:  Format Changes Sub-Menu "),
+    Topic(HelpTopic::kFilterAllTypes, kStandard, 52, 63,
+          " HELP:  Filter All Captured Types to One File "),
+    Topic(HelpTopic::kFilterTypes, kStandard, 67, 78,
+          " HELP:  Filter Specified Captured Types To One File "),
+    Topic(HelpTopic::kFilterTypesDefaults, kStandard, 82, 93,
+          " HELP:  Use Default Configuration, Specified Types to One File "),
+    Topic(HelpTopic::kFilterSeparate, kStandard, 97, 108,
+          " HELP:  Filter Specified Captured Types to Separate Files "),
+    Topic(HelpTopic::kFilterSeparateDefaults, kStandard, 112, 123,
           " HELP:  Use Default Configuration, Specified Types to Separate Files "),
-    Topic(60, kStandard, 127, 138, " HELP:  Sift Filtered Record Files "),
-    Topic(61, kStandard, 142, 153, " HELP:  Saved Index Base File Name "),
-    Topic(62, kStandard, 158, 169, " HELP:  Sifting; Browse/Navigate/Keep Records "),
-    Topic(63, kStandard, 173, 184, " HELP:  Keeping Records "),
-    Topic(70, kStandard, 187, 198, " HELP:  Select Records by Key Words "),
-    Topic(71, kStandard, 202, 213, " HELP:  Saved Index File Name "),
-    Topic(72, kStandard, 217, 228, " HELP:  First Key Word, First Nest "),
-    Topic(73, kStandard, 232, 243, " HELP:  Second or Third Key Word, First Nest "),
-    Topic(74, kStandard, 247, 258, " HELP:  First Key Word, Second Nest "),
-    Topic(75, kStandard, 262, 273, " HELP:  Second or Third Key Word, Second Nest "),
-    Topic(76, kStandard, 277, 288, " HELP:  First Key Word, Third Nest "),
-    Topic(77, kStandard, 292, 303, " HELP:  Second or Third Key Word, Third Nest "),
-    Topic(78, kStandard, 307, 318, " HELP:  Select File "),
-    Topic(80, kStandard, 322, 333, " HELP:  Renumber Record Files "),
-    Topic(90, kStandard, 337, 348, " HELP:  Reformat TAGed Records "),
-    Topic(91, kStandard, 352, 363, " HELP:  File for Page Break Insertion "),
-    Topic(92, kStandard, 367, 378, " HELP:  Number of Records Before Break "),
-    Topic(100, kStandard, 382, 393, " HELP:  File Viewer "),
-    Topic(101, kStandard, 397, 408, " HELP:  Viewing/Searching/Record Stepping a File "),
-    Topic(110, kDefaultsExtension, 412, 419, " HELP:  Default Search File Extension "),
-    Topic(111, kDefaultsTypes, 423, 430, " HELP:  Default Types to Filter to One File "),
-    Topic(112, kDefaultsTypes, 434, 441, " HELP:  Default Types to Filter to Separate Files "),
+    Topic(HelpTopic::kSift, kStandard, 127, 138, " HELP:  Sift Filtered Record Files "),
+    Topic(HelpTopic::kSiftIndexName, kStandard, 142, 153, " HELP:  Saved Index Base File Name "),
+    Topic(HelpTopic::kSiftBrowse, kStandard, 158, 169,
+          " HELP:  Sifting; Browse/Navigate/Keep Records "),
+    Topic(HelpTopic::kSiftKeep, kStandard, 173, 184, " HELP:  Keeping Records "),
+    Topic(HelpTopic::kSelect, kStandard, 187, 198, " HELP:  Select Records by Key Words "),
+    Topic(HelpTopic::kSelectIndexName, kStandard, 202, 213, " HELP:  Saved Index File Name "),
+    Topic(HelpTopic::kSelectNest1First, kStandard, 217, 228, " HELP:  First Key Word, First Nest "),
+    Topic(HelpTopic::kSelectNest1More, kStandard, 232, 243,
+          " HELP:  Second or Third Key Word, First Nest "),
+    Topic(HelpTopic::kSelectNest2First, kStandard, 247, 258,
+          " HELP:  First Key Word, Second Nest "),
+    Topic(HelpTopic::kSelectNest2More, kStandard, 262, 273,
+          " HELP:  Second or Third Key Word, Second Nest "),
+    Topic(HelpTopic::kSelectNest3First, kStandard, 277, 288, " HELP:  First Key Word, Third Nest "),
+    Topic(HelpTopic::kSelectNest3More, kStandard, 292, 303,
+          " HELP:  Second or Third Key Word, Third Nest "),
+    Topic(HelpTopic::kSelectFile, kStandard, 307, 318, " HELP:  Select File "),
+    Topic(HelpTopic::kRenumber, kStandard, 322, 333, " HELP:  Renumber Record Files "),
+    Topic(HelpTopic::kReformat, kStandard, 337, 348, " HELP:  Reformat TAGed Records "),
+    Topic(HelpTopic::kPageBreakFile, kStandard, 352, 363, " HELP:  File for Page Break Insertion "),
+    Topic(HelpTopic::kPageBreakCount, kStandard, 367, 378,
+          " HELP:  Number of Records Before Break "),
+    Topic(HelpTopic::kViewer, kStandard, 382, 393, " HELP:  File Viewer "),
+    Topic(HelpTopic::kViewerScreen, kStandard, 397, 408,
+          " HELP:  Viewing/Searching/Record Stepping a File "),
+    Topic(HelpTopic::kDefaultsExtension, kDefaultsExtension, 412, 419,
+          " HELP:  Default Search File Extension "),
+    Topic(HelpTopic::kDefaultsOneFile, kDefaultsTypes, 423, 430,
+          " HELP:  Default Types to Filter to One File "),
+    Topic(HelpTopic::kDefaultsSeparate, kDefaultsTypes, 434, 441,
+          " HELP:  Default Types to Filter to Separate Files "),
 };
 
 constexpr int kRightCol = 78;
 
 void ShowMissingFile(App& app) {
   Console& con = app.con;
-  const std::vector<uint16_t> saved = con.SaveRect(7, 1, 17, 80);
+  CoveredRows covered(con, 7, 17);
   DrawWindow(con, 7, 3, 17, kRightCol);
   const std::string dir_line = app.install_dir + ".";
   const std::array<ScreenText, 7> texts = {{
@@ -78,23 +93,23 @@ void ShowMissingFile(App& app) {
   DrawTexts(con, texts);
   con.ShowCursor(false);
   con.WaitForEsc();
-  con.RestoreRect(7, 1, 17, 80, saved);
+  covered.Restore();
   con.key_name.clear();
 }
 
 }  // namespace
 
-std::span<const HelpTopic> HelpTopics() {
+std::span<const HelpWindow> HelpWindows() {
   return kTopics;
 }
 
-const HelpTopic* FindHelpTopic(int topic) {
-  for (const HelpTopic& t : kTopics)
+const HelpWindow* FindHelpWindow(HelpTopic topic) {
+  for (const HelpWindow& t : kTopics)
     if (t.topic == topic) return &t;
   return nullptr;
 }
 
-void ShowHelp(App& app, int topic) {
+void ShowHelp(App& app, HelpTopic topic) {
   Console& con = app.con;
   con.key_name.clear();
   const std::string path = InstallFile(app, "TNVX.HLP");
@@ -102,14 +117,14 @@ void ShowHelp(App& app, int topic) {
     ShowMissingFile(app);
     return;
   }
-  const HelpTopic* t = FindHelpTopic(topic);
+  const HelpWindow* t = FindHelpWindow(topic);
   if (t == nullptr) return;
 
   // A file that cannot be opened or ends early shows what it has: help must
   // never stop the program.
   LineReader reader;
   reader.Open(path);
-  const std::vector<uint16_t> saved = con.SaveRect(t->top, 1, t->bottom, 80);
+  CoveredRows covered(con, t->top, t->bottom);
   con.ShowCursor(false);
   DrawWindow(con, t->top, t->left, t->bottom, kRightCol, t->title);
 
@@ -126,7 +141,6 @@ void ShowHelp(App& app, int topic) {
   reader.Close();
 
   con.WaitForEsc();
-  con.RestoreRect(t->top, 1, t->bottom, 80, saved);
 }
 
 }  // namespace tnvx

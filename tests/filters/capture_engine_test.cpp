@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -30,15 +29,37 @@ struct RunResult {
 
 RunResult Filter(const std::string& input, const CaptureChoice& choice = {},
                  size_t output_count = 1, Numbering numbering = Numbering::Shared) {
-  std::istringstream in(input, std::ios::binary);
-  std::vector<std::ostringstream> streams(output_count);
-  std::vector<std::ostream*> outputs;
-  for (auto& stream : streams) outputs.push_back(&stream);
+  MemoryLineSource in(input);
+  std::vector<StringSink> sinks(output_count);
+  std::vector<ByteSink*> outputs;
+  for (auto& sink : sinks) outputs.push_back(&sink);
   RunResult result;
   result.counters = RunCaptureFilter(in, choice, outputs, numbering, {});
-  for (auto& stream : streams) result.outputs.push_back(stream.str());
+  for (auto& sink : sinks) result.outputs.push_back(sink.bytes());
   return result;
 }
+
+// Takes `room` bytes, then refuses every write.
+class FullSink final : public ByteSink {
+ public:
+  explicit FullSink(size_t room) : room_(room) {}
+  bool Write(std::string_view bytes) override {
+    if (error_ != 0 || bytes.size() > room_) {
+      error_ = 61;
+      return false;
+    }
+    room_ -= bytes.size();
+    written_ += bytes.size();
+    return true;
+  }
+  int Error() const override { return error_; }
+  size_t written() const { return written_; }
+
+ private:
+  size_t room_;
+  size_t written_ = 0;
+  int error_ = 0;
+};
 
 CaptureChoice Slots(std::vector<TypeSlot> slots) {
   return CaptureChoice{false, std::move(slots)};
@@ -140,33 +161,52 @@ TEST(CaptureCleanTest, ClearsBitSevenAndBlanksControlBytes) {
   EXPECT_EQ(ParseCaptureHeader(CleanCaptureLine("\t1/L/\xb3")), 'L');
 }
 
-TEST(CaptureReadTest, SplitsLinesOnCrLfLoneLfAndCtrlZ) {
+// How line ends reach the record file: only the CR of a CR LF belongs to the
+// line end; any other CR is a byte of the line and becomes a blank.
+TEST(CaptureFilterTest, LineEndsAndStrayCarriageReturns) {
   struct Case {
-    std::string input;
+    std::string after_header;
     std::vector<std::string> lines;
   };
   const std::vector<Case> cases = {
-      {"", {}},
       {"a\r\nb\r\n", {"a", "b"}},
       {"a\nb", {"a", "b"}},  // lone LF; last line without line end
       {"a\r\n\r\n", {"a", ""}},
-      {"\n", {""}},
-      {"a\rb\n", {"a\rb"}},  // a CR not before LF stays in the line
-      {"a\r\r\n", {"a\r"}},
-      {"a\r", {"a\r"}},
+      {"a\rb\n", {"a b"}},                    // a CR not before LF stays in the line
+      {"first\r\r\n", {"first "}},            // CR CR LF: the extra CR is a byte of the line
+      {"a\r\n\r\r\nb\r\n", {"a", " ", "b"}},  // a line of one CR is one blank, not empty
+      {"a\r", {"a "}},                        // a last line ending in a lone CR
       {"a\r\n\x1a", {"a"}},
       {"a\r\n\x1a b\r\nc\r\n", {"a"}},
       {"a\x1a b\r\n", {"a"}},
       {"\x1a", {}},
   };
   for (const Case& c : cases) {
-    std::istringstream in(c.input);
-    std::vector<std::string> lines;
-    std::string line;
-    while (ReadCaptureLine(in, line)) lines.push_back(line);
-    EXPECT_EQ(lines, c.lines) << testing::PrintToString(c.input);
-    EXPECT_FALSE(ReadCaptureLine(in, line)) << "input stays at its end";
+    std::vector<std::string> expected = {"Record - 1 ", ""};
+    expected.insert(expected.end(), c.lines.begin(), c.lines.end());
+    EXPECT_EQ(Filter(" 1/L/1\r\n" + c.after_header).outputs[0], Join(expected))
+        << testing::PrintToString(c.after_header);
   }
+}
+
+TEST(CaptureFilterTest, StopsAtTheFirstFailedWrite) {
+  constexpr int kRecords = 100000;
+  std::string input;
+  for (int i = 1; i <= kRecords; ++i) input += Join({" 1/L/" + std::to_string(i), "TI- text"});
+  MemoryLineSource in(input);
+  FullSink full(100);
+  ByteSink* outputs[] = {&full};
+  const CaptureCounters counters = RunCaptureFilter(in, {}, outputs, Numbering::Shared, {});
+  EXPECT_EQ(counters.failed_output, 1);
+  // The output is handed on in pieces of 64 KB: the run ends at the first.
+  EXPECT_LT(counters.line_number, 2 * kRecords / 20) << "the rest of the input is not read";
+  EXPECT_EQ(full.written(), 0u);
+
+  // With room enough nothing fails.
+  MemoryLineSource again(input);
+  FullSink roomy(64 << 20);
+  ByteSink* enough[] = {&roomy};
+  EXPECT_EQ(RunCaptureFilter(again, {}, enough, Numbering::Shared, {}).failed_output, 0);
 }
 
 // Whole captures through the all-types filter: input lines in, record file bytes out.
@@ -288,14 +328,28 @@ TEST(CaptureFilterTest, SeparateOutputsNumberTheirOwnRecords) {
   EXPECT_NE(shared.outputs[1].find("Record - 2 \r\n"), std::string::npos);
 }
 
-TEST(CaptureFilterTest, ReportsProgressAfterEveryLine) {
-  std::istringstream in(Join({"?", " 1/L/1", "TI- A"}));
-  std::ostringstream out;
+TEST(CaptureFilterTest, ReportsProgressEveryFewLinesAndAtTheEnd) {
+  std::string input = Join({"?", " 1/L/1", "TI- A"});
+  for (int i = 0; i < 2 * kProgressLines; ++i) input += Join({"x"});
+  MemoryLineSource in(input);
+  StringSink out;
+  ByteSink* outputs[] = {&out};
   std::vector<std::vector<int64_t>> seen;
-  RunCaptureFilter(in, {}, {&out}, Numbering::Shared, [&](const CaptureCounters& c) {
+  RunCaptureFilter(in, {}, outputs, Numbering::Shared, [&](const CaptureCounters& c) {
     seen.push_back({c.line_number, c.headers_recognised, c.records_saved, c.per_output.at(0)});
   });
-  EXPECT_EQ(seen, (std::vector<std::vector<int64_t>>{{1, 0, 0, 0}, {2, 1, 1, 1}, {3, 1, 1, 1}}));
+  const int64_t last = 3 + 2 * kProgressLines;
+  EXPECT_EQ(seen, (std::vector<std::vector<int64_t>>{
+                      {kProgressLines, 1, 1, 1}, {2 * kProgressLines, 1, 1, 1}, {last, 1, 1, 1}}));
+
+  // A run of fewer lines reports once, with its final counters.
+  const std::string short_input = Join({"?", " 1/L/1", "TI- A"});
+  MemoryLineSource short_in(short_input);
+  seen.clear();
+  RunCaptureFilter(short_in, {}, outputs, Numbering::Shared, [&](const CaptureCounters& c) {
+    seen.push_back({c.line_number, c.headers_recognised, c.records_saved, c.per_output.at(0)});
+  });
+  EXPECT_EQ(seen, (std::vector<std::vector<int64_t>>{{3, 1, 1, 1}}));
 }
 
 TEST(CaptureFilterTest, KeepsALineLongerThanOneMegabyte) {
@@ -342,14 +396,16 @@ TEST(CaptureFilterTest, BinaryInputYieldsOnlyCleanBytes) {
 }
 
 TEST(CaptureFilterTest, RefusesOutputsThatDoNotExist) {
-  std::istringstream in(" 1/L/1\r\n");
-  std::ostringstream out;
+  MemoryLineSource in(" 1/L/1\r\n");
+  StringSink out;
+  ByteSink* one[] = {&out};
+  ByteSink* null[] = {nullptr};
   EXPECT_THROW(RunCaptureFilter(in, {}, {}, Numbering::Shared, {}), std::invalid_argument);
-  EXPECT_THROW(RunCaptureFilter(in, {}, {nullptr}, Numbering::Shared, {}), std::invalid_argument);
-  EXPECT_THROW(RunCaptureFilter(in, Slots({{"L", 2}}), {&out}, Numbering::PerOutput, {}),
+  EXPECT_THROW(RunCaptureFilter(in, {}, null, Numbering::Shared, {}), std::invalid_argument);
+  EXPECT_THROW(RunCaptureFilter(in, Slots({{"L", 2}}), one, Numbering::PerOutput, {}),
                std::invalid_argument);
   // An unreachable slot (empty, or a letter already held) may name no output.
-  EXPECT_NO_THROW(RunCaptureFilter(in, Slots({{"L", 1}, {"L", 0}, {"~~~~~~", 0}}), {&out},
+  EXPECT_NO_THROW(RunCaptureFilter(in, Slots({{"L", 1}, {"L", 0}, {"~~~~~~", 0}}), one,
                                    Numbering::PerOutput, {}));
 }
 
@@ -357,14 +413,14 @@ TEST(CaptureFilterTest, RefusesOutputsThatDoNotExist) {
 TEST(CaptureSamplesTest, AllTypesFilterReproducesExpectedRecordFiles) {
   for (const std::string name : {"capture", "session2"}) {
     const std::string dir = std::string(TNVX_SOURCE_DIR) + "/samples/";
-    std::ifstream in(dir + name + ".txt", std::ios::binary);
+    std::ifstream in_file(dir + name + ".txt", std::ios::binary);
     std::ifstream expected_file(dir + "expected/" + name + ".PRO", std::ios::binary);
-    ASSERT_TRUE(in && expected_file) << name;
+    ASSERT_TRUE(in_file && expected_file) << name;
+    const std::string input{std::istreambuf_iterator<char>(in_file), {}};
     const std::string expected{std::istreambuf_iterator<char>(expected_file), {}};
-    std::ostringstream out;
-    const CaptureCounters counters = RunCaptureFilter(in, {}, {&out}, Numbering::Shared, {});
-    EXPECT_GT(counters.records_saved, 0) << name;
-    EXPECT_TRUE(SameBytes(out.str(), expected)) << name;
+    const RunResult result = Filter(input);
+    EXPECT_GT(result.counters.records_saved, 0) << name;
+    EXPECT_TRUE(SameBytes(result.outputs[0], expected)) << name;
   }
 }
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "console/files.h"
-#include "filters/filter_screens.h"
+#include "filters/capture_filters.h"
 #include "shell/config.h"
 #include "support/screen_fixture.h"
 
@@ -160,9 +160,9 @@ TEST_F(FilterScreenTest, RefusedNamesShowTheirMessage) {
 }
 
 TEST_F(FilterScreenTest, RefusedNameEmptiesTheField) {
-  WriteConfig({});  // extension empty: the field would start with "."
-  EXPECT_FALSE(Run("*.txt{Enter}x", [&] { FilterAllTypes(app); }));
-  EXPECT_TRUE(HasText(9, 45, ".  "));
+  WriteConfig({"TXT", {}, {}});
+  EXPECT_FALSE(Run("*{Enter}x", [&] { FilterAllTypes(app); }));
+  EXPECT_TRUE(HasText(9, 45, ".TXT "));  // emptied, then filled with the default again
   EXPECT_TRUE(HasText(10, 45, "    "));  // the box is gone
 }
 
@@ -176,13 +176,25 @@ TEST_F(FilterScreenTest, ZeroRecordsKeepsAnOlderRecordFile) {
   EXPECT_TRUE(HasText(19, 13, "The zero-length output file will be deleted."));
   EXPECT_TRUE(HasText(21, 13, "Press any key to continue ..."));
 
+  // The older file is left as it was, and the report says so.
   EXPECT_FALSE(Run("capture.txt{Enter}x", [&] { FilterAllTypes(app); }));
-  EXPECT_TRUE(HasText(14, 45, "Zero-length file deleted:"));
-  EXPECT_TRUE(HasText(15, 45, "CAPTURE.PRO"));
+  EXPECT_TRUE(HasText(14, 45, "No record file written;  "));
+  EXPECT_TRUE(HasText(15, 45, "kept as it was:  "));
+  EXPECT_TRUE(HasText(16, 45, "CAPTURE.PRO"));
+  EXPECT_EQ(AttrAt(16, 45), kTitle);
+  EXPECT_TRUE(HasText(17, 45, "Captured search file unaltered:"));
   EXPECT_TRUE(HasText(18, 45, "CAPTURE.TXT"));
   EXPECT_EQ(dir.Read("capture.PRO"), "older records\r\n");
   EXPECT_EQ(Files(), (std::set<std::string>{"capture.txt", "capture.PRO"}));
   EXPECT_EQ(term.bells, 0);
+
+  // Without an older file the report tells of the deleted empty output.
+  std::filesystem::remove(dir.path() / "capture.PRO");
+  EXPECT_FALSE(Run("capture.txt{Enter}x", [&] { FilterAllTypes(app); }));
+  EXPECT_TRUE(HasText(14, 45, "Zero-length file deleted:"));
+  EXPECT_TRUE(HasText(15, 45, "CAPTURE.PRO"));
+  EXPECT_TRUE(HasText(16, 45, "           "));
+  EXPECT_EQ(Files(), (std::set<std::string>{"capture.txt"}));
 }
 
 TEST_F(FilterScreenTest, RunAfterZeroRecordsReplacesTheStandingReport) {
@@ -216,6 +228,15 @@ TEST_F(FilterScreenTest, ConfigurationDecidesTheFirstField) {
   // Typed in front of the pre-filled extension; the name is found in any case.
   EXPECT_TRUE(Run("capture{Enter}{Esc}", [&] { FilterAllTypes(app); }));
   EXPECT_EQ(app.current_record_file, "capture.PRO");
+
+  // An empty default extension leaves the field empty, so a typed name is
+  // used as typed (not "capture.txt.").
+  std::filesystem::remove(dir.path() / "capture.PRO");
+  WriteConfig({});
+  EXPECT_FALSE(Run("", [&] { FilterAllTypes(app); }));
+  EXPECT_TRUE(HasText(9, 45, "   "));
+  EXPECT_TRUE(Run("capture.txt{Enter}{Esc}", [&] { FilterAllTypes(app); }));
+  EXPECT_EQ(dir.Read("capture.PRO"), kOneRecordPro);
 }
 
 TEST_F(FilterScreenTest, FileFailuresShowTheErrorBoxAndWriteNothing) {
@@ -226,11 +247,14 @@ TEST_F(FilterScreenTest, FileFailuresShowTheErrorBoxAndWriteNothing) {
     int err;
     const char* error_line;
     const char* words;
+    const char* file;
   } cases[] = {
-      {"read-only directory", FileOp::Create, EACCES, "Error 75 occurred", "Access denied"},
-      {"disk full", FileOp::Write, ENOSPC, "Error 61 occurred", "Disk is full"},
-      {"input unreadable", FileOp::Open, EACCES, "Error 75 occurred", "Access denied"},
-      {"input is a directory", FileOp::Open, 0, "Error 75 occurred", "Access denied"},
+      {"read-only directory", FileOp::Create, EACCES, "Error 75 occurred", "Access denied",
+       "CAPTURE.PRO"},
+      {"disk full", FileOp::Write, ENOSPC, "Error 61 occurred", "Disk is full", "CAPTURE.PRO"},
+      {"input unreadable", FileOp::Open, EACCES, "Error 75 occurred", "Access denied",
+       "CAPTURE.TXT"},
+      {"input is a directory", FileOp::Open, 0, "Error 75 occurred", "Access denied", "CAPDIR"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -242,7 +266,9 @@ TEST_F(FilterScreenTest, FileFailuresShowTheErrorBoxAndWriteNothing) {
     SetFaultHook({});
     EXPECT_TRUE(HasText(13, 47, c.error_line));
     EXPECT_TRUE(HasText(14, 47, c.words));
-    EXPECT_TRUE(HasText(15, 47, "Press any key to continue ..."));
+    EXPECT_TRUE(HasText(15, 47, c.file));  // the box names the file that failed
+    EXPECT_EQ(AttrAt(15, 47), kErrorName);
+    EXPECT_TRUE(HasText(16, 47, "Press any key to continue ..."));
     EXPECT_FALSE(HasText(14, 45, "Records saved to:"));
     EXPECT_EQ(dir.Read("capture.PRO"), "older records\r\n");
     EXPECT_EQ(Files(), (std::set<std::string>{"capdir", "capture.txt", "capture.PRO"}));

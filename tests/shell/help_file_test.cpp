@@ -1,7 +1,10 @@
-// The shipped help file against the topic table the help window uses.
+// The shipped help file against the topic table the help window uses: the
+// ranges are checked against the marker lines in the file itself.
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -38,11 +41,48 @@ TEST(HelpFile, IsPlainAsciiWithCrLfAndLongEnough) {
       ASSERT_TRUE(c >= 32 && c < 127) << "line " << i + 1 << " holds byte " << int(c);
 }
 
+int Number(HelpTopic topic) {
+  return static_cast<int>(topic);
+}
+
+// Topic number -> the line (1-based) of its marker "--- topic N: ... ---".
+std::map<int, int> Markers(const std::vector<std::string>& lines) {
+  static const std::regex kMarker(R"(--- topic (\d+): .* ---)");
+  std::map<int, int> markers;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    std::smatch m;
+    if (std::regex_match(lines[i], m, kMarker)) {
+      EXPECT_TRUE(markers.emplace(std::stoi(m[1]), static_cast<int>(i) + 1).second)
+          << "two markers for topic " << m[1];
+    }
+  }
+  return markers;
+}
+
+TEST(HelpFile, EveryRangeStartsRightBelowItsMarker) {
+  const std::vector<std::string> lines = HelpFileLines();
+  const std::map<int, int> markers = Markers(lines);
+  EXPECT_EQ(markers.size(), HelpWindows().size());
+  for (const HelpWindow& t : HelpWindows()) {
+    SCOPED_TRACE("topic " + std::to_string(Number(t.topic)));
+    const auto marker = markers.find(Number(t.topic));
+    ASSERT_NE(marker, markers.end()) << "no marker in the help file";
+    EXPECT_EQ(marker->second, t.first_line - 1);
+    // The range holds no other marker, and after it comes a blank line or
+    // the next marker.
+    for (int n = t.first_line; n <= t.last_line && n <= static_cast<int>(lines.size()); ++n)
+      EXPECT_EQ(lines[n - 1].find("--- "), std::string::npos) << "line " << n;
+    ASSERT_LT(t.last_line, static_cast<int>(lines.size()));
+    const std::string& after = lines[t.last_line];
+    EXPECT_TRUE(after.empty() || after.starts_with("--- ")) << "line " << t.last_line + 1;
+  }
+}
+
 TEST(HelpFile, EveryTopicFillsItsRangeAndFitsItsWindow) {
   const std::vector<std::string> lines = HelpFileLines();
   int previous_last = 0;
-  for (const HelpTopic& t : HelpTopics()) {
-    SCOPED_TRACE("topic " + std::to_string(t.topic));
+  for (const HelpWindow& t : HelpWindows()) {
+    SCOPED_TRACE("topic " + std::to_string(Number(t.topic)));
     EXPECT_GT(t.first_line, previous_last);  // ranges in file order, never shared
     previous_last = t.last_line;
     ASSERT_LE(t.last_line, static_cast<int>(lines.size()));
@@ -70,7 +110,7 @@ TEST(HelpFile, TopicTableHasTheFiveWindows) {
       {112, 13, 24, 5, 15, 8, 8},
   };
   for (const Case& c : cases) {
-    const HelpTopic* t = FindHelpTopic(c.topic);
+    const HelpWindow* t = FindHelpWindow(static_cast<HelpTopic>(c.topic));
     ASSERT_NE(t, nullptr) << c.topic;
     EXPECT_EQ(t->top, c.top) << c.topic;
     EXPECT_EQ(t->bottom, c.bottom) << c.topic;
@@ -79,8 +119,8 @@ TEST(HelpFile, TopicTableHasTheFiveWindows) {
     EXPECT_EQ(t->text_col, c.col) << c.topic;
     EXPECT_EQ(t->last_line - t->first_line + 1, c.lines) << c.topic;
   }
-  EXPECT_EQ(HelpTopics().size(), 30u);
-  EXPECT_EQ(FindHelpTopic(13), nullptr);
+  EXPECT_EQ(HelpWindows().size(), 30u);
+  EXPECT_EQ(FindHelpWindow(static_cast<HelpTopic>(13)), nullptr);
 }
 
 }  // namespace

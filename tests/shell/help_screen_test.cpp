@@ -11,6 +11,11 @@ namespace {
 
 using testing::ScreenTest;
 
+// Topics as the callers number them.
+HelpTopic Topic(int n) {
+  return static_cast<HelpTopic>(n);
+}
+
 std::string NumberedHelp(int lines, const char* line_end = "\r\n") {
   std::string bytes;
   for (int n = 1; n <= lines; ++n) bytes += "help line " + std::to_string(n) + line_end;
@@ -34,8 +39,8 @@ class HelpScreen : public ScreenTest {
 
 TEST_F(HelpScreen, EveryTopicShowsItsLinesInItsWindow) {
   dir.Write("TNVX.HLP", NumberedHelp(441));
-  for (const HelpTopic& t : HelpTopics()) {
-    SCOPED_TRACE("topic " + std::to_string(t.topic));
+  for (const HelpWindow& t : HelpWindows()) {
+    SCOPED_TRACE("topic " + std::to_string(static_cast<int>(t.topic)));
     con.Cls();
     // Keys other than Esc leave the window open: the run ends with the script.
     ASSERT_FALSE(Run("a{Enter}{F1}{Down}", [&] { ShowHelp(app, t.topic); }));
@@ -56,7 +61,7 @@ TEST_F(HelpScreen, EveryTopicShowsItsLinesInItsWindow) {
 
 TEST_F(HelpScreen, MainMenuHelpUsesRowsSevenToTwentyFour) {
   dir.Write("TNVX.HLP", NumberedHelp(441));
-  ASSERT_FALSE(Run("x", [&] { ShowHelp(app, 10); }));
+  ASSERT_FALSE(Run("x", [&] { ShowHelp(app, Topic(10)); }));
   EXPECT_TRUE(HasText(7, 6, "help line 3 "));
   EXPECT_TRUE(HasText(24, 6, "help line 20 "));
   EXPECT_TRUE(HasText(5, 5, " HELP:  Main Menu "));
@@ -64,12 +69,12 @@ TEST_F(HelpScreen, MainMenuHelpUsesRowsSevenToTwentyFour) {
 
 TEST_F(HelpScreen, TopicsOneElevenAndOneTwelveShareTheWindow) {
   dir.Write("TNVX.HLP", NumberedHelp(441));
-  ASSERT_FALSE(Run("", [&] { ShowHelp(app, 111); }));
+  ASSERT_FALSE(Run("", [&] { ShowHelp(app, Topic(111)); }));
   const std::string top = Row(13), bottom = Row(24);
   EXPECT_TRUE(HasText(15, 8, "help line 423 "));
   EXPECT_TRUE(HasText(22, 8, "help line 430 "));
   con.Cls();
-  ASSERT_FALSE(Run("", [&] { ShowHelp(app, 112); }));
+  ASSERT_FALSE(Run("", [&] { ShowHelp(app, Topic(112)); }));
   EXPECT_TRUE(HasText(15, 8, "help line 434 "));
   EXPECT_TRUE(HasText(22, 8, "help line 441 "));
   EXPECT_EQ(con.At(13, 5).ch, 218);
@@ -84,7 +89,7 @@ TEST_F(HelpScreen, EscRestoresTheScreenExactly) {
     const std::string before = Dump();
     const std::vector<Cell> cells = Cells();
     con.key_name = "F1";
-    ASSERT_TRUE(Run("q{F7}{Esc}", [&] { ShowHelp(app, topic); })) << topic;
+    ASSERT_TRUE(Run("q{F7}{Esc}", [&] { ShowHelp(app, Topic(topic)); })) << topic;
     EXPECT_EQ(Dump(), before) << topic;
     EXPECT_TRUE(Cells() == cells) << topic;
     EXPECT_EQ(term.KeysLeft(), 0u);
@@ -97,7 +102,7 @@ TEST_F(HelpScreen, MissingFileWindowForAnyTopic) {
     SCOPED_TRACE("topic " + std::to_string(topic));
     FillScreen();
     const std::vector<Cell> cells = Cells();
-    ASSERT_FALSE(Run("a", [&] { ShowHelp(app, topic); }));
+    ASSERT_FALSE(Run("a", [&] { ShowHelp(app, Topic(topic)); }));
     EXPECT_TRUE(HasText(7, 5, " HELP:  Help File Missing! "));
     EXPECT_TRUE(
         HasText(9, 7, "The help file, TNVX.HLP, is missing from the installation directory,"));
@@ -107,7 +112,7 @@ TEST_F(HelpScreen, MissingFileWindowForAnyTopic) {
     EXPECT_EQ(AttrAt(16, 70), kTitle);
     FillScreen();
     con.key_name = "F1";
-    ASSERT_TRUE(Run("{Esc}", [&] { ShowHelp(app, topic); }));
+    ASSERT_TRUE(Run("{Esc}", [&] { ShowHelp(app, Topic(topic)); }));
     EXPECT_TRUE(Cells() == cells);
     EXPECT_EQ(con.key_name, "");
   }
@@ -118,26 +123,26 @@ TEST_F(HelpScreen, UnknownTopicShowsNothing) {
   FillScreen();
   const std::vector<Cell> cells = Cells();
   con.key_name = "F1";
-  ASSERT_TRUE(Run("", [&] { ShowHelp(app, 55); }));
+  ASSERT_TRUE(Run("", [&] { ShowHelp(app, Topic(55)); }));
   EXPECT_TRUE(Cells() == cells);
   EXPECT_EQ(con.key_name, "");
 }
 
 TEST_F(HelpScreen, ShortFileWithLfEndsShowsTheLinesThatExist) {
   dir.Write("TNVX.HLP", NumberedHelp(25, "\n"));
-  ASSERT_FALSE(Run("x", [&] { ShowHelp(app, 11); }));
+  ASSERT_FALSE(Run("x", [&] { ShowHelp(app, Topic(11)); }));
   EXPECT_TRUE(HasText(11, 8, "help line 24 "));
   EXPECT_TRUE(HasText(12, 8, "help line 25 "));
   EXPECT_TRUE(HasText(13, 8, std::string(70, ' ')));
   // A range wholly past the end: an empty window that still closes on Esc.
-  ASSERT_TRUE(Run("{Esc}", [&] { ShowHelp(app, 112); }));
+  ASSERT_TRUE(Run("{Esc}", [&] { ShowHelp(app, Topic(112)); }));
 }
 
 TEST_F(HelpScreen, OverlongLineStaysInsideTheFrame) {
   std::string bytes = NumberedHelp(2);
   bytes += std::string(100, 'x') + "\r\n";
   dir.Write("TNVX.HLP", bytes);
-  ASSERT_FALSE(Run("", [&] { ShowHelp(app, 10); }));
+  ASSERT_FALSE(Run("", [&] { ShowHelp(app, Topic(10)); }));
   EXPECT_TRUE(HasText(7, 6, std::string(72, 'x')));
   EXPECT_EQ(con.At(7, 78).ch, 179);
 }

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "shell/main_menu.h"
 #include "support/screen_fixture.h"
 
@@ -8,11 +11,27 @@ namespace {
 
 using testing::ScreenTest;
 
+// The operations a test's menu runs: each notes its name.
+std::vector<std::string>* g_ran = nullptr;
+template <char kName>
+void Note(App&) {
+  g_ran->push_back(std::string(1, kName));
+}
+
+const MenuEntry kProbeOperations[] = {
+    {Menu::kFilter, '1', Note<'1'>}, {Menu::kFilter, '3', Note<'3'>},
+    {Menu::kFormat, '2', Note<'b'>}, {Menu::kMain, 'S', Note<'S'>},
+    {Menu::kMain, 'D', Note<'D'>},
+};
+
 class MainMenuTest : public ScreenTest {
  protected:
+  MainMenuTest() { g_ran = &ran; }
+  ~MainMenuTest() override { g_ran = nullptr; }
   bool RunMenu(std::string_view keys) {
-    return Run(keys, [this] { RunMainProgram(app); });
+    return Run(keys, [this] { RunMainProgram(app, kProbeOperations); });
   }
+  std::vector<std::string> ran;
   bool ShowsMainMenu() const {
     return HasText(5, 3, " Main Menu ") && HasText(16, 4, "C, S, K, R, F, V, D or X");
   }
@@ -152,6 +171,23 @@ TEST_F(MainMenuTest, UnknownLetterInASubMenuAsksAgain) {
   EXPECT_TRUE(ShowsMainMenu());
 }
 
+TEST_F(MainMenuTest, ChoicesRunTheOperationsOfTheTable) {
+  const struct {
+    const char* keys;
+    std::vector<std::string> ran;
+  } cases[] = {
+      {"c1", {"1"}}, {"C3", {"3"}}, {"c2", {}},  // no operation for 2: back to the menu
+      {"f2", {"b"}}, {"f1", {}},    {"s", {"S"}}, {"d", {"D"}}, {"k", {}}, {"c1s", {"1", "S"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.keys);
+    ran.clear();
+    EXPECT_FALSE(RunMenu(c.keys));
+    EXPECT_EQ(ran, c.ran);
+    EXPECT_TRUE(ShowsMainMenu());
+  }
+}
+
 TEST(ColourSet, ColourAndMonochrome) {
   struct Case {
     int colours;
@@ -181,8 +217,8 @@ TEST(InstallFile, RootDirectoryGivesASingleSlash) {
   App app(con);
   app.install_dir = "/";
   EXPECT_EQ(InstallFile(app, "TNVX.HLP"), "/TNVX.HLP");
-  app.install_dir = "";
-  EXPECT_EQ(InstallFile(app, "TNVX.HLP"), "/TNVX.HLP");
+  app.install_dir = "";  // not known: no file, rather than one at the root
+  EXPECT_EQ(InstallFile(app, "TNVX.HLP"), "");
   app.install_dir = "/opt/tnvx";
   EXPECT_EQ(InstallFile(app, "TNVX.CFG"), "/opt/tnvx/TNVX.CFG");
 }

@@ -48,6 +48,7 @@ bool ScreenTest::Run(std::string_view keys, const std::function<void()>& operati
   try {
     operation();
   } catch (const ScriptExhausted&) {
+    static_cast<Screen&>(con) = term.shown;
     return false;
   }
   return true;

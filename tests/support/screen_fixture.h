@@ -32,12 +32,26 @@ class ScratchDir {
   std::filesystem::path old_cwd_;
 };
 
+// A virtual terminal that keeps the screen it last showed: when the key
+// script runs dry, that is the screen the program waits on, before any
+// scoped box is put away by the unwinding.
+class ShowingTerminal : public VirtualTerminal {
+ public:
+  using VirtualTerminal::VirtualTerminal;
+  void Present(const Screen& screen) override {
+    VirtualTerminal::Present(screen);
+    shown = screen;
+  }
+  Screen shown;
+};
+
 class ScreenTest : public ::testing::Test {
  protected:
   ScreenTest();
 
   // Queues the keys (ParseKeyScript notation) and runs the operation; the key
-  // script running dry ends the run (reported by the return value false).
+  // script running dry ends the run (reported by the return value false),
+  // and the screen is then the one the program waited on.
   bool Run(std::string_view keys, const std::function<void()>& operation);
 
   // Text of `length` cells from (row, col), as UTF-8.
@@ -50,7 +64,7 @@ class ScreenTest : public ::testing::Test {
   ::testing::AssertionResult HasText(int row, int col, std::string_view text) const;
 
   ScratchDir dir;
-  VirtualTerminal term;
+  ShowingTerminal term;
   Console con;
   App app;
 };

@@ -1,4 +1,4 @@
-#include "shell/pick_list.h"
+#include "ui/pick_list.h"
 
 #include <algorithm>
 
@@ -21,7 +21,7 @@ int ReverseAttr(int attr) {
 class PickListRun {
  public:
   PickListRun(Console& con, std::vector<std::string>& items, int& selection, int width,
-              int depth_limit, const std::array<int, 16>& colours)
+              int depth_limit, const ColourSet& colours)
       : con_(con),
         items_(items),
         sel_(selection),
@@ -239,8 +239,7 @@ std::string ListedName(const std::string& name, int width) {
 }
 
 void PickList(Console& con, std::vector<std::string>& items, int& selection, int width,
-              int depth_limit, std::string& key_out, int /*mode*/,
-              const std::array<int, 16>& colours) {
+              int depth_limit, std::string& key_out, int /*mode*/, const ColourSet& colours) {
   if (items.size() < 2) items.resize(2);
   PickListRun run(con, items, selection, width, depth_limit, colours);
   key_out = run.Run();

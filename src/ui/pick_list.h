@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "ui/colours.h"
 
 namespace tnvx {
 
@@ -28,7 +29,7 @@ namespace tnvx {
 // The screen under the list (shadow included) is put back before it
 // returns, and the cursor is made visible.
 void PickList(Console& con, std::vector<std::string>& items, int& selection, int width,
-              int depth_limit, std::string& key_out, int mode, const std::array<int, 16>& colours);
+              int depth_limit, std::string& key_out, int mode, const ColourSet& colours);
 
 // How the list shows an element in `width` cells: longer names end in "~".
 std::string ListedName(const std::string& name, int width);

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "shell/pick_list.h"
 #include "support/screen_fixture.h"
+#include "ui/pick_list.h"
 
 namespace tnvx {
 namespace {

@@ -1,0 +1,73 @@
+#include "bench_files.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+namespace tnvx::bench {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Scratch {
+  fs::path path;
+  Scratch() {
+    std::string dir_template = (fs::temp_directory_path() / "tnvx-bench-XXXXXX").string();
+    if (!mkdtemp(dir_template.data())) std::abort();
+    path = dir_template;
+  }
+  ~Scratch() {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+  }
+};
+
+}  // namespace
+
+const fs::path& ScratchDirectory() {
+  static const Scratch scratch;
+  return scratch.path;
+}
+
+void WriteFile(const fs::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+bool CopyFile64K(const fs::path& from, const fs::path& to) {
+  const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  bool ok = in >= 0 && out >= 0;
+  std::vector<char> buf(64 * 1024);
+  while (ok) {
+    const ssize_t n = ::read(in, buf.data(), buf.size());
+    if (n <= 0) {
+      ok = n == 0;
+      break;
+    }
+    ok = ::write(out, buf.data(), static_cast<size_t>(n)) == n;
+  }
+  ok = ok && ::fsync(out) == 0;
+  if (in >= 0) ::close(in);
+  if (out >= 0) ok = ::close(out) == 0 && ok;
+  return ok;
+}
+
+size_t SampleBytes() {
+  const char* mb = std::getenv("TNVX_BENCH_MB");
+  const long n = mb != nullptr ? std::atol(mb) : 64;
+  return static_cast<size_t>(n > 0 ? n : 64) * 1024 * 1024;
+}
+
+}  // namespace tnvx::bench

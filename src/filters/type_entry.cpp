@@ -1,0 +1,180 @@
+#include "filters/type_entry.h"
+
+#include <algorithm>
+
+#include "console/layout.h"
+#include "console/text.h"
+#include "shell/read_field.h"
+#include "ui/window.h"
+
+namespace tnvx {
+
+void LoadDefaultTypes(TypeChoiceState& state, const std::array<std::string, 5>& defaults) {
+  state.types = defaults;
+  for (int k = 5; k >= 1; --k) {
+    if (!defaults[k - 1].empty()) {
+      state.count = k;
+      return;
+    }
+  }
+}
+
+void DrawTypeWindow(App& app, std::string_view title) {
+  Console& con = app.con;
+  DrawWindow(con, 11, 1, 22, 80);
+  // The upper window's side runs on down into this one.
+  con.Put(11, 42, 217, kText);
+  con.PrintAt(Spaces(37), 11, 43, kText);
+  con.Put(11, 80, 179, kText);
+  con.PrintAt(Spaces(38), 10, 2, kText);
+  con.PrintAt(title, 11, 3, kTitle);
+}
+
+namespace {
+
+// The answers here take no command: a function key leaves the text as it was
+// at the call, which may be a letter or count kept from an earlier run, so
+// it is never taken as the answer; the field is read again.
+constexpr FieldKeys kAnswerKeys{HelpTopic::kNone, Context::kFilePrompt, FunctionKeys::kIgnore};
+
+enum class QuestionOutcome { kTaken, kTable, kWindow };
+
+QuestionOutcome AskDefaults(App& app, TypeChoiceState& state, const TypeEntryLayout& layout) {
+  Console& con = app.con;
+  for (int k = 1; k <= state.count; ++k) con.PrintAt(state.types[k - 1], 15 + k, 18, kText);
+  con.PrintAt("Use default type configuration?", layout.question_row, 42, kCount);
+  const FieldKeys keys{layout.help, Context::kFilePrompt, FunctionKeys::kIgnore};
+  for (;;) {
+    std::string answer;
+    switch (ReadField(app, answer, Field{layout.question_row, 75, 1}, keys).outcome) {
+      case FieldOutcome::kEscape:
+        state.count_field.clear();
+        state.count = 0;
+        return QuestionOutcome::kWindow;
+      case FieldOutcome::kRedraw:  // after help
+        return QuestionOutcome::kTable;
+      default:
+        break;
+    }
+    if (answer == "n" || answer == "N") {
+      state.count = 0;
+      state.defaults_loaded = false;
+      state.types = {};
+      return QuestionOutcome::kWindow;
+    }
+    if (answer == "y" || answer == "Y") {
+      for (int k = state.count + 1; k <= 5; ++k) state.types[k - 1] = kEmptyTypeSlot;
+      return QuestionOutcome::kTaken;
+    }
+  }
+}
+
+}  // namespace
+
+CountOutcome EnterTypeCount(App& app, TypeChoiceState& state, const TypeEntryLayout& layout) {
+  Console& con = app.con;
+  for (;;) {
+    DrawTypeWindow(app, layout.window_title);
+    con.PrintAt("How many types, 1 to 5?", 13, 4, kText);
+    if (state.count != 0) {
+      con.PrintAt(NumberText(state.count), 13, 30, kText);
+    } else {
+      const Field count_field{13, 30, 1, true};
+      if (ReadField(app, state.count_field, count_field, kAnswerKeys).outcome ==
+          FieldOutcome::kEscape) {
+        state.count_field.clear();
+        return CountOutcome::kCancelled;
+      }
+      const int64_t value = NumericValue(state.count_field);
+      if (value < 1) {
+        state.count_field.clear();
+        continue;
+      }
+      if (value > 5) con.PrintAt("Only 1 to 5 types can be used.", 13, layout.too_many_col, kText);
+      state.count = value > 5 ? 5 : static_cast<int>(value);
+    }
+    QuestionOutcome outcome = QuestionOutcome::kTable;
+    while (outcome == QuestionOutcome::kTable) {
+      layout.draw_table(app, state.count);
+      if (!state.defaults_loaded) return CountOutcome::kAskTypes;
+      outcome = AskDefaults(app, state, layout);
+    }
+    if (outcome == QuestionOutcome::kTaken) return CountOutcome::kDefaultsTaken;
+  }
+}
+
+bool ReadTypeLetter(App& app, int row, std::string& type) {
+  Console& con = app.con;
+  for (;;) {
+    if (ReadField(app, type, Field{row, 18, 1}, kAnswerKeys).outcome == FieldOutcome::kEscape)
+      return false;
+    if (type.empty()) continue;
+    if (type.size() != 1 || FindAnyNoCase(1, type, "LSMFK") == 0) {
+      type.clear();
+      continue;
+    }
+    type = ToUpper(type);
+    con.PrintAt(Spaces(6), row, 18, kText);
+    con.PrintAt(type, row, 18, kText);
+    return true;
+  }
+}
+
+CaptureChoice ChosenTypes(const TypeChoiceState& state, bool separate) {
+  CaptureChoice choice;
+  choice.all_types = false;
+  const int slots = separate ? state.count : 5;
+  for (int k = 1; k <= slots; ++k) {
+    const std::string& type = state.types[k - 1];
+    const bool used = k <= state.count && !type.empty();
+    choice.slots.push_back(TypeSlot{used ? type : std::string(kEmptyTypeSlot), separate ? k : 1});
+  }
+  return choice;
+}
+
+void DrawSlotRunLabels(App& app) {
+  Console& con = app.con;
+  con.ClearRect(15, 42, 20, 79, kText);
+  static constexpr std::array kLabels = {
+      ScreenText{15, 43, kText, "Records"},
+      ScreenText{15, 54, kText, "Processing:"},
+      ScreenText{16, 57, kText, "line number"},
+      ScreenText{17, 57, kText, "record number"},
+  };
+  DrawTexts(con, kLabels);
+}
+
+SlotProgress::SlotProgress(App& app, int slots) : numbers_(app.con), slots_(slots > 5 ? 5 : slots) {
+  // A slot's count runs up to the "line number" label at column 57.
+  for (int k = 0; k < slots_; ++k) slot_numbers_[k] = numbers_.Add(16 + k, 42, 56, false);
+  lines_ = numbers_.Add(16, 73, 79);
+  headers_ = numbers_.Add(17, 73, 79);
+}
+
+void SlotProgress::Update(const CaptureCounters& c) {
+  const int n = std::min(slots_, static_cast<int>(c.per_slot.size()));
+  for (int k = 0; k < n; ++k) numbers_.Set(slot_numbers_[k], c.per_slot[k]);
+  numbers_.Set(lines_, c.line_number);
+  numbers_.Set(headers_, c.headers_recognised);
+  numbers_.Tick();
+}
+
+void SlotProgress::Finish(const CaptureCounters& c) {
+  Update(c);
+  numbers_.Finish();
+}
+
+void ShowZeroRecordsBox(App& app, bool tune) {
+  static constexpr std::array kLines = {
+      ScreenText{14, 13, kCount, "Zero Records:  "},
+      ScreenText{16, 13, kText, "The filter has not recognized any records of the types"},
+      ScreenText{17, 13, kText, "you specified in the search file.  The zero-length"},
+      ScreenText{18, 13, kText, "output file(s) will be deleted."},
+      ScreenText{20, 13, kText, "Press any key to continue ..."},
+  };
+  MessageBox box(app.con, BoxLayout{13, 10, 21, 71, kTitle, kTitle}, kLines);
+  if (tune) app.con.CompletionTune();
+  box.WaitForKey();
+}
+
+}  // namespace tnvx

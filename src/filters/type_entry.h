@@ -1,0 +1,80 @@
+// What the two filters that take chosen types share: the type window, the
+// count, the defaults question, the type letters, the run labels and progress
+// and the zero-records box.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "filters/capture_engine.h"
+#include "shell/app.h"
+#include "shell/help.h"
+#include "ui/progress.h"
+
+namespace tnvx {
+
+struct TypeChoiceState {
+  int count = 0;  // number of types; 0 until given
+  std::string count_field;
+  std::array<std::string, 5> types;
+  bool defaults_loaded = false;
+};
+
+// Takes the configuration's default types: count := highest non-empty
+// position (kept when all are empty).
+void LoadDefaultTypes(TypeChoiceState& state, const std::array<std::string, 5>& defaults);
+
+// Rows 11-22 cleared and framed, joined to the window above, titled.
+void DrawTypeWindow(App& app, std::string_view title);
+
+struct TypeEntryLayout {
+  std::string_view window_title;
+  int too_many_col;  // column of "Only 1 to 5 types can be used."
+  int question_row;  // row of "Use default type configuration?"
+  HelpTopic help;    // help at the question
+  // Draws the type table for `count` types.
+  std::function<void(App&, int count)> draw_table;
+};
+
+enum class CountOutcome {
+  kDefaultsTaken,  // the defaults were accepted
+  kAskTypes,       // the types are to be asked
+  kCancelled,      // Esc at the count: redraw the whole screen
+};
+
+// The type window, the count and, with defaults loaded, the defaults question.
+CountOutcome EnterTypeCount(App& app, TypeChoiceState& state, const TypeEntryLayout& layout);
+
+// Reads one type letter at (row, 18) until it is one of L S M F K (either
+// case); shows it upper-cased. False on Esc.
+bool ReadTypeLetter(App& app, int row, std::string& type);
+
+// The type slots of a run: slot k holds type k up to the count (an empty
+// default type never matches), kEmptyTypeSlot above it; slot k leads to
+// output 1, or to output k when `separate`.
+CaptureChoice ChosenTypes(const TypeChoiceState& state, bool separate);
+
+// Step labels of a run with chosen types, and its progress: each slot's
+// count at (15 + k, 42) once it is not 0, the line number at (16, 73) and
+// the headers recognised at (17, 73).
+void DrawSlotRunLabels(App& app);
+class SlotProgress {
+ public:
+  SlotProgress(App& app, int slots);
+  void Update(const CaptureCounters& c);  // after every line
+  void Finish(const CaptureCounters& c);
+
+ private:
+  ProgressNumbers numbers_;
+  int slots_;
+  int lines_, headers_;
+  std::array<int, 5> slot_numbers_{};
+};
+
+// The box of a run that saved no record of the chosen types (rows 13-21);
+// `tune` sounds the completion tune before the key is awaited.
+void ShowZeroRecordsBox(App& app, bool tune);
+
+}  // namespace tnvx

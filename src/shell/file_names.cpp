@@ -1,0 +1,32 @@
+#include "shell/file_names.h"
+
+#include <filesystem>
+
+#include "console/files.h"
+#include "console/text.h"
+
+namespace tnvx {
+
+std::string DisplayName(std::string_view name) {
+  const size_t slash = name.find_last_of("/\\");
+  return ToUpper(slash == std::string_view::npos ? name : name.substr(slash + 1));
+}
+
+std::string LastChars(std::string_view text, size_t n) {
+  return std::string(text.size() > n ? text.substr(text.size() - n) : text);
+}
+
+std::string DerivedOutputName(std::string_view input, std::string_view extension) {
+  const std::string on_disk = ResolveName(input);
+  std::string base = FileNamePart(on_disk);
+  base = base.substr(0, base.find('.'));
+  return DirectoryPart(on_disk) + base + std::string(extension);
+}
+
+bool InputPresent(std::string_view name) {
+  if (FileExists(name)) return true;
+  std::error_code ec;
+  return std::filesystem::is_directory(ResolveName(name), ec);
+}
+
+}  // namespace tnvx

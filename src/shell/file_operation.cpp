@@ -1,0 +1,167 @@
+#include "shell/file_operation.h"
+
+#include "console/text.h"
+#include "shell/file_names.h"
+#include "shell/frame.h"
+#include "shell/name_checks.h"
+#include "shell/read_field.h"
+#include "ui/error_box.h"
+
+namespace tnvx {
+namespace {
+
+enum class Next { kPrompt, kSetUp, kReturn };
+
+// The checks of a typed name, in their order; true when it may be used.
+bool NameAccepted(App& app, FileOperation& op, const FilePromptLayout& layout,
+                  const std::string& field, int runs) {
+  if (RefuseWildcards(app, field)) return false;
+  op.AfterWildcards(runs);
+  if (RefuseOwnExtension(app, field, layout.own_extension)) return false;
+  if (RefuseMissingFile(app, field)) return false;
+  if (layout.refuse_empty_file && RefuseEmptyFile(app, field)) return false;
+  return true;
+}
+
+}  // namespace
+
+void RunFileOperation(App& app, FileOperation& op) {
+  Console& con = app.con;
+  const FilePromptLayout& layout = op.Layout();
+  const FieldKeys keys{layout.help, layout.context};
+  std::string field;
+  bool picked = false;
+  for (;;) {
+    DrawOperationScreen(app, layout.window_bottom);
+    int runs = 0;
+    for (Next next = Next::kPrompt; next == Next::kPrompt;) {
+      op.BeforePrompt(field, picked);
+      con.PrintAt(layout.title, 5, 44, kTitle);
+      con.PrintAt(layout.label, 7, 45, kText);
+      const auto clear_report = [&] {
+        if (runs > 0 && layout.report_bottom > 0)
+          con.ClearRect(11, 45, layout.report_bottom, 79, kText);
+      };
+      switch (ReadField(app, field, layout.field, keys, clear_report).outcome) {
+        case FieldOutcome::kEscape:
+          op.Leave(LeaveReason::kEscape);
+          return;
+        case FieldOutcome::kLeave:
+          op.Leave(LeaveReason::kExit);
+          return;
+        case FieldOutcome::kPicked:
+          picked = true;
+          // The field cannot hold a longer name: the choice is the answer.
+          if (field.size() <= static_cast<size_t>(layout.field.width)) {
+            next = Next::kSetUp;
+            continue;
+          }
+          break;
+        case FieldOutcome::kText:
+        case FieldOutcome::kBack:
+          break;
+        default:
+          next = Next::kSetUp;
+          continue;
+      }
+      if (field.empty() || !NameAccepted(app, op, layout, field, runs)) {
+        if (!field.empty()) field.clear();
+        next = Next::kSetUp;
+        continue;
+      }
+      switch (op.Run(field)) {
+        case RunOutcome::kDone:
+          field.clear();
+          ++runs;
+          break;
+        case RunOutcome::kNothing:
+          field.clear();
+          runs = 0;
+          break;
+        case RunOutcome::kStartOver:
+          field.clear();
+          next = Next::kSetUp;
+          break;
+        case RunOutcome::kRedraw:
+          next = Next::kSetUp;
+          break;
+        case RunOutcome::kEscape:
+          op.Leave(LeaveReason::kEscape);
+          return;
+        case RunOutcome::kLeave:
+          op.Leave(LeaveReason::kExit);
+          return;
+      }
+    }
+  }
+}
+
+// ---- the files of one run ------------------------------------------------------
+
+RunFiles::RunFiles(App& app, int box_row, int box_col, bool name_the_file)
+    : app_(app), box_row_(box_row), box_col_(box_col), name_the_file_(name_the_file) {}
+
+void RunFiles::ShowError(int number, std::string_view name) {
+  ShowErrorBox(app_.con, FailureNumber(number), box_row_, box_col_,
+               name_the_file_ ? DisplayName(name) : std::string());
+}
+
+bool RunFiles::OpenInput(std::string_view name) {
+  input_name_ = std::string(name);
+  if (input_.Open(name)) return true;
+  ShowError(DosErrorNumber(), name);
+  return false;
+}
+
+bool RunFiles::AddOutput(std::string_view name) {
+  auto writer = std::make_unique<SafeWriter>();
+  if (!writer->Open(name)) {
+    ShowError(DosErrorNumber(), name);
+    return false;
+  }
+  outputs_.push_back(std::move(writer));
+  return true;
+}
+
+std::vector<ByteSink*> RunFiles::Sinks() {
+  std::vector<ByteSink*> sinks;
+  for (auto& w : outputs_) sinks.push_back(w.get());
+  return sinks;
+}
+
+bool RunFiles::Check() {
+  if (input_.IsOpen() && input_.Error() != 0) {
+    AbandonAll();
+    ShowError(input_.Error(), input_name_);
+    return false;
+  }
+  for (auto& w : outputs_) {
+    if (w->Error() == 0) continue;
+    const int error = w->Error();
+    const std::string name = w->Name();
+    AbandonAll();
+    ShowError(error, name);
+    return false;
+  }
+  return true;
+}
+
+bool RunFiles::CommitAll() {
+  if (!Check()) return false;
+  input_.Close();
+  for (auto& w : outputs_) {
+    if (w->Commit()) continue;
+    const int error = DosErrorNumber();
+    const std::string name = w->Name();
+    AbandonAll();
+    ShowError(error, name);
+    return false;
+  }
+  return true;
+}
+
+void RunFiles::AbandonAll() {
+  for (auto& w : outputs_) w->Abandon();
+}
+
+}  // namespace tnvx

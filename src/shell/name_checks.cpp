@@ -1,0 +1,89 @@
+#include "shell/name_checks.h"
+
+#include <array>
+#include <string>
+
+#include "console/files.h"
+#include "console/layout.h"
+#include "console/text.h"
+#include "shell/file_names.h"
+#include "ui/fitted_text.h"
+#include "ui/window.h"
+
+namespace tnvx {
+namespace {
+
+constexpr int kCol = 45;
+constexpr int kLastCol = 79;  // inside the window's right frame
+
+// The name in colour 12 and the rest of its line in colour 11, cut so that
+// both stay inside the window.
+void NameLine(Console& con, std::string_view name, std::string_view rest, int row) {
+  const int room = kLastCol - kCol + 1 - static_cast<int>(rest.size());
+  const std::string shown = FitText(name, room, Cut::kKeepEnd);
+  con.PrintAt(shown, row, kCol, kErrorName);
+  con.PrintAt(rest, row, kCol + static_cast<int>(shown.size()), kText);
+}
+
+void WaitAfterMessage(Console& con, std::string_view second, const NameMessageRows& rows) {
+  con.PrintAt(second, rows.row + 1, kCol, kText);
+  con.PrintAt(rows.press, rows.press_row, kCol, kText);
+  con.ShowCursor(false);
+  con.GetKey();
+}
+
+}  // namespace
+
+bool RefuseWildcards(App& app, std::string_view name, int top_row) {
+  if (!HasWildcards(name)) return false;
+  const std::array lines = {
+      ScreenText{top_row + 1, 47, kText, "The wildcards * and ? do not"},
+      ScreenText{top_row + 2, 47, kText, "work here."},
+      ScreenText{top_row + 4, 47, kText, kPressAnyKey},
+  };
+  ShowMessageBox(app.con, BoxLayout{top_row, 45, top_row + 5, 77}, lines);
+  return true;
+}
+
+bool RefuseOwnExtension(App& app, std::string_view name, std::string_view extension) {
+  if (extension.empty() || ToUpper(name).find(extension) == std::string::npos) return false;
+  // extension is ".PRO", ".BRK" or ".FMT"; the lines name it.
+  const std::string line2 = "a " + std::string(extension) + " extension.  Tarnovelle";
+  const std::string line4 = "input file name plus " + std::string(extension) + " for";
+  const std::array lines = {
+      ScreenText{11, 47, kText, "The input file must not have"},
+      ScreenText{12, 47, kText, line2},
+      ScreenText{13, 47, kText, "automatically uses the base"},
+      ScreenText{14, 47, kText, line4},
+      ScreenText{15, 47, kText, "the output file.  The files"},
+      ScreenText{16, 47, kText, "would have the same name."},
+      ScreenText{18, 47, kText, kPressAnyKey},
+  };
+  ShowMessageBox(app.con, BoxLayout{10, 45, 19, 77}, lines);
+  return true;
+}
+
+bool RefuseMissingFile(App& app, std::string_view name, const NameMessageRows& rows) {
+  if (InputPresent(name)) return false;
+  Console& con = app.con;
+  NameLine(con, LastChars(DisplayName(name), 12), " does not exist in the", rows.row);
+  WaitAfterMessage(con, "current or specified subdirectory", rows);
+  con.ClearRect(rows.row, kCol, rows.row + 2, kLastCol, kText);
+  return true;
+}
+
+bool RefuseEmptyFile(App& app, std::string_view name, std::string_view verb,
+                     const NameMessageRows& rows) {
+  if (SizeOfFile(name) != 0) return false;
+  ShowEmptyFileMessage(app, name, verb, rows);
+  return true;
+}
+
+void ShowEmptyFileMessage(App& app, std::string_view name, std::string_view verb,
+                          const NameMessageRows& rows) {
+  Console& con = app.con;
+  NameLine(con, ToUpper(name), " is a zero-length file", rows.row);
+  WaitAfterMessage(con, "and cannot be " + std::string(verb) + ".", rows);
+}
+
+}  // namespace tnvx

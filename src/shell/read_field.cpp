@@ -1,0 +1,53 @@
+#include "shell/read_field.h"
+
+#include "console/text.h"
+
+namespace tnvx {
+
+FieldResult ReadField(App& app, std::string& text, const Field& field, const FieldKeys& keys,
+                      const std::function<void()>& after_input) {
+  Console& con = app.con;
+  const auto width = static_cast<size_t>(field.width);
+  for (;;) {
+    // Only a key pressed in this field counts, never one left from another.
+    con.key_name.clear();
+    if (text.size() > width) text.resize(width);
+    const int code = InputField(con, text, field);
+    if (after_input) after_input();
+    std::string key = std::move(con.key_name);
+    con.key_name.clear();
+    if (code == kInputCancelled) return {FieldOutcome::kEscape, {}};
+    if (key.empty()) return {code == kInputBack ? FieldOutcome::kBack : FieldOutcome::kText, {}};
+
+    if (key == "F1" && keys.help != HelpTopic::kNone) {
+      ShowHelp(app, keys.help);
+      if (keys.after_help == AfterHelp::kReadAgain) continue;
+      return {FieldOutcome::kRedraw, key};
+    }
+    if (keys.function_keys == FunctionKeys::kIgnore) continue;
+    if (keys.function_keys == FunctionKeys::kLikeEnter) {
+      if (key == "F7") return {FieldOutcome::kLeave, key};
+      return {FieldOutcome::kText, key};
+    }
+
+    con.key_name = key;
+    std::string data;
+    const DispatchResult result = DispatchKey(app, keys.context, data);
+    con.key_name.clear();
+    switch (result) {
+      case DispatchResult::kNone:
+        return {FieldOutcome::kText, key};
+      case DispatchResult::kLeave:
+        return {FieldOutcome::kLeave, key};
+      case DispatchResult::kRedraw:
+        break;
+    }
+    if (data == kGotoIndexBegin) return {FieldOutcome::kNoIndexFiles, key};
+    std::string chosen = TrimRight(data);
+    if (chosen.empty()) return {FieldOutcome::kRedraw, key};
+    text = std::move(chosen);
+    return {FieldOutcome::kPicked, key};
+  }
+}
+
+}  // namespace tnvx

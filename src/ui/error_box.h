@@ -1,0 +1,35 @@
+// File errors on screen: "Error N occurred" and the words for N.
+//
+// An operation that fails shows the error box and does not report success:
+//
+//   if (!writer.Commit()) ShowErrorBox(con, DosErrorNumber(), 12, 44, writer.Name());
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "console/console.h"
+
+namespace tnvx {
+
+// The words for an error number; "Non-described error" for a number without.
+std::string DosErrorMessage(int number);
+// "Error 76 occurred": the number in its screen form between the words.
+std::string ErrorLine(int number);
+// The error line at (row, col) and the words at (row + 1, col), colour 11.
+void PrintErrorLines(Screen& screen, int number, int row, int col);
+
+// The error box: rows r1 .. r1 + 4, columns c1 .. c1 + 34, cleared in colour
+// 11 and framed in colour 13; the error line and the words, then "Press any
+// key to continue ...". With a file name the box is one row taller and names
+// the file (in colour 12, its last characters when it is too long). The rows
+// it covers are put back after the key.
+void ShowErrorBox(Console& con, int number, int r1 = 12, int c1 = 44,
+                  std::string_view file_name = {});
+
+// The error number to show for a failure whose number was lost.
+inline int FailureNumber(int number) {
+  return number != 0 ? number : 127;
+}
+
+}  // namespace tnvx
