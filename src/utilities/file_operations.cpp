@@ -10,6 +10,8 @@
 #include "console/keys.h"
 #include "console/process.h"
 #include "console/text.h"
+#include "ui/error_box.h"
+#include "ui/window.h"
 #include "utilities/file_viewer.h"
 #include "utilities/list_file_engine.h"
 #include "utilities/location_engine.h"
@@ -17,7 +19,7 @@
 namespace tnvx {
 namespace {
 
-constexpr std::string_view kPressAnyKey = "Press any key to continue...";
+constexpr std::string_view kPressAnyKeyDots = "Press any key to continue...";
 constexpr std::string_view kDiskNotReady =
     "Disk Not Ready!!!   Press [Esc] to Quit, any other key to try again.";
 constexpr std::string_view kWriteProtected =
@@ -35,7 +37,7 @@ std::string Shown(std::string_view utf8) {
 
 bool NothingMarked(UtilityState& s) {
   if (s.list.MarkedTotal() != 0) return false;
-  StatusAndWait(s.con, std::string("No files marked!  ") + std::string(kPressAnyKey), kUtilText);
+  StatusAndWait(s.con, std::string("No files marked!  ") + std::string(kPressAnyKeyDots), kText);
   return true;
 }
 
@@ -65,7 +67,7 @@ bool SameFileSystem(const std::string& a, const std::string& b) {
 }
 
 std::string ErrorText(int number) {
-  return "Error " + std::to_string(number) + " occurred: " + std::string(ErrorWords(number));
+  return ErrorLine(number) + " " + DosErrorMessage(number);
 }
 
 }  // namespace
@@ -77,12 +79,12 @@ bool CheckDrive(Console& con, const std::string& directory, bool write_test) {
     if (state == DriveState::kReady) break;
     asked = true;
     const std::string_view text = state == DriveState::kNotReady ? kDiskNotReady : kWriteProtected;
-    if (StatusAndWait(con, text, kUtilWarning) == kEscKey) {
-      StatusMessage(con, "", kUtilText);
+    if (StatusAndWait(con, text, kErrorName) == kEscKey) {
+      StatusMessage(con, "", kText);
       return false;
     }
   }
-  if (asked) StatusMessage(con, "", kUtilText);
+  if (asked) StatusMessage(con, "", kText);
   return true;
 }
 
@@ -105,7 +107,7 @@ OperationOutcome CopyMarkedFiles(UtilityState& s, TransferKind kind) {
     s.copy_target = typed;
     destination = TargetDirectory(PcToUtf8(typed));
     if (!destination.empty()) break;
-    StatusMessage(con, typed + " does not exist!", kUtilWarning);
+    StatusMessage(con, typed + " does not exist!", kErrorName);
   }
   out.new_list = true;
   if (SameFile(destination, s.path)) {
@@ -140,7 +142,7 @@ OperationOutcome CopyMarkedFiles(UtilityState& s, TransferKind kind) {
           row = last_row;
         }
         const std::string line = name_field + " can't fit on " + shown_destination;
-        con.PrintAt(line.substr(0, kNotFitWidth), row, 1, kUtilWarning);
+        con.PrintAt(line.substr(0, kNotFitWidth), row, 1, kErrorName);
         ++not_fit;
         problem = true;
         continue;
@@ -192,8 +194,8 @@ OperationOutcome CopyMarkedFiles(UtilityState& s, TransferKind kind) {
       if (failed) problem = true;
     }
   }
-  if (problem) StatusAndWait(con, kPressAnyKey, kUtilText);
-  StatusMessage(con, "", kUtilText);
+  if (problem) StatusAndWait(con, kPressAnyKeyDots, kText);
+  StatusMessage(con, "", kText);
   EndRowFour(s);
   ClearListArea(con);
   DrawSpecificationBox(con, s.colours, s.specification);
@@ -212,10 +214,10 @@ OperationOutcome DeleteMarkedFiles(UtilityState& s) {
     ShowOnRowFour(con, "Deleting ``" + Shown(s.path) + NameField(s, i) + "''");
     con.Present();
     if (DeleteListedFile(FullName(s, i)) != 0)
-      StatusAndWait(con, std::string("File is marked READ ONLY!  ") + std::string(kPressAnyKey),
-                    kUtilWarning);
+      StatusAndWait(con, std::string("File is marked READ ONLY!  ") + std::string(kPressAnyKeyDots),
+                    kErrorName);
   }
-  StatusMessage(con, "", kUtilText);
+  StatusMessage(con, "", kText);
   EndRowFour(s);
   DrawSpecificationBox(con, s.colours, s.specification);
   out.reload = true;
@@ -240,12 +242,11 @@ OperationOutcome WriteMarkedList(UtilityState& s) {
     if (s.list.Entry(i).marked) names.push_back(s.list.Entry(i).name);
   out.new_list = true;
   if (!WriteListFile(PcToUtf8(name), ListFileText(s.path, names))) {
-    StatusMessage(con, "Unable to create file " + typed, kUtilText);
+    StatusMessage(con, "Unable to create file " + typed, kText);
     return out;
   }
-  StatusAndWait(con, "File ``" + typed + "'' Created.  Press any key to continue.", kUtilText,
-                true);
-  StatusMessage(con, "", kUtilText);
+  StatusAndWait(con, "File ``" + typed + "'' Created.  Press any key to continue.", kText, true);
+  StatusMessage(con, "", kText);
   // The list file may have landed in the listed directory.
   if (FileCount(s.path + PatternOf(s.specification)) != s.list.Files()) out.reload = true;
   return out;
@@ -274,8 +275,8 @@ OperationOutcome ShellToCurrent(UtilityState& s) {
   con.cursor = cursor;
   con.MouseShow();
   if (error != 0)
-    StatusAndWait(con, ErrorText(error) + "  " + std::string(kPressAnyKey), kUtilWarning);
-  StatusMessage(con, "", kUtilText);
+    StatusAndWait(con, ErrorText(error) + "  " + std::string(kPressAnyKeyDots), kErrorName);
+  StatusMessage(con, "", kText);
   out.new_list = true;
   if (FileCount(s.path + PatternOf(s.specification)) != s.list.Files()) out.reload = true;
   return out;

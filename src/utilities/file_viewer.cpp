@@ -8,6 +8,7 @@
 #include "console/edit_field.h"
 #include "console/keys.h"
 #include "console/text.h"
+#include "ui/window.h"
 #include "viewer/line_table_engine.h"
 
 namespace tnvx {
@@ -59,7 +60,7 @@ class Viewer {
     const CursorState at_call = con_.cursor;
     con_.ShowCursor(false);
     const int bottom = r0_ + r_ + 1, right = c0_ + w_ + 1;
-    const std::vector<uint16_t> saved = con_.SaveRect(r0_, c0_, bottom, right);
+    CoveredRows window(con_, r0_, c0_, bottom, right);
     con_.ClearRect(r0_, c0_, bottom, right, colour_);
     DrawFrame();
     if (table_.Open(name_)) {
@@ -76,7 +77,7 @@ class Viewer {
       }
       table_.Close();
     }
-    con_.RestoreRect(r0_, c0_, bottom, right, saved);
+    window.Restore();
     con_.cursor = at_call;
   }
 
@@ -228,12 +229,11 @@ class Viewer {
     std::string entered = PadRight(search_text_, kSearchWidth);
     EditResult result;
     {
-      const std::vector<uint16_t> saved = con_.SaveRect(4, 1, 9, 80);
+      CoveredRows box(con_, 4, 9);
       DrawShadowBox(con_, {4, 10, 8, 70});
       con_.BoxFrame(5, 31, 7, 69, 1, kBoxAttr);
       con_.PrintAt(" Enter Search Text: ", 6, 11, kBoxAttr);
       result = EditFieldUntil(con_, entered, {6, 32, kBoxAttr, kBoxAttr});
-      con_.RestoreRect(4, 1, 9, 80, saved);
     }
     const std::string text = ToUpper(TrimRight(entered));
     if (result.code != kEditEnter || text.empty()) return;
@@ -290,11 +290,10 @@ class Viewer {
   }
 
   void NotFound() {
-    const std::vector<uint16_t> saved = con_.SaveRect(4, 1, 7, 80);
+    CoveredRows box(con_, 4, 7);
     DrawShadowBox(con_, {4, 30, 6, 49});
     con_.PrintAt("Match not found!", 5, 32, kBoxAttr);
     con_.GetKey();
-    con_.RestoreRect(4, 1, 7, 80, saved);
   }
 
   Console& con_;

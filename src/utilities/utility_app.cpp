@@ -130,7 +130,9 @@ class Utilities {
     con.EnableMouse(true);
     s_.mouse = con.MousePresent();
     s_.colours = ChooseUtilityColours(con.MonitorType(), options_.monochrome);
-    box_colours_ = {s_.colours.list_frame, s_.colours.list_entry, s_.colours.list_bar};
+    box_colours_[2] = s_.colours.list_frame;
+    box_colours_[3] = s_.colours.list_entry;
+    box_colours_[5] = s_.colours.list_bar;
     con.Resize(UtilityRows(options_, con.terminal().Rows()));
     con.SetColourAttr(7);
     con.Cls();
@@ -163,11 +165,11 @@ class Utilities {
         }
       }
       if (s_.pending_sort != SortOrder::kNone) {
-        StatusMessage(con, "Sorting Files...", kUtilText);
+        StatusMessage(con, "Sorting Files...", kText);
         s_.list.Sort(s_.pending_sort);
         s_.last_sort = s_.pending_sort;
         s_.pending_sort = SortOrder::kNone;
-        StatusMessage(con, "", kUtilText);
+        ShowCombinedSize();
       }
 
       con.Locate(kProgressRow, 1);
@@ -257,7 +259,7 @@ class Utilities {
   // status row tells); false when it holds no entry at all.
   bool LoadDirectory() {
     Console& con = s_.con;
-    StatusMessage(con, "Loading Directory...", kUtilText);
+    StatusMessage(con, "Loading Directory...", kText);
     con.Present();
     const Location where = SplitLocation(s_.specification);
     if (!where.directory.empty() && !ChangeDir(where.directory)) {
@@ -265,7 +267,7 @@ class Utilities {
       StatusMessage(con,
                     ToUpper(Utf8ToPc(where.directory, kStandIn)) +
                         " does not exist!  Press any key to continue...",
-                    kUtilWarning);
+                    kErrorName);
       con.GetKey();
     }
     const std::string cwd = CurrentDirectory();
@@ -276,10 +278,10 @@ class Utilities {
     ClearListArea(con);
     if (s_.pending_sort == SortOrder::kNone) s_.pending_sort = s_.last_sort;
     if (s_.list.Count() == 0) {
-      StatusMessage(con, "No Files Found", kUtilWarning);
+      StatusMessage(con, "No Files Found", kErrorName);
       return false;
     }
-    StatusMessage(con, "", kUtilText);
+    StatusMessage(con, "", kText);
     return true;
   }
 
@@ -290,7 +292,7 @@ class Utilities {
     // which names the same files in the listed directory.
     if (static_cast<int>(shown.size()) > kSpecificationWidth)
       shown = Utf8ToPc(PatternOf(s_.specification), kStandIn);
-    con.ClearRect(2, kSpecificationField, 2, 78, kUtilField);
+    con.ClearRect(2, kSpecificationField, 2, 78, kField);
     con.Locate(2, 3);
     con.ShowCursor(true);
     const std::string typed = PromptField(con, "File Specification:", kSpecificationWidth, shown);
@@ -315,7 +317,7 @@ class Utilities {
   }
 
   bool AskContinue() {
-    StatusMessage(s_.con, kFilesMarked, kUtilWarning);
+    StatusMessage(s_.con, kFilesMarked, kErrorName);
     const std::string key = s_.con.GetKey();
     return key == "Y" || key == "y";
   }
@@ -343,7 +345,7 @@ class Utilities {
     StatusMessage(s_.con,
                   total == 0 ? std::string()
                              : "Combined File Size = " + PadRight(CombinedSizeText(total), 12),
-                  kUtilText);
+                  kText);
   }
 
   void Sort(SortOrder order) {
@@ -362,7 +364,7 @@ class Utilities {
   UtilityState s_;
   UtilityOptions options_;
   ListBox box_;
-  ListBoxColours box_colours_;
+  ColourSet box_colours_{};
   int mode_ = kListOpen;
 };
 

@@ -8,6 +8,7 @@
 #include "console/keys.h"
 #include "console/layout.h"
 #include "console/text.h"
+#include "ui/fitted_text.h"
 
 namespace tnvx {
 namespace {
@@ -82,9 +83,9 @@ void DrawSpecificationBox(Console& con, const UtilityColours& colours,
   con.ClearRect(1, 1, 3, 80, colours.box);
   con.BoxFrame(1, 1, 3, 80, 1, colours.box);
   con.PrintAt("File Specification: ", 2, 3, colours.box);
-  const int width = 78 - kSpecificationField + 1;
-  con.PrintAt(PadRight(Utf8ToPc(specification, kStandIn), width), 2, kSpecificationField,
-              kUtilField);
+  // A long specification keeps its end: the pattern and the last directories.
+  con.ClearRect(2, kSpecificationField, 2, 78, kField);
+  PrintFitted(con, Utf8ToPc(specification, kStandIn), 2, kSpecificationField, 78, kField);
 }
 
 void DrawHelpBox(Console& con, const UtilityColours& colours) {
@@ -137,7 +138,7 @@ std::string PromptField(Console& con, std::string_view label, int width, std::st
   con.PrintAt(std::string(label) + " ", row, col, kKeepAttr);
   std::string field = PadRight(text, width);
   const int start = col + static_cast<int>(label.size()) + 1;
-  const EditResult result = EditField(con, field, {row, start, kUtilField, kUtilField});
+  const EditResult result = EditField(con, field, {row, start, kField, kField});
   if (result.code == kEditEsc) return {};
   return TrimBlanksNuls(field);
 }

@@ -7,14 +7,12 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "ui/colours.h"
 
 namespace tnvx {
 
-// Attributes by name.
-inline constexpr int kUtilText = 11;
-inline constexpr int kUtilTitle = 13;
-inline constexpr int kUtilField = 112;
-inline constexpr int kUtilWarning = 12;
+// Attributes by name, besides those of ui/colours.h (kErrorName is the
+// colour of warnings on the status row).
 inline constexpr int kUtilListArea = 7;
 inline constexpr int kUtilRowFourBlank = 2;
 
@@ -47,7 +45,7 @@ void DrawHelpBox(Console& con, const UtilityColours& colours);
 // Rows 4 to the last row, columns 1-46, cleared with attribute 7.
 void ClearListArea(Console& con);
 // A text on row 4, over the list box, cut to the screen's width.
-void ShowOnRowFour(Console& con, std::string_view text, int attr = kUtilText);
+void ShowOnRowFour(Console& con, std::string_view text, int attr = kText);
 
 // The status row: the text padded or cut to 80 cells over the whole last
 // row; the cursor is not moved.
