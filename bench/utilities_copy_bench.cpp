@@ -1,17 +1,17 @@
 // Copying marked files as the utilities program does it from F2: the screen
-// flow with its progress line, the room check and the safe copy (temporary
-// file, fsync, rename, time and permission bits), against a plain copy of
-// the same bytes in the same run, with and without fsync.
+// flow with its "Copying" line, the room check and the safe copy (temporary
+// file, fsync, rename, time and permission bits), against a plain 64 KB
+// read/write copy of the same files in the same run (speed_vs_copy: 1.0 is
+// as fast as the copy).
+//
+//   build/bench/utilities_copy_bench --benchmark_min_time=2s
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <unistd.h>
 
-#include <cstdlib>
+#include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <string>
-#include <vector>
 
+#include "bench_files.h"
 #include "console/console.h"
 #include "console/files.h"
 #include "console/virtual_terminal.h"
@@ -21,74 +21,79 @@
 namespace {
 
 namespace fs = std::filesystem;
+using namespace tnvx;
 
 constexpr int kFiles = 20;
 constexpr size_t kFileSize = 5 * 1024 * 1024;
 
-struct Files {
+std::string Name(int i) {
+  return "capture" + std::to_string(i) + ".txt";
+}
+
+struct Prepared {
   fs::path dir;
-  Files() {
-    std::string dir_template = (fs::temp_directory_path() / "tnutil-copy-XXXXXX").string();
-    if (!mkdtemp(dir_template.data())) std::abort();
-    dir = dir_template;
-    std::string bytes(kFileSize, '\0');
-    for (size_t i = 0; i < bytes.size(); ++i)
-      bytes[i] = static_cast<char>("record text\r\n"[i % 13]);
-    for (int i = 0; i < kFiles; ++i)
-      std::ofstream(dir / ("capture" + std::to_string(i) + ".txt"), std::ios::binary) << bytes;
-    fs::create_directory(dir / "dest");
-    fs::create_directory(dir / "plain");
-  }
-  ~Files() {
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-  }
+  double copy_seconds = 0;
 };
 
-const Files& Source() {
-  static const Files files;
-  return files;
+const Prepared& Data() {
+  static const Prepared prepared = [] {
+    Prepared p;
+    p.dir = bench::ScratchDirectory() / "tnutil-copy";
+    fs::create_directories(p.dir / "dest");
+    fs::create_directories(p.dir / "plain");
+    std::string bytes(kFileSize, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = "TI- A record line\r\n"[i % 19];
+    for (int i = 0; i < kFiles; ++i) bench::WriteFile(p.dir / Name(i), bytes);
+    // The first pass creates the files; the copies measured replace them.
+    p.copy_seconds = bench::BestSeconds(4, [&] {
+      for (int i = 0; i < kFiles; ++i)
+        bench::CopyFile64K(p.dir / Name(i), p.dir / "plain" / Name(i));
+    });
+    return p;
+  }();
+  return prepared;
 }
 
-void PlainCopy(const fs::path& from, const fs::path& to, bool sync) {
-  const int in = ::open(from.c_str(), O_RDONLY);
-  const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  std::vector<char> buf(256 * 1024);
-  ssize_t n;
-  while ((n = ::read(in, buf.data(), buf.size())) > 0)
-    if (::write(out, buf.data(), static_cast<size_t>(n)) != n) std::abort();
-  if (sync) ::fsync(out);
-  ::close(out);
-  ::close(in);
-}
-
-void BM_PlainCopy(benchmark::State& state) {
-  const Files& f = Source();
-  for (auto _ : state)
-    for (int i = 0; i < kFiles; ++i) {
-      const std::string name = "capture" + std::to_string(i) + ".txt";
-      PlainCopy(f.dir / name, f.dir / "plain" / name, state.range(0) != 0);
-    }
+void Report(benchmark::State& state, std::chrono::steady_clock::time_point start) {
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+  const double per_run = took.count() / static_cast<double>(state.iterations());
   state.SetBytesProcessed(state.iterations() * kFiles * static_cast<int64_t>(kFileSize));
+  state.counters["speed_vs_copy"] = Data().copy_seconds / per_run;
 }
-BENCHMARK(BM_PlainCopy)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_Copy64K(benchmark::State& state) {
+  const Prepared& data = Data();
+  const auto start = std::chrono::steady_clock::now();
+  for (auto _ : state)
+    for (int i = 0; i < kFiles; ++i)
+      bench::CopyFile64K(data.dir / Name(i), data.dir / "plain" / Name(i));
+  Report(state, start);
+}
+BENCHMARK(BM_Copy64K)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_CopyMarkedFiles(benchmark::State& state) {
-  const Files& f = Source();
-  fs::current_path(f.dir);
-  tnvx::VirtualTerminal term;
-  tnvx::Console con(term);
-  tnvx::UtilityState s(con);
+  const Prepared& data = Data();
+  fs::current_path(data.dir);
+  VirtualTerminal term;
+  Console con(term);
+  UtilityState s(con);
   s.list.Load("*.txt");
-  s.path = tnvx::ListedPath(tnvx::CurrentDirectory());
+  s.path = ListedPath(CurrentDirectory());
   s.specification = s.path + "*.txt";
+  const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
     s.list.MarkAll();
     term.Keys("{AltC}dest{Enter}");
-    tnvx::CopyMarkedFiles(s, tnvx::TransferKind::kCopy);
-    if (s.list.MarkedTotal() != 0) state.SkipWithError("not every file was copied");
+    CopyMarkedFiles(s, TransferKind::kCopy);
+    if (s.list.MarkedTotal() != 0) {
+      state.SkipWithError("not every file was copied");
+      return;
+    }
   }
-  state.SetBytesProcessed(state.iterations() * kFiles * static_cast<int64_t>(kFileSize));
+  Report(state, start);
+  for (int i = 0; i < kFiles; ++i)
+    if (fs::file_size(data.dir / "dest" / Name(i)) != kFileSize)
+      state.SkipWithError("a copy differs in size");
 }
 BENCHMARK(BM_CopyMarkedFiles)->Unit(benchmark::kMillisecond)->UseRealTime();
 
