@@ -36,6 +36,9 @@ Location SplitLocation(std::string_view text) {
 }
 
 std::string ListedPath(std::string_view current_directory) {
+  // A directory whose path is lost (removed while listed) is named relative
+  // to itself, never as the root.
+  if (current_directory.empty()) return "./";
   std::string path(current_directory);
   if (path.empty() || path.back() != '/') path += '/';
   return path;

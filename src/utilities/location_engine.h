@@ -24,7 +24,8 @@ Location SplitLocation(std::string_view text);
 // pattern ("/" and the pattern at the root).
 std::string ListedSpecification(std::string_view current_directory, std::string_view pattern);
 
-// The directory that file names of the list are joined to: ends in "/".
+// The directory that file names of the list are joined to: ends in "/"
+// ("./" when the current directory's path cannot be told).
 std::string ListedPath(std::string_view current_directory);
 
 // The pattern of a specification: what follows its last "/".

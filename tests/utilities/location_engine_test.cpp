@@ -51,6 +51,7 @@ TEST(LocationEngineTest, ListedNames) {
   EXPECT_EQ(ListedSpecification("/", "*.*"), "/*.*");
   EXPECT_EQ(ListedPath("/"), "/");
   EXPECT_EQ(ListedPath("/data"), "/data/");
+  EXPECT_EQ(ListedPath(""), "./");
   EXPECT_EQ(PatternOf("/data/*.TXT"), "*.TXT");
   EXPECT_EQ(PatternOf("/data/"), "*.*");
   EXPECT_EQ(PatternOf("a*.c"), "a*.c");
