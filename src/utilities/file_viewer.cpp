@@ -245,27 +245,34 @@ class Viewer {
       wrapped_ = false;
       found_once_ = false;
     }
+    // From the search line to the end, wrapping to line 1; without a match
+    // so far the pass after the wrap ends at the start line. A third pass is
+    // the safety net should the file change so that a text found before is
+    // no longer there.
     const int64_t start = line_;
-    // One whole pass, and the start line once more, is as far as a search
-    // goes, so it ends also on a file of one line or one that changed.
-    int64_t searched = 0;
-    for (;;) {
-      pos_ = LineExists(line_) ? FindInLine(table_, line_, pos_, search_text_, true, &filter_) : 0;
-      if (pos_ < 0) {
-        failed_ = true;
-        return;
+    bool found = false;
+    for (int passes = 0; passes <= 2 && !found; ++passes) {
+      const int64_t last = wrapped_ && !found_once_ ? std::max(line_, start) : kViewLimit;
+      switch (FindInLines(table_, line_, pos_, last, search_text_, true, {}, &filter_)) {
+        case SearchEnd::kFound:
+          found = true;
+          continue;
+        case SearchEnd::kFailed:
+        case SearchEnd::kStopped:
+          failed_ = true;
+          return;
+        case SearchEnd::kNotFound:
+          break;
       }
-      if (pos_ > 0) break;
-      ++searched;
-      if (!LineExists(++line_)) {
+      if (!LineExists(line_)) {
         line_ = 1;
         wrapped_ = true;
       }
-      const bool whole_pass = table_.Complete() && searched > table_.Indexed() + 1;
-      if ((wrapped_ && line_ > start && !found_once_) || whole_pass) {
-        NotFound();
-        return;
-      }
+      if (wrapped_ && line_ > start && !found_once_) break;
+    }
+    if (!found) {
+      NotFound();
+      return;
     }
     found_once_ = true;
     if (line_ < top_ || line_ > Bottom()) {
