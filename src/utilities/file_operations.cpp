@@ -212,7 +212,7 @@ OperationOutcome DeleteMarkedFiles(UtilityState& s) {
     if (EscWaiting(con)) break;
     if (!s.list.Entry(i).marked) continue;
     ShowOnRowFour(con, "Deleting ``" + Shown(s.path) + NameField(s, i) + "''");
-    con.Present();
+    con.PresentSometimes();
     if (DeleteListedFile(FullName(s, i)) != 0)
       StatusAndWait(con, std::string("File is marked READ ONLY!  ") + std::string(kPressAnyKeyDots),
                     kErrorName);
