@@ -238,6 +238,25 @@ TEST(DirListEngineTest, EqualKeysNeverSwapBetweenSorts) {
   EXPECT_EQ(first[1], "f3");
 }
 
+TEST(DirListEngineTest, AMillionEntries) {
+  std::vector<ListEntry> entries;
+  entries.reserve(1'000'001);
+  for (int i = 0; i <= 1'000'000; ++i)
+    entries.push_back(File("f" + std::to_string(1'000'000 - i), 3000 + i % 7, i));
+  DirectoryList list;
+  list.Assign(std::move(entries));
+  ASSERT_EQ(list.Count(), 1'000'001);
+  list.MarkAll();
+  int64_t expected = 0;
+  for (int i = 0; i <= 1'000'000; ++i) expected += 3000 + i % 7;
+  EXPECT_EQ(list.MarkedTotal(), expected);  // past 2^31
+  list.Sort(SortOrder::kName);
+  EXPECT_EQ(list.Entry(1).name, "f0");
+  EXPECT_EQ(list.Entry(1'000'001).name, "f999999");
+  list.ToggleMark(1'000'001);
+  EXPECT_EQ(list.MarkedTotal(), expected - list.Entry(1'000'001).size);
+}
+
 TEST(DirListEngineTest, MarksTravelWithTheirEntries) {
   DirectoryList list;
   list.Assign({File("c", 3), File("a", 1), File("b", 2)});

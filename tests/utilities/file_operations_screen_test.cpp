@@ -70,15 +70,17 @@ TEST_F(OperationsScreen, CopyTwoMarkedFilesIntoASubfolder) {
   dir.Write("one.txt", "first file\r\n");
   dir.Write("two words.txt", "second\r\n");
   dir.Write("three.txt", "not marked");
+  dir.Write("caf\xc3\xa9 \"quoted\".txt", "utf-8");
   fs::create_directory("sub");
   Load();
-  Mark({"one.txt", "two words.txt"});
+  Mark({"one.txt", "two words.txt", "caf\xc3\xa9 \"quoted\".txt"});
   EXPECT_FALSE(Run("", [&] { CopyMarkedFiles(state, TransferKind::kCopy); }));
   EXPECT_TRUE(HasText(2, 3, "Copy to - "));
   EXPECT_EQ(AttrAt(2, 14), 112);
   ASSERT_TRUE(Run("sub{Enter}", [&] { outcome = CopyMarkedFiles(state, TransferKind::kCopy); }));
   EXPECT_EQ(dir.Read("sub/one.txt"), "first file\r\n");
   EXPECT_EQ(dir.Read("sub/two words.txt"), "second\r\n");
+  EXPECT_EQ(dir.Read("sub/caf\xc3\xa9 \"quoted\".txt"), "utf-8");
   EXPECT_FALSE(dir.Exists("sub/three.txt"));
   EXPECT_TRUE(dir.Exists("one.txt"));
   EXPECT_FALSE(Marked("one.txt"));

@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -92,6 +94,29 @@ TEST_F(FileOpsTest, FailedCopyLeavesTheOldTargetAndNoPartialFile) {
   EXPECT_EQ(r.error, 61);
   EXPECT_EQ(ClassifyTransferError(r), TransferFailure::kDiskFull);
   EXPECT_EQ(dir.Read("dest/big.bin"), "old");
+  EXPECT_EQ(Entries(dir.path() / "dest"), (std::set<std::string>{"big.bin"}));
+}
+
+// A real short write: the child's file size limit is below the file's size.
+TEST_F(FileOpsTest, RealFileSizeLimitLeavesTheOldTarget) {
+  dir.Write("big.bin", std::string(200000, 'b'));
+  dir.Write("dest/big.bin", "old");
+  const std::string dest = Dest();
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit = {100000, 100000};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(10);
+    const TransferResult r = TransferFile(TransferKind::kMove, "big.bin", dest);
+    ::_exit(r.error == 0 ? 11 : ClassifyTransferError(r) == TransferFailure::kDiskFull ? 0 : 12);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(dir.Read("dest/big.bin"), "old");
+  EXPECT_EQ(fs::file_size("big.bin"), 200000u);  // a failed move keeps its source
   EXPECT_EQ(Entries(dir.path() / "dest"), (std::set<std::string>{"big.bin"}));
 }
 
