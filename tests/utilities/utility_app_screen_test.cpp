@@ -10,6 +10,7 @@
 #include "console/text.h"
 #include "support/screen_fixture.h"
 #include "utilities/utility_app.h"
+#include "utilities/utility_screen.h"
 
 namespace tnvx {
 namespace {
@@ -75,6 +76,32 @@ TEST_F(UtilityScreen, LayoutAndEntries) {
   EXPECT_EQ(BarRow(), kFirstEntryRow);
   EXPECT_EQ(AttrAt(6, 3), 11);
   EXPECT_FALSE(con.cursor.visible);
+}
+
+TEST_F(UtilityScreen, MonochromeColourSets) {
+  ASSERT_FALSE(Start("", {"/B"}));
+  EXPECT_EQ(AttrAt(4, 1), 112);  // list frame
+  EXPECT_EQ(AttrAt(6, 3), 112);  // entries
+  EXPECT_EQ(AttrAt(5, 3), 15);   // highlight bar
+  EXPECT_EQ(AttrAt(4, 47), 2);   // help box frame and key lines
+  EXPECT_EQ(AttrAt(9, 49), 2);
+  EXPECT_EQ(AttrAt(5, 52), 10);  // its titles
+  EXPECT_EQ(AttrAt(1, 1), 11);   // the specification box follows the display
+
+  const std::vector<std::pair<int, UtilityColours>> kinds = {
+      {7, {11, 11, 113, 11, 11, 13, 11}},
+      {1, {112, 112, 15, 10, 2, 10, 2}},
+      {6, {11, 11, 113, 10, 2, 10, 2}},  // colour list, monochrome boxes
+      {10, {112, 112, 15, 11, 11, 13, 11}},
+  };
+  for (const auto& [kind, c] : kinds) {
+    SCOPED_TRACE(kind);
+    const UtilityColours got = ChooseUtilityColours(kind, false);
+    EXPECT_EQ(std::vector<int>({got.list_frame, got.list_entry, got.list_bar, got.box,
+                                got.help_frame, got.help_title, got.viewer}),
+              std::vector<int>({c.list_frame, c.list_entry, c.list_bar, c.box, c.help_frame,
+                                c.help_title, c.viewer}));
+  }
 }
 
 TEST_F(UtilityScreen, MarksAndTotals) {
