@@ -171,6 +171,10 @@ class OutputBuffer {
 
 }  // namespace
 
+void CleanCaptureLine(std::string_view line, char* dst) {
+  CleanBytes(line.data(), line.size(), dst);
+}
+
 std::string CleanCaptureLine(std::string_view line) {
   std::string cleaned(line);
   for (char& ch : cleaned) ch = Clean(ch);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 
@@ -36,6 +37,16 @@ std::set<std::string> DirEntries(const fs::path& dir) {
   std::set<std::string> names;
   for (const auto& entry : fs::directory_iterator(dir)) names.insert(entry.path().filename());
   return names;
+}
+
+std::vector<std::string> AsNobody() {
+  return {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
+}
+
+int RunAsNobody(const std::string& command) {
+  std::string line;
+  for (const std::string& a : AsNobody()) line += a + " ";
+  return std::system((line + command + " >/dev/null 2>&1").c_str());
 }
 
 ProgramCopy::ProgramCopy()

@@ -21,6 +21,12 @@ std::string ReadFile(const std::filesystem::path& path);
 std::vector<std::string> SplitLines(const std::string& bytes);
 std::set<std::string> DirEntries(const std::filesystem::path& dir);
 
+// A command prefix that runs a program as the unprivileged user 65534
+// (setpriv: user and group id, no supplementary groups), for tests of what
+// root's rights would hide; and a shell command run that way (its status).
+std::vector<std::string> AsNobody();
+int RunAsNobody(const std::string& command);
+
 class ProgramCopy {
  public:
   ProgramCopy();
