@@ -194,11 +194,11 @@ void FullScreenListing(App& app, const std::string& pattern) {
   Console& con = app.con;
   // A long directory shows its end rather than wrapping onto the entries (a
   // line of the full width would move the cursor on by itself).
-  std::vector<std::string> lines{FitText(ShownName(CurrentDirectory()), 79, Cut::kKeepEnd)};
+  std::vector<std::string> lines{FitText(NameOnScreen(CurrentDirectory()), 79, Cut::kKeepEnd)};
   std::string line;
   int on_line = 0;
   for (const DirEntry& e : ListDirectory(FileSystemName(pattern))) {
-    std::string name = ListedName(ShownName(e.name), kListWidth);
+    std::string name = ListedName(NameOnScreen(e.name), kListWidth);
     name.resize(kListWidth, ' ');
     line += name + (e.is_dir ? "<DIR> " : Spaces(6));
     if (++on_line == 4) {

@@ -90,7 +90,7 @@ void DrawCommandRows(Console& con) {
   con.PrintAt(Spaces(80), 24, 1, kText);
   con.PrintAt("F1 Help  ESC Exit", 24, 1, kText);
   con.PrintAt(Spaces(80), 25, 1, kText);
-  con.PrintAt(PadRight(ShownName(CurrentDirectory()), 80), 25, 1, kText);
+  con.PrintAt(PadRight(NameOnScreen(CurrentDirectory()), 80), 25, 1, kText);
 }
 
 void DrawDefaultsWindow(Console& con) {

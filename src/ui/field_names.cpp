@@ -31,7 +31,7 @@ std::string FieldText(std::string_view file_name) {
   return text;
 }
 
-std::string ShownName(std::string_view file_name) {
+std::string NameOnScreen(std::string_view file_name) {
   return Utf8ToPc(file_name, kStandIn);
 }
 

@@ -32,6 +32,6 @@ std::string FieldText(std::string_view file_name);
 
 // A name on the system as the screen shows it, without remembering it
 // (directories on the bottom line, names in a listing).
-std::string ShownName(std::string_view file_name);
+std::string NameOnScreen(std::string_view file_name);
 
 }  // namespace tnvx

@@ -285,7 +285,7 @@ TEST_F(DispatchTest, CopyOntoAFullDiskLeavesNoPartialFile) {
   EXPECT_EQ(Names(), before);
 }
 
-TEST_F(DispatchTest, DISABLED_CopyFromAFifoShowsTheErrorBox) {
+TEST_F(DispatchTest, CopyFromAFifoShowsTheErrorBox) {
   ASSERT_EQ(mkfifo((dir.path() / "pipe").c_str(), 0600), 0);
   ASSERT_FALSE(Press("F6", 20, "pipe{Enter}c.txt{Enter}"));  // does not block
   EXPECT_TRUE(HasText(17, 6, "Error 54 occurred"));

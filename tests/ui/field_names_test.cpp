@@ -21,7 +21,7 @@ TEST(FieldNames, PcLettersBecomeUtf8AndBack) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file_name);
     EXPECT_EQ(FieldText(c.file_name), c.field_text);
-    EXPECT_EQ(ShownName(c.file_name), c.field_text);
+    EXPECT_EQ(NameOnScreen(c.file_name), c.field_text);
     EXPECT_EQ(FileSystemName(c.field_text), c.file_name);
   }
 }
