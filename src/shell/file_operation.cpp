@@ -150,6 +150,14 @@ bool RunFiles::Check() {
 bool RunFiles::CommitAll() {
   if (!Check()) return false;
   input_.Close();
+  // Every output complete on disk first, so a failed write replaces nothing.
+  for (size_t k = 0; k < outputs_.size(); ++k) {
+    if (outputs_[k]->Flush()) continue;
+    const int error = DosErrorNumber();
+    AbandonAll();
+    ShowError(error, output_names_[k]);
+    return false;
+  }
   for (size_t k = 0; k < outputs_.size(); ++k) {
     if (outputs_[k]->Commit()) continue;
     const int error = DosErrorNumber();

@@ -119,8 +119,8 @@ class RunFiles {
   // to its end or an output could not be written.
   bool Check();
   // Replaces every output's file; false after the error box naming the first
-  // that could not be written. Every write failure is caught by Check, before
-  // any file is replaced.
+  // that could not be written. Every output is written out before any file
+  // is replaced, so a failed write leaves every older file as it was.
   bool CommitAll();
   // Drops every output (nothing is replaced).
   void AbandonAll();

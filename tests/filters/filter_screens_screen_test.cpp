@@ -568,7 +568,7 @@ TEST_F(FilterScreenTest, SeparateFilesAskAgainForANameOfBlanks) {
   EXPECT_EQ(Files(), (std::set<std::string>{"capture.txt", "LONG.PRO"}));
 }
 
-TEST_F(FilterScreenTest, DISABLED_SeparateFilesReplaceNothingWhenOneOutputFails) {
+TEST_F(FilterScreenTest, SeparateFilesReplaceNothingWhenOneOutputFails) {
   dir.Write("capture.txt", kTwoLongOneShort);
   dir.Write("LONG.PRO", "older long\r\n");
   dir.Write("SHORT.PRO", "older short\r\n");
