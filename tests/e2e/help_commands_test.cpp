@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/config_text.h"
 #include "support/program_copy.h"
 #include "support/tmux_session.h"
 
@@ -117,25 +118,6 @@ TEST_F(HelpCommandsE2eTest, F2ReportsMissingDirectoryAndChangesToAnExistingOne) 
   ASSERT_TRUE(s.WaitForTextGone("Change Directory")) << s.Dump();
   ASSERT_TRUE(AtMainMenu()) << s.Dump();
   EXPECT_TRUE(s.WaitForTextAt(25, 1, (copy_.work() / "sub").string() + " ")) << s.Dump();
-}
-
-// The file the defaults screen writes: 19 lines, each ended by CR LF.
-std::string ConfigText(const std::string& extension, const std::vector<std::string>& one_file,
-                       const std::vector<std::string>& separate) {
-  static const char* const kLabels[] = {"First Type", "Second Type", "Third Type", "Fourth Type",
-                                        "Fifth Type"};
-  auto types = [](const std::vector<std::string>& values) {
-    std::string out;
-    for (size_t i = 0; i < 5; ++i) {
-      const std::string value = i < values.size() ? values[i] : "";
-      out += value + std::string(11 - value.size(), ' ') + kLabels[i] + "\r\n";
-    }
-    return out;
-  };
-  return "This is your Tarnovelle VX default configuration file.\r\n\r\n"
-         "Default search file extension\r\n" +
-         extension + "\r\n\r\nDefault types to filter to one file\r\n" + types(one_file) +
-         "\r\nDefault types to filter to separate files\r\n" + types(separate) + "\r\n";
 }
 
 TEST_F(HelpCommandsE2eTest, SetUpDefaultsWritesConfigBesideTheProgram) {

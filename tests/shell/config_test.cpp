@@ -8,34 +8,11 @@
 #include <vector>
 
 #include "console/files.h"
+#include "support/config_text.h"
 #include "support/screen_fixture.h"
 
 namespace tnvx {
 namespace {
-
-// The 19 lines of the file for an extension and the two columns of types.
-std::string ConfigBytes(const std::string& extension, const std::vector<std::string>& one_file,
-                        const std::vector<std::string>& separate) {
-  static const char* const kLabels[] = {"First Type", "Second Type", "Third Type", "Fourth Type",
-                                        "Fifth Type"};
-  auto types = [](const std::vector<std::string>& values) {
-    std::string out;
-    for (size_t i = 0; i < 5; ++i)
-      out += values[i] + std::string(11 - values[i].size(), ' ') + kLabels[i] + "\r\n";
-    return out;
-  };
-  return "This is your Tarnovelle VX default configuration file.\r\n"
-         "\r\n"
-         "Default search file extension\r\n" +
-         extension +
-         "\r\n"
-         "\r\n"
-         "Default types to filter to one file\r\n" +
-         types(one_file) +
-         "\r\n"
-         "Default types to filter to separate files\r\n" +
-         types(separate) + "\r\n";
-}
 
 TEST(FormatConfig, WritesNineteenLinesAndReadsThemBack) {
   const struct {
@@ -50,8 +27,8 @@ TEST(FormatConfig, WritesNineteenLinesAndReadsThemBack) {
     SCOPED_TRACE(c.name);
     const FilterDefaults& d = c.defaults;
     const std::string bytes = FormatConfig(d);
-    EXPECT_EQ(bytes, ConfigBytes(d.extension, {d.one_file.begin(), d.one_file.end()},
-                                 {d.separate.begin(), d.separate.end()}));
+    EXPECT_EQ(bytes, testing::ConfigText(d.extension, {d.one_file.begin(), d.one_file.end()},
+                                         {d.separate.begin(), d.separate.end()}));
     const FilterDefaults back = ParseConfig(bytes);
     EXPECT_EQ(back.extension, d.extension);
     EXPECT_EQ(back.one_file, d.one_file);
