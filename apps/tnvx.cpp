@@ -8,9 +8,13 @@
 #include "console/files.h"
 #include "console/text.h"
 #include "filters/capture_filters.h"
+#include "records/rewriter_screens.h"
+#include "records/selector.h"
+#include "records/sifter.h"
 #include "shell/app.h"
 #include "shell/defaults.h"
 #include "shell/main_menu.h"
+#include "viewer/file_viewer.h"
 
 namespace {
 
@@ -19,12 +23,20 @@ constexpr tnvx::MenuEntry kOperations[] = {
     {tnvx::Menu::kFilter, '1', tnvx::FilterAllTypes},
     {tnvx::Menu::kFilter, '2', tnvx::FilterSpecifiedTypes},
     {tnvx::Menu::kFilter, '3', tnvx::FilterSeparateFiles},
+    {tnvx::Menu::kMain, 'S', tnvx::SiftRecords},
+    {tnvx::Menu::kMain, 'K', tnvx::SelectRecords},
+    {tnvx::Menu::kMain, 'V', tnvx::RunFileViewer},
+    {tnvx::Menu::kMain, 'R', tnvx::RenumberRecordFiles},
+    {tnvx::Menu::kFormat, '1', tnvx::ReformatTaggedRecords},
+    {tnvx::Menu::kFormat, '2', tnvx::InsertPageBreaksScreen},
     {tnvx::Menu::kMain, 'D', tnvx::SetUpDefaults},
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before anything changes the current directory.
+  if (argc > 0) tnvx::SetProgramName(argv[0]);
   bool force_monochrome = false;
   for (int i = 1; i < argc; ++i)
     if (tnvx::ToUpper(argv[i]).find("/B") != std::string::npos) force_monochrome = true;

@@ -16,7 +16,9 @@ std::optional<Event> Console::Next(int timeout_ms) {
 }
 
 Event Console::GetEvent() {
-  Present();
+  // Keys typed ahead are read first; the screen is shown when the program
+  // catches up with them.
+  if (!terminal_.EventWaiting()) Present();
   for (;;)
     if (std::optional<Event> event = Next(-1)) return *std::move(event);
 }
@@ -34,8 +36,13 @@ std::string Console::GetKey() {
 }
 
 std::string Console::PollKey() {
+  Present();
+  return WaitingKey();
+}
+
+std::string Console::WaitingKey() {
   for (;;) {
-    std::optional<Event> event = PollEvent(0);
+    std::optional<Event> event = Next(0);
     if (!event) return {};
     if (event->IsKey()) return std::move(event->key);
   }

@@ -19,9 +19,9 @@ class Console : public Screen {
   Terminal& terminal() { return terminal_; }
 
   // Each presents the screen once, then waits. GetEvent waits until an
-  // event arrives; PollEvent at most timeout_ms (0: not at all) and returns
-  // nothing when none came. A resize event has the next present repaint
-  // everything.
+  // event arrives (and presents only when none is waiting already);
+  // PollEvent at most timeout_ms (0: not at all) and returns nothing when
+  // none came. A resize event has the next present repaint everything.
   Event GetEvent();
   std::optional<Event> PollEvent(int timeout_ms);
 
@@ -30,6 +30,9 @@ class Console : public Screen {
   // one if one is waiting, else "".
   std::string GetKey();
   std::string PollKey();
+  // A key if one is waiting, else "", without presenting the screen: for
+  // the checks inside long work and idle-time work.
+  std::string WaitingKey();
   // Waits for Esc; every other key is ignored.
   void WaitForEsc();
   // Shows the screen now (progress during long runs uses PresentSometimes,

@@ -1,7 +1,5 @@
 #include "console/curses_terminal.h"
 
-#include "console/files.h"
-
 #define NCURSES_WIDECHAR 1
 #include <curses.h>
 #include <fcntl.h>
@@ -22,6 +20,7 @@
 #include <stdexcept>
 
 #include "console/cp437.h"
+#include "console/files.h"
 #include "console/keys.h"
 
 // term.h defines macros named after capabilities (lines, columns, ...).
@@ -41,23 +40,41 @@ constexpr std::string_view kMouseOff = "\x1b[?1006l\x1b[?1002l";
 // Signal-time state: the handlers can only use what is prepared here.
 bool g_exists = false;
 volatile sig_atomic_t g_full_screen = 0;
+volatile sig_atomic_t g_mouse_on = 0;
 termios g_shell_modes{};
-bool g_have_shell_modes = false;
-std::array<char, 512> g_restore{};
+termios g_raw_modes{};
+bool g_have_modes = false;
+std::array<char, 512> g_restore{};  // everything that gives the terminal back
 size_t g_restore_length = 0;
+std::array<char, 128> g_enter{};  // and takes it again after a stop
+size_t g_enter_length = 0;
 int g_wake_read = -1;
 int g_wake_write = -1;
 
 constexpr std::array kFatalSignals = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
 std::array<struct sigaction, kFatalSignals.size()> g_old_fatal{};
 struct sigaction g_old_winch {};
+struct sigaction g_old_stop {};
+
+void WriteRaw(const char* data, size_t length) {
+  while (length > 0) {
+    const ssize_t n = write(STDOUT_FILENO, data, length);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    data += n;
+    length -= static_cast<size_t>(n);
+  }
+}
+
+void Wake() {
+  const char byte = 'w';
+  [[maybe_unused]] ssize_t n = write(g_wake_write, &byte, 1);
+}
 
 void OnFatalSignal(int sig) {
   RemoveTemporaryFiles();
-  if (g_full_screen && g_restore_length > 0) {
-    [[maybe_unused]] ssize_t n = write(STDOUT_FILENO, g_restore.data(), g_restore_length);
-  }
-  if (g_have_shell_modes) tcsetattr(STDIN_FILENO, TCSANOW, &g_shell_modes);
+  if (g_full_screen) WriteRaw(g_restore.data(), g_restore_length);
+  if (g_have_modes) tcsetattr(STDIN_FILENO, TCSANOW, &g_shell_modes);
   // The handler was installed with SA_RESETHAND | SA_NODEFER: this ends the
   // process with the default action.
   raise(sig);
@@ -65,8 +82,44 @@ void OnFatalSignal(int sig) {
 
 void OnWinch(int) {
   const int saved = errno;
-  const char byte = 'w';
-  [[maybe_unused]] ssize_t n = write(g_wake_write, &byte, 1);
+  Wake();
+  errno = saved;
+}
+
+void OnStop(int);
+
+void InstallStopHandler(struct sigaction* old) {
+  struct sigaction stop {};
+  stop.sa_handler = OnStop;
+  sigemptyset(&stop.sa_mask);
+  stop.sa_flags = SA_RESTART;
+  sigaction(SIGTSTP, &stop, old);
+}
+
+// Gives the terminal back, stops, and takes it again when continued; the
+// wake-up has the screen repainted.
+void OnStop(int) {
+  const int saved = errno;
+  const bool full_screen = g_full_screen != 0;
+  if (full_screen) WriteRaw(g_restore.data(), g_restore_length);
+  if (g_have_modes) tcsetattr(STDIN_FILENO, TCSANOW, &g_shell_modes);
+  struct sigaction dfl {};
+  dfl.sa_handler = SIG_DFL;
+  sigemptyset(&dfl.sa_mask);
+  sigaction(SIGTSTP, &dfl, nullptr);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  raise(SIGTSTP);
+  // Continued.
+  InstallStopHandler(nullptr);
+  if (g_have_modes && full_screen) tcsetattr(STDIN_FILENO, TCSANOW, &g_raw_modes);
+  if (full_screen) {
+    WriteRaw(g_enter.data(), g_enter_length);
+    if (g_mouse_on) WriteRaw(kMouseOn.data(), kMouseOn.size());
+  }
+  Wake();
   errno = saved;
 }
 
@@ -76,27 +129,34 @@ void DrainWake() {
   }
 }
 
-// A terminfo string, or "" where the terminal has none.
+template <size_t N>
+void Keep(std::array<char, N>& store, size_t& length, std::string_view bytes) {
+  length = std::min(bytes.size(), store.size());
+  std::memcpy(store.data(), bytes.data(), length);
+}
+
+// A terminfo string without padding, or "" where the terminal has none.
 std::string Capability(const char* name) {
   const char* s = tigetstr(name);
   if (s == nullptr || s == reinterpret_cast<const char*>(-1)) return {};
-  return s;
-}
-
-// The string without terminfo padding ("$<5>"), for writing it directly.
-std::string WithoutPadding(const std::string& s) {
   std::string out;
-  for (size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '$' && i + 1 < s.size() && s[i + 1] == '<') {
-      const size_t close = s.find('>', i);
-      if (close != std::string::npos) {
-        i = close;
+  for (const char* p = s; *p != '\0'; ++p) {
+    if (p[0] == '$' && p[1] == '<') {
+      const char* close = std::strchr(p, '>');
+      if (close != nullptr) {
+        p = close;
         continue;
       }
     }
-    out += s[i];
+    out += *p;
   }
   return out;
+}
+
+// The cursor to the start of a row (counted from 1), or "".
+std::string ToRow(const std::string& cup, int row) {
+  const char* s = cup.empty() ? nullptr : tiparm(cup.c_str(), row - 1, 0);
+  return s != nullptr ? s : "";
 }
 
 bool IsUtf8Locale() {
@@ -105,26 +165,9 @@ bool IsUtf8Locale() {
          (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
 }
 
-// IBM PC colour number (blue 1, red 4) to the curses one (red 1, blue 4).
-constexpr std::array<short, 8> kCursesColour = {COLOR_BLACK,  COLOR_BLUE, COLOR_GREEN,
-                                                COLOR_CYAN,   COLOR_RED,  COLOR_MAGENTA,
-                                                COLOR_YELLOW, COLOR_WHITE};
-// The same for SGR 30-37.
-constexpr std::array<int, 8> kAnsiColour = {0, 4, 2, 6, 1, 5, 3, 7};
-
-// Pair 0 is fixed to the default white on black; it stands for attribute 7
-// and the pair number 7 takes black on black instead.
-short PairNumber(int index) {
-  if (index == 7) return 0;
-  if (index == 0) return 7;
-  return static_cast<short>(index);
-}
-
-bool Blinks(uint8_t attr) {
-  return (attr & 0x80) != 0 || attr == 29;
-}
-
-bool CursorShapesByTermName() {
+// Terminals of the xterm family: cursor shapes (DECSCUSR) and mouse
+// reports, whether their terminfo entry says so or not.
+bool XtermLike() {
   const char* term = std::getenv("TERM");
   if (term == nullptr) return false;
   const std::string_view t(term);
@@ -134,49 +177,72 @@ bool CursorShapesByTermName() {
   return false;
 }
 
+// The shell's modes with everything the program reads itself switched off:
+// no echo, no line editing, no signals from keys, no flow control, and CR
+// kept as CR so that Enter and Ctrl-J stay apart.
+termios RawModes(termios t) {
+  t.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL |
+                                      IXON | IXOFF);
+  t.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+  t.c_cflag |= CS8;
+  t.c_cc[VMIN] = 1;
+  t.c_cc[VTIME] = 0;
+  return t;
+}
+
+constexpr std::array<int, 8> kAnsiColour = {0, 4, 2, 6, 1, 5, 3, 7};
+
+bool Blinks(uint8_t attr) {
+  return (attr & 0x80) != 0 || attr == 29;
+}
+
 }  // namespace
 
 CursesTerminal::CursesTerminal() {
   if (g_exists) throw std::logic_error("only one CursesTerminal may exist");
 
   std::setlocale(LC_ALL, "");
-  // The IBM PC glyphs need Unicode output; a non-UTF-8 locale (often plain
-  // "C" in scripts) would show them all as question marks.
+  // The IBM PC glyphs go out as UTF-8; a non-UTF-8 locale (often plain "C"
+  // in scripts) is switched to UTF-8 for the rest of the program as well.
   if (!IsUtf8Locale() && std::setlocale(LC_CTYPE, "C.UTF-8") == nullptr)
     std::setlocale(LC_CTYPE, "C.utf8");
 
-  g_have_shell_modes = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &g_shell_modes) == 0;
-
-  screen_ = newterm(nullptr, stdout, stdin);
-  if (screen_ == nullptr) {
+  int error = 0;
+  if (setupterm(nullptr, STDOUT_FILENO, &error) != OK) {
     const char* term = std::getenv("TERM");
     throw std::runtime_error(std::string("cannot use the terminal type ") +
                              (term != nullptr ? term : "(unset)"));
   }
-  g_exists = true;
-  set_term(screen_);
-  raw();
-  noecho();
-  nonl();
-  keypad(stdscr, FALSE);  // bytes are decoded by KeyDecoder
-  meta(stdscr, TRUE);
-  intrflush(stdscr, FALSE);
-  scrollok(stdscr, FALSE);
-  set_escdelay(static_cast<int>(kEscapeDelay.count()));
-
-  SetUpColours();
-  cursor_shapes_ = !Capability("Ss").empty() || CursorShapesByTermName();
+  TerminalCaps caps = TerminalCaps::FromTerminfo();
+  if (caps.cup.empty() || caps.clear.empty()) {
+    del_curterm(cur_term);
+    throw std::runtime_error("the terminal cannot place its cursor");
+  }
+  caps.cursor_shapes = !Capability("Ss").empty() || XtermLike();
+  if (caps.colours != TerminalCaps::Colours::kMono) colours_ = std::max(tigetnum("colors"), 8);
+  mouse_capable_ = !Capability("kmous").empty() || XtermLike();
+  enter_ = Capability("smcup");
+  leave_ = Capability("rmcup");
+  bell_ = Capability("bel");
+  if (bell_.empty()) bell_ = "\a";
+  const bool shapes = caps.cursor_shapes;
+  renderer_.emplace(std::move(caps));
   AddTerminfoKeys();
+  ReadSize();
+  g_exists = true;
 
   // Everything a signal handler writes to give the terminal back.
-  std::string restore = WithoutPadding(Capability("sgr0")) + WithoutPadding(Capability("rmkx")) +
-                        WithoutPadding(Capability("cnorm"));
-  if (cursor_shapes_) restore += "\x1b[0 q";
-  mouse_capable_ = !Capability("kmous").empty() || CursorShapesByTermName();
+  std::string restore = renderer_->caps().sgr0 + Capability("rmkx") + renderer_->caps().cnorm;
+  if (shapes) restore += "\x1b[0 q";
   if (mouse_capable_) restore += kMouseOff;
-  restore += WithoutPadding(Capability("rmcup"));
-  g_restore_length = std::min(restore.size(), g_restore.size());
-  std::memcpy(g_restore.data(), restore.data(), g_restore_length);
+  if (leave_.empty()) restore += ToRow(renderer_->caps().cup, rows_);
+  restore += leave_;
+  Keep(g_restore, g_restore_length, restore);
+  Keep(g_enter, g_enter_length, enter_);
+
+  g_have_modes = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &g_shell_modes) == 0;
+  if (g_have_modes) g_raw_modes = RawModes(g_shell_modes);
 
   int fds[2];
   if (pipe2(fds, O_NONBLOCK | O_CLOEXEC) == 0) {
@@ -195,44 +261,25 @@ CursesTerminal::CursesTerminal() {
     sigemptyset(&winch.sa_mask);
     winch.sa_flags = SA_RESTART;
     sigaction(SIGWINCH, &winch, &g_old_winch);
+    InstallStopHandler(&g_old_stop);
   }
-  g_full_screen = 1;
+  EnterFullScreen();
   last_byte_ = std::chrono::steady_clock::now();
 }
 
 CursesTerminal::~CursesTerminal() {
-  LeaveFullScreen();
+  if (!ended_) LeaveFullScreen();
   for (size_t i = 0; i < kFatalSignals.size(); ++i)
     sigaction(kFatalSignals[i], &g_old_fatal[i], nullptr);
   if (g_wake_write >= 0) {
     sigaction(SIGWINCH, &g_old_winch, nullptr);
+    sigaction(SIGTSTP, &g_old_stop, nullptr);
     close(g_wake_read);
     close(g_wake_write);
     g_wake_read = g_wake_write = -1;
   }
-  delscreen(screen_);
+  del_curterm(cur_term);
   g_exists = false;
-}
-
-void CursesTerminal::SetUpColours() {
-  if (!has_colors() || start_color() == ERR) return;
-  colours_ = COLORS;
-  if (COLORS >= 16 && COLOR_PAIRS >= 128) {
-    colour_mode_ = ColourMode::kSixteen;
-    for (int bg = 0; bg < 8; ++bg)
-      for (int fg = 0; fg < 16; ++fg) {
-        const short pair = PairNumber(bg * 16 + fg);
-        if (pair == 0) continue;
-        init_pair(pair, static_cast<short>(kCursesColour[fg & 7] + (fg & 8)), kCursesColour[bg]);
-      }
-  } else if (COLORS >= 8 && COLOR_PAIRS >= 64) {
-    colour_mode_ = ColourMode::kEight;
-    for (int bg = 0; bg < 8; ++bg)
-      for (int fg = 0; fg < 8; ++fg) {
-        const short pair = PairNumber(bg * 8 + fg);
-        if (pair != 0) init_pair(pair, kCursesColour[fg], kCursesColour[bg]);
-      }
-  }
 }
 
 void CursesTerminal::AddTerminfoKeys() {
@@ -260,130 +307,50 @@ void CursesTerminal::AddTerminfoKeys() {
   }
 }
 
-int CursesTerminal::Rows() const {
-  return LINES;
-}
-int CursesTerminal::Cols() const {
-  return COLS;
-}
-
-void CursesTerminal::DrawCell(int row, int col, const Cell& cell) {
-  const int fg = cell.attr & 15;
-  const int bg = (cell.attr >> 4) & 7;
-  attr_t attrs = Blinks(cell.attr) ? A_BLINK : A_NORMAL;
-  short pair = 0;
-  switch (colour_mode_) {
-    case ColourMode::kSixteen:
-      pair = PairNumber(bg * 16 + fg);
-      break;
-    case ColourMode::kEight:
-      pair = PairNumber(bg * 8 + (fg & 7));
-      if (fg >= 8) attrs |= A_BOLD;
-      break;
-    case ColourMode::kMono:
-      if (bg != 0) attrs |= A_REVERSE;
-      if (fg >= 8) attrs |= A_BOLD;
-      break;
+void CursesTerminal::ReadSize() {
+  winsize ws{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
+    rows_ = ws.ws_row;
+    cols_ = ws.ws_col;
+    return;
   }
-  const wchar_t text[2] = {static_cast<wchar_t>(Cp437ToUnicode(cell.ch)), L'\0'};
-  cchar_t cc;
-  setcchar(&cc, text, attrs, pair, nullptr);
-  // The bottom-right cell reports an error because the cursor cannot move
-  // past it; the cell is drawn all the same.
-  mvadd_wch(row - 1, col - 1, &cc);
+  if (const int n = tigetnum("lines"); n > 0) rows_ = n;
+  if (const int n = tigetnum("cols"); n > 0) cols_ = n;
 }
 
-void CursesTerminal::ShowTooSmall(const Screen& screen) {
-  if (too_small_ && notice_rows_ == LINES && notice_cols_ == COLS) return;
-  too_small_ = true;
-  full_repaint_ = true;
-  notice_rows_ = LINES;
-  notice_cols_ = COLS;
-  const std::string notice = "Tarnovelle VX needs a terminal of " + std::to_string(screen.Cols()) +
-                             " x " + std::to_string(screen.Rows()) + " (this one is " +
-                             std::to_string(COLS) + " x " + std::to_string(LINES) + ")";
-  attrset(A_NORMAL);
-  erase();
-  mvaddnstr(0, 0, notice.c_str(), COLS);
-  curs_set(0);
-  cursor_visibility_ = 0;
-  refresh();
+void CursesTerminal::EnterFullScreen() {
+  if (g_have_modes) tcsetattr(STDIN_FILENO, TCSANOW, &g_raw_modes);
+  std::string out = enter_;
+  if (mouse_on_) out += kMouseOn;
+  WriteOut(out);
+  renderer_->Invalidate();
+  full_screen_ = true;
+  g_full_screen = 1;
+}
+
+void CursesTerminal::LeaveFullScreen() {
+  if (!full_screen_) return;
+  std::string out = renderer_->Reset();
+  if (mouse_on_) out += kMouseOff;
+  // Without an alternate screen whatever comes next starts on the last row.
+  if (leave_.empty()) out += ToRow(renderer_->caps().cup, rows_);
+  out += leave_;
+  WriteOut(out);
+  if (g_have_modes) tcsetattr(STDIN_FILENO, TCSANOW, &g_shell_modes);
+  full_screen_ = false;
+  g_full_screen = 0;
 }
 
 void CursesTerminal::Present(const Screen& screen) {
-  if (suspended_ || ended_) return;
-  const int rows = screen.Rows();
-  const int cols = screen.Cols();
-  if (rows > LINES || cols > COLS) {
-    ShowTooSmall(screen);
-    return;
-  }
-  too_small_ = false;
-  const bool full = full_repaint_ || screen.repaint_generation != shown_generation_ ||
-                    rows != shown_rows_ || cols != shown_cols_;
-  if (full) {
-    attrset(A_NORMAL);
-    erase();  // also blanks whatever lies beyond the model's size
-    clearok(curscr, TRUE);
-    shown_.assign(static_cast<size_t>(rows) * cols, Cell{});
-    shown_rows_ = rows;
-    shown_cols_ = cols;
-    shown_generation_ = screen.repaint_generation;
-    full_repaint_ = false;
-  }
-  for (int r = 1; r <= rows; ++r)
-    for (int c = 1; c <= cols; ++c) {
-      const Cell& cell = screen.At(r, c);
-      Cell& shown = shown_[static_cast<size_t>(r - 1) * cols + (c - 1)];
-      if (full || cell != shown) {
-        DrawCell(r, c, cell);
-        shown = cell;
-      }
-    }
-  PlaceCursor(screen.cursor, full);
-}
-
-void CursesTerminal::PlaceCursor(const CursorState& cursor, bool full) {
-  const bool block = cursor.start == 0;
-  int visibility = 0;
-  if (cursor.visible) visibility = (block && !cursor_shapes_) ? 2 : 1;
-  if (visibility != cursor_visibility_) {
-    curs_set(visibility);
-    cursor_visibility_ = visibility;
-  }
-  if (cursor.visible)
-    move(std::clamp(cursor.row, 1, LINES) - 1, std::clamp(cursor.col, 1, COLS) - 1);
-  refresh();
-  // The shape goes straight to the terminal once curses has flushed.
-  if (cursor.visible && cursor_shapes_) {
-    const int shape = block ? 2 : 4;  // steady block, steady underline
-    if (shape != cursor_shape_ || full) {
-      WriteOut("\x1b[" + std::to_string(shape) + " q");
-      cursor_shape_ = shape;
-      shape_changed_ = true;
-    }
-  }
+  if (!full_screen_) return;
+  model_rows_ = screen.Rows();
+  model_cols_ = screen.Cols();
+  const std::string out = renderer_->Render(screen, rows_, cols_);
+  if (!out.empty()) WriteOut(out);
 }
 
 void CursesTerminal::WriteOut(std::string_view bytes) const {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    done += static_cast<size_t>(n);
-  }
-}
-
-void CursesTerminal::CheckSize() {
-  if (g_wake_read >= 0) DrainWake();
-  winsize ws{};
-  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0 &&
-      (ws.ws_row != LINES || ws.ws_col != COLS))
-    resizeterm(ws.ws_row, ws.ws_col);
-  full_repaint_ = true;
-  too_small_ = false;
-  notice_rows_ = notice_cols_ = 0;
+  WriteRaw(bytes.data(), bytes.size());
 }
 
 std::optional<Event> CursesTerminal::PollEvent(int timeout_ms) {
@@ -395,7 +362,7 @@ std::optional<Event> CursesTerminal::PollEvent(int timeout_ms) {
       Event event = std::move(events_.front());
       events_.pop_front();
       // Keys and clicks while the terminal is too small are dropped.
-      if (!too_small_ || event.IsResize()) return event;
+      if (event.IsResize() || (model_rows_ <= rows_ && model_cols_ <= cols_)) return event;
     }
     // No wake-up unless asked for: the lone-Esc delay only while an Esc is
     // pending, a timeout only when the caller gave one.
@@ -417,8 +384,11 @@ std::optional<Event> CursesTerminal::PollEvent(int timeout_ms) {
     const int ready = poll(fds, g_wake_read >= 0 ? 2 : 1, wait_ms);
     if (ready < 0 && errno != EINTR) return std::nullopt;
     if (ready > 0 && (fds[1].revents & POLLIN) != 0) {
-      CheckSize();
-      events_.push_back(Event::Resize(LINES, COLS));
+      // A resize, or the terminal taken back after a stop: repaint all.
+      DrainWake();
+      ReadSize();
+      renderer_->Invalidate();
+      events_.push_back(Event::Resize(rows_, cols_));
       continue;
     }
     if (ready > 0 && fds[0].revents != 0) {
@@ -444,58 +414,39 @@ std::optional<Event> CursesTerminal::PollEvent(int timeout_ms) {
   }
 }
 
+bool CursesTerminal::EventWaiting() {
+  if (!events_.empty()) return true;
+  pollfd fd{STDIN_FILENO, POLLIN, 0};
+  return poll(&fd, 1, 0) > 0 && (fd.revents & POLLIN) != 0;
+}
+
 void CursesTerminal::EnableMouse(bool on) {
   on = on && mouse_capable_;
   if (on == mouse_on_) return;
   mouse_on_ = on;
-  if (!suspended_ && !ended_) WriteOut(on ? kMouseOn : kMouseOff);
+  g_mouse_on = on ? 1 : 0;
+  if (full_screen_) WriteOut(on ? kMouseOn : kMouseOff);
 }
 
 void CursesTerminal::Bell() {
-  if (!ended_ && !suspended_ && isatty(STDOUT_FILENO)) beep();
+  if (full_screen_ && isatty(STDOUT_FILENO)) WriteOut(bell_);
 }
 
 void CursesTerminal::Suspend() {
-  if (suspended_ || ended_) return;
-  if (mouse_on_) WriteOut(kMouseOff);
-  if (cursor_shapes_ && shape_changed_) WriteOut("\x1b[0 q");
-  curs_set(1);
-  def_prog_mode();
-  endwin();
-  g_full_screen = 0;
-  suspended_ = true;
-  cursor_shape_ = -1;
-  cursor_visibility_ = -1;
+  if (ended_) return;
+  LeaveFullScreen();
 }
 
 void CursesTerminal::Resume() {
-  if (!suspended_) return;
-  reset_prog_mode();
-  suspended_ = false;
-  g_full_screen = 1;
-  CheckSize();  // the child may have seen the terminal resized
-  clearok(curscr, TRUE);
-  refresh();
-  if (mouse_on_) WriteOut(kMouseOn);
-}
-
-void CursesTerminal::LeaveFullScreen() {
-  if (ended_) return;
-  ended_ = true;
-  if (mouse_on_ && !suspended_) WriteOut(kMouseOff);
-  mouse_on_ = false;
-  if (!suspended_) {
-    curs_set(1);
-    endwin();
-  }
-  if (cursor_shapes_ && shape_changed_) WriteOut("\x1b[0 q");
-  g_full_screen = 0;
-  suspended_ = false;
+  if (ended_ || full_screen_) return;
+  ReadSize();  // the child may have seen the terminal resized
+  EnterFullScreen();
 }
 
 std::string CursesTerminal::RowForShell(const Screen& screen, int row, bool colours) const {
   int last = screen.Cols();
   while (last >= 1 && Cp437ToUnicode(screen.At(row, last).ch) == U' ') --last;
+  const bool mono = renderer_->caps().colours == TerminalCaps::Colours::kMono;
   std::string out;
   int current = -1;
   for (int c = 1; c <= last; ++c) {
@@ -505,7 +456,7 @@ std::string CursesTerminal::RowForShell(const Screen& screen, int row, bool colo
       const int fg = cell.attr & 15;
       const int bg = (cell.attr >> 4) & 7;
       out += "\x1b[0";
-      if (colour_mode_ == ColourMode::kMono) {
+      if (mono) {
         if (fg >= 8) out += ";1";
         if (bg != 0) out += ";7";
       } else {
@@ -522,14 +473,15 @@ std::string CursesTerminal::RowForShell(const Screen& screen, int row, bool colo
 }
 
 void CursesTerminal::EndShowing(const Screen& screen, int last_row, int blank_lines) {
-  const bool had_alternate_screen = !Capability("rmcup").empty();
-  const std::string clear = WithoutPadding(Capability("clear"));
+  if (ended_) return;
+  const bool had_alternate_screen = !leave_.empty();
   LeaveFullScreen();
+  ended_ = true;
   const bool colours = isatty(STDOUT_FILENO);
   std::string out;
   // Without an alternate screen the program's screen is still there: start
   // from a clean one so the closing text is not mixed with it.
-  if (!had_alternate_screen && colours) out += clear;
+  if (!had_alternate_screen && colours) out += renderer_->caps().clear;
   for (int r = 1; r <= std::min(last_row, screen.Rows()); ++r)
     out += RowForShell(screen, r, colours) + "\n";
   out.append(static_cast<size_t>(std::max(blank_lines, 0)), '\n');

@@ -1,24 +1,31 @@
-// The real terminal: ncursesw in the locale's UTF-8, keys read as bytes and
-// decoded by KeyDecoder.
+// The real terminal: its description from terminfo (ncurses), the tty in
+// raw mode, output through ScreenRenderer, keys and mouse reports decoded
+// by KeyDecoder.
 #pragma once
 
 #include <chrono>
 #include <deque>
+#include <optional>
 #include <string>
-#include <vector>
+#include <string_view>
 
 #include "console/key_decoder.h"
 #include "console/screen.h"
+#include "console/screen_renderer.h"
 #include "console/terminal.h"
-
-struct screen;  // ncurses' SCREEN
 
 namespace tnvx {
 
 // Only one may exist at a time. The constructor enters the full-screen mode
 // (throws std::runtime_error when the terminal cannot be used); the
 // destructor, EndShowing and the signals SIGTERM, SIGHUP, SIGINT and SIGQUIT
-// give the terminal back with its modes off and the cursor visible.
+// give the terminal back with its modes off and the cursor visible. SIGTSTP
+// gives it back for the time the program is stopped.
+//
+// Waiting for an event blocks in poll() until a byte, a resize (SIGWINCH,
+// through a self-pipe) or a signal arrives; it wakes earlier only for a
+// timeout the caller gave and, while an Esc is pending, for the short delay
+// that tells a lone Esc from the start of a sequence.
 class CursesTerminal : public Terminal {
  public:
   CursesTerminal();
@@ -27,11 +34,12 @@ class CursesTerminal : public Terminal {
   CursesTerminal& operator=(const CursesTerminal&) = delete;
 
   // The terminal's own size; the Screen is drawn at its top-left.
-  int Rows() const override;
-  int Cols() const override;
+  int Rows() const override { return rows_; }
+  int Cols() const override { return cols_; }
   int Colours() const override { return colours_; }
   void Present(const Screen& screen) override;
   std::optional<Event> PollEvent(int timeout_ms) override;
+  bool EventWaiting() override;
   void Bell() override;
   void Suspend() override;
   void Resume() override;
@@ -46,41 +54,26 @@ class CursesTerminal : public Terminal {
   void EndShowing(const Screen& screen, int last_row, int blank_lines);
 
  private:
-  enum class ColourMode { kMono, kEight, kSixteen };
-
-  void SetUpColours();
-  void AddTerminfoKeys();
-  void DrawCell(int row, int col, const Cell& cell);
-  void ShowTooSmall(const Screen& screen);
-  void PlaceCursor(const CursorState& cursor, bool full);
-  void CheckSize();
+  void EnterFullScreen();
   void LeaveFullScreen();
+  void ReadSize();
+  void AddTerminfoKeys();
   void WriteOut(std::string_view bytes) const;
   std::string RowForShell(const Screen& screen, int row, bool colours) const;
 
-  struct screen* screen_ = nullptr;
-  ColourMode colour_mode_ = ColourMode::kMono;
+  std::optional<ScreenRenderer> renderer_;
+  std::string enter_;  // alternate screen on
+  std::string leave_;  // and off
+  std::string bell_;
+  int rows_ = 24;
+  int cols_ = 80;
   int colours_ = 2;
-  bool cursor_shapes_ = false;  // DECSCUSR understood
-
-  // What the terminal shows now, to draw only what changed.
-  std::vector<Cell> shown_;
-  int shown_rows_ = 0;
-  int shown_cols_ = 0;
-  int shown_generation_ = 0;
-  bool full_repaint_ = true;
-  int cursor_visibility_ = -1;  // as last given to curs_set; -1 unknown
-  int cursor_shape_ = -1;       // DECSCUSR value last written; -1 unknown
-  bool shape_changed_ = false;  // a shape was written, reset it on leaving
-  bool too_small_ = false;
-  int notice_rows_ = 0;
-  int notice_cols_ = 0;
-
-  bool suspended_ = false;
-  bool ended_ = false;
-
+  int model_rows_ = 0;  // of the screen last presented
+  int model_cols_ = 0;
   bool mouse_capable_ = false;
   bool mouse_on_ = false;
+  bool full_screen_ = false;
+  bool ended_ = false;
 
   KeyDecoder decoder_;
   std::deque<Event> events_;

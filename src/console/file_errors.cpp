@@ -12,8 +12,6 @@
 namespace tnvx {
 namespace {
 
-int g_error = kErrorNone;
-
 constexpr std::array<std::pair<int, std::string_view>, 24> kWords = {{
     {kErrorNoMemory, "Not enough memory"},
     {kErrorWriteFault, "Disk write error"},
@@ -52,18 +50,6 @@ std::string_view ErrorWords(int number) {
   for (const auto& [n, words] : kWords)
     if (n == number) return words;
   return "Non-described error";
-}
-
-int DosErrorNumber() {
-  return g_error;
-}
-
-bool DosError() {
-  return g_error != kErrorNone;
-}
-
-void SetDosError(int number) {
-  g_error = number;
 }
 
 int ErrnoToDosError(int err, std::string_view path) {

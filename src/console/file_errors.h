@@ -42,9 +42,18 @@ enum ErrorNumber : int {
 // number without words of its own.
 std::string_view ErrorWords(int number);
 
-int DosErrorNumber();
-bool DosError();  // true when the error number is not 0
-void SetDosError(int number);
+namespace detail {
+inline int error_number = kErrorNone;  // inline: primitives on hot paths set it per call
+}  // namespace detail
+inline int DosErrorNumber() {
+  return detail::error_number;
+}
+inline bool DosError() {  // true when the error number is not 0
+  return detail::error_number != kErrorNone;
+}
+inline void SetDosError(int number) {
+  detail::error_number = number;
+}
 
 // errno -> error number: ENOENT 53 (76 when a directory of `path` is
 // missing), EACCES/EPERM/EISDIR 75, EROFS 70, ENOSPC/EDQUOT/EFBIG 61,

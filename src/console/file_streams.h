@@ -83,9 +83,15 @@ class StringSink final : public ByteSink {
 //              its line end, `next` where the following line starts;
 //              `ctrl_z` is set when a Ctrl-Z ended the input on this line.
 //   kNeedMore  neither a LF nor a Ctrl-Z follows and `complete` is false:
-//              read more bytes and ask again.
-//   kEnd       nothing is left (also a Ctrl-Z with no byte before it).
+//              read more bytes behind these and ask again.
+//   kEnd       nothing is left (also a Ctrl-Z with no byte before it, which
+//              sets `ctrl_z`).
+// `scanned` lets a reader that asks again after kNeedMore scan only the bytes
+// it added: kNeedMore sets it to the bytes after pos already looked at, every
+// other answer sets it to 0; pass 0 for a line not looked at before.
 enum class LineSplit { kLine, kNeedMore, kEnd };
+LineSplit SplitNextLine(std::string_view bytes, size_t pos, bool complete, std::string_view& line,
+                        size_t& line_end, size_t& next, bool& ctrl_z, size_t& scanned);
 LineSplit SplitNextLine(std::string_view bytes, size_t pos, bool complete, std::string_view& line,
                         size_t& line_end, size_t& next, bool& ctrl_z);
 

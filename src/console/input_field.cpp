@@ -262,8 +262,4 @@ int InputField(Console& console, std::string& text, int max_length, bool digits_
   return InputField(console, text, field);
 }
 
-std::string FunctionKeyName(const std::string& key) {
-  return std::string(FieldKeyName(key));
-}
-
 }  // namespace tnvx

@@ -33,7 +33,4 @@ int InputField(Console& console, std::string& text, const Field& field);
 int InputField(Console& console, std::string& text, int max_length, bool digits_only, bool capitals,
                int attribute);
 
-// The key name InputField reports for a function key, or "" for other keys.
-std::string FunctionKeyName(const std::string& key);
-
 }  // namespace tnvx

@@ -10,10 +10,16 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "console/file_fd.h"
 #include "console/files.h"
 
 namespace tnvx {
 namespace {
+
+// Exit status of a child whose exec failed (the error goes through a pipe).
+constexpr int kExecFailedStatus = 127;
+// A child ended by signal n reports kSignalStatusBase + n, as shells do.
+constexpr int kSignalStatusBase = 128;
 
 // 0 when path is a regular file we may execute, else the error number.
 int CheckProgram(const std::string& path) {
@@ -23,7 +29,7 @@ int CheckProgram(const std::string& path) {
     return errno == EACCES ? kErrorAccessDenied : kErrorFileNotFound;
   if (!S_ISREG(st.st_mode) || (st.st_mode & 0111) == 0) return kErrorFileNotFound;
   if (::access(path.c_str(), X_OK) != 0) return kErrorAccessDenied;
-  return 0;
+  return kErrorNone;
 }
 
 int ExecErrorNumber(int err) {
@@ -39,23 +45,6 @@ int ExecErrorNumber(int err) {
       return ErrnoToDosError(err);
   }
 }
-
-// Descriptor closed on scope exit.
-class Fd {
- public:
-  Fd() = default;
-  ~Fd() { Close(); }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int& get() { return fd_; }
-  void Close() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
-
- private:
-  int fd_ = -1;
-};
 
 // While the child runs, Ctrl-C and Ctrl-\ belong to it, not to us.
 class IgnoreInterrupts {
@@ -79,6 +68,39 @@ class IgnoreInterrupts {
   struct sigaction old_quit_ {};
 };
 
+// Blocks every signal for its lifetime, so none arrives between fork and
+// the child's reset of its handlers.
+class BlockAllSignals {
+ public:
+  BlockAllSignals() {
+    sigset_t all;
+    sigfillset(&all);
+    ::sigprocmask(SIG_SETMASK, &all, &old_);
+  }
+  ~BlockAllSignals() { ::sigprocmask(SIG_SETMASK, &old_, nullptr); }
+  BlockAllSignals(const BlockAllSignals&) = delete;
+  BlockAllSignals& operator=(const BlockAllSignals&) = delete;
+
+ private:
+  sigset_t old_{};
+};
+
+// In the child, before exec: every signal back to its default action and
+// none blocked, as a program expects to start. Signals sent meanwhile were
+// held by the mask and now meet the default action.
+void ResetSignalsForChild() {
+  struct sigaction deflt {};
+  deflt.sa_handler = SIG_DFL;
+  sigemptyset(&deflt.sa_mask);
+  for (int sig = 1; sig < NSIG; ++sig) {
+    if (sig == SIGKILL || sig == SIGSTOP) continue;
+    ::sigaction(sig, &deflt, nullptr);  // numbers that are no signal just fail
+  }
+  sigset_t none;
+  sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
 void WriteAll(int fd, std::string_view text) {
   while (!text.empty()) {
     const ssize_t n = ::write(fd, text.data(), text.size());
@@ -98,32 +120,40 @@ int Spawn(Console& con, const std::string& path, const std::vector<std::string>&
 
   // The child reports a failed exec through this pipe; a successful exec
   // closes it unwritten.
-  Fd read_end, write_end;
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) return ErrnoToDosError(errno);
-  read_end.get() = fds[0];
-  write_end.get() = fds[1];
+  Fd read_end(fds[0]);
+  Fd write_end(fds[1]);
 
   std::fflush(nullptr);
   con.Suspend();
   if (!notice.empty() && ::isatty(STDOUT_FILENO)) WriteAll(STDOUT_FILENO, notice);
 
-  int result = 0;
+  int result = kErrorNone;
   {
     IgnoreInterrupts ignore;
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      ::signal(SIGINT, SIG_DFL);
-      ::signal(SIGQUIT, SIG_DFL);
-      ::execv(path.c_str(), args.data());
-      const int err = errno;
-      [[maybe_unused]] const ssize_t n = ::write(write_end.get(), &err, sizeof err);
-      ::_exit(127);
+    pid_t pid;
+    {
+      // No signal may reach the child while it still has our handlers: they
+      // would remove our temporary files and reset our terminal from there.
+      // Here they are held only over the fork.
+      BlockAllSignals blocked;
+      pid = ::fork();
+      if (pid == 0) {
+        ResetSignalsForChild();
+        int err = AskFaultHook(FileOp::Exec, path);
+        if (err == 0) {
+          ::execv(path.c_str(), args.data());
+          err = errno;
+        }
+        [[maybe_unused]] const ssize_t n = ::write(write_end.get(), &err, sizeof err);
+        ::_exit(kExecFailedStatus);
+      }
     }
     if (pid < 0) {
       result = ErrnoToDosError(errno);
     } else {
-      write_end.Close();
+      write_end.Reset();
       int err = 0;
       ssize_t n;
       do n = ::read(read_end.get(), &err, sizeof err);
@@ -134,7 +164,8 @@ int Spawn(Console& con, const std::string& path, const std::vector<std::string>&
       if (n == static_cast<ssize_t>(sizeof err)) {
         result = ExecErrorNumber(err);
       } else if (exit_status != nullptr) {
-        *exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        *exit_status =
+            WIFEXITED(status) ? WEXITSTATUS(status) : kSignalStatusBase + WTERMSIG(status);
       }
     }
   }

@@ -24,6 +24,9 @@ class Terminal {
   // (0: does not wait; negative: waits until something arrives) and returns
   // nothing when the time ran out.
   virtual std::optional<Event> PollEvent(int timeout_ms) = 0;
+  // Whether an event is already waiting (typed ahead): a screen need not be
+  // shown before it is read.
+  virtual bool EventWaiting() { return false; }
   virtual void Bell() = 0;
   // Around child processes: leave the full-screen mode, and come back with
   // everything repainted.

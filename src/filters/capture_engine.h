@@ -20,6 +20,8 @@ namespace tnvx {
 
 // Clears bit 7 of every byte and turns every byte below 32 into a blank; 127 stays.
 std::string CleanCaptureLine(std::string_view line);
+// The same into `dst`, which has room for line.size() bytes (no allocation).
+void CleanCaptureLine(std::string_view line, char* dst);
 
 // The type letter ('L', 'M', 'S', 'K' or 'F') when the cleaned line is a capture header line
 // such as " 1/L/3", nothing otherwise.

@@ -169,15 +169,26 @@ bool LineTable::Fail() {
 bool LineTable::IndexNext() {
   if (!file_.IsOpen() || Complete()) return false;
   const int64_t start = next_start_;
-  int64_t pos = start;
-  // The last two bytes before the line end, for the CR of a CR LF and a
+  std::string_view bytes;
+  if (!file_.Fetch(start, bytes)) return Fail();
+  if (bytes.empty()) {
+    at_end_ = true;  // no further byte: no further line
+    return false;
+  }
+  // Most lines end within the block that holds their start.
+  if (const char* lf = static_cast<const char*>(std::memchr(bytes.data(), '\n', bytes.size()))) {
+    const size_t n = static_cast<size_t>(lf - bytes.data());
+    AddLine(start, n, n >= 1 ? bytes[n - 1] : 0, n >= 2 ? bytes[n - 2] : 0, true);
+    if (n + 1 < bytes.size()) return true;
+    return PeekForMore();
+  }
+  // A line longer than what the block holds of it: on through the blocks.
+  // The last two bytes before the line end tell the CR of a CR LF and a
   // Ctrl-Z before it, even when they lie in an earlier block.
+  int64_t pos = start;
   char last = 0, before_last = 0;
   bool line_end = false;
   for (;;) {
-    std::string_view bytes;
-    if (!file_.Fetch(pos, bytes)) return Fail();
-    if (bytes.empty()) break;
     const char* lf = static_cast<const char*>(std::memchr(bytes.data(), '\n', bytes.size()));
     const size_t n = lf ? static_cast<size_t>(lf - bytes.data()) : bytes.size();
     if (n >= 2) {
@@ -192,25 +203,30 @@ bool LineTable::IndexNext() {
       line_end = true;
       break;
     }
+    if (!file_.Fetch(pos, bytes)) return Fail();
+    if (bytes.empty()) break;
   }
-  if (!line_end && pos == start) {
-    at_end_ = true;  // no further byte: no further line
-    return false;
-  }
-  int64_t end = pos;
-  if (line_end && end > start && last == '\r') {
-    --end;
-    last = before_last;
-  }
-  if (end > start && last == kCtrlZ) --end;
-  lines_.push_back({start, end - start});
-  longest_ = std::max(longest_, end - start);
+  AddLine(start, static_cast<size_t>(pos - start), last, before_last, line_end);
   if (!line_end) {
-    next_start_ = pos;
     at_end_ = true;
     return true;
   }
-  next_start_ = pos + 1;
+  return PeekForMore();
+}
+
+void LineTable::AddLine(int64_t start, size_t span, char last, char before_last, bool line_end) {
+  int64_t length = static_cast<int64_t>(span);
+  if (line_end && length > 0 && last == '\r') {
+    --length;
+    last = before_last;
+  }
+  if (length > 0 && last == kCtrlZ) --length;
+  lines_.push_back({start, length});
+  longest_ = std::max(longest_, length);
+  next_start_ = start + static_cast<int64_t>(span) + (line_end ? 1 : 0);
+}
+
+bool LineTable::PeekForMore() {
   std::string_view ahead;
   if (!file_.Fetch(next_start_, ahead)) return Fail();
   if (ahead.empty()) at_end_ = true;
@@ -218,9 +234,44 @@ bool LineTable::IndexNext() {
 }
 
 bool LineTable::IndexTo(int64_t line, const std::function<void(int64_t)>& progress) {
-  while (Indexed() < line && IndexNext())
+  line = std::min(line, limit_);
+  while (Indexed() < line && !Complete()) {
+    // The lines that end within the block at hand, without asking for it
+    // again per line; a line that runs past the block goes through IndexNext.
+    std::string_view bytes;
+    if (!file_.Fetch(next_start_, bytes)) return Fail();
+    if (bytes.empty()) {
+      at_end_ = true;  // no further byte: no further line
+      break;
+    }
+    const char* p = bytes.data();
+    const char* const end = p + bytes.size();
+    bool ended_in_block = false;
+    while (Indexed() < line) {
+      const char* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+      if (!lf) break;
+      const size_t n = static_cast<size_t>(lf - p);
+      AddLine(next_start_, n, n >= 1 ? p[n - 1] : 0, n >= 2 ? p[n - 2] : 0, true);
+      p = lf + 1;
+      ended_in_block = true;
+    }
+    if (ended_in_block) {
+      if (progress) progress(Indexed());
+      if (p == end && !PeekForMore()) return false;
+      continue;
+    }
+    if (!IndexNext()) break;
     if (progress) progress(Indexed());
+  }
   return error_ == 0;
+}
+
+bool LineTable::IndexWhileIdle(int64_t up_to, const std::function<bool()>& key_waiting) {
+  while (!Complete() && Indexed() < up_to) {
+    if (key_waiting()) return true;
+    IndexNext();
+  }
+  return false;
 }
 
 bool LineTable::Have(int64_t line) {
@@ -283,23 +334,26 @@ int64_t FindInLine(LineTable& table, int64_t line, int64_t after, std::string_vi
   after = std::max<int64_t>(after, 0);
   // `window` holds the line as searched from position `base` (0-based) on;
   // after each piece only the bytes a match could still start in are kept.
-  std::string window;
-  std::string folded;
+  // The buffers are kept from call to call: a search calls this per line.
+  thread_local std::string window;
+  thread_local std::string folded;
+  window.clear();
   // Positions count in the filtered line, so a filtered line is read whole.
   int64_t base = filter ? 0 : after;
   if (filter) filter->Reset();
   int64_t found = 0;
   const bool ok = table.ForEachPiece(line, base + 1, [&](std::string_view bytes) {
+    std::string& folded_into = filter ? folded : window;
+    if (filter) folded.clear();
     if (fold) {
-      folded.assign(bytes);
-      for (char& c : folded)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-      bytes = folded;
+      const size_t at = folded_into.size();
+      folded_into.resize(at + bytes.size());
+      char* out = folded_into.data() + at;
+      for (char c : bytes) *out++ = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    } else {
+      folded_into.append(bytes);
     }
-    if (filter)
-      filter->Apply(bytes, window);
-    else
-      window.append(bytes);
+    if (filter) filter->Apply(folded, window);
     const size_t from = after > base ? static_cast<size_t>(after - base) : 0;
     const size_t at = window.find(text, from);
     if (at != std::string::npos) {
@@ -315,6 +369,72 @@ int64_t FindInLine(LineTable& table, int64_t line, int64_t after, std::string_vi
     return true;
   });
   return ok ? found : -1;
+}
+
+SearchEnd FindInLines(LineTable& table, int64_t& line, int64_t& pos, int64_t last,
+                      std::string_view text, bool fold, const std::function<bool(int64_t)>& reached,
+                      DisplayFilter* filter) {
+  if (text.empty()) return SearchEnd::kNotFound;
+  thread_local std::string folded;
+  while (line <= last) {
+    if (reached && !reached(line)) return SearchEnd::kStopped;
+    if (!table.Have(line)) break;  // past the file's last line
+    if (pos >= table.Length(line)) {
+      ++line;
+      pos = 0;
+      continue;
+    }
+    const int64_t from = table.Start(line) + pos;
+    std::string_view bytes;
+    if (!filter && table.Fetch(from, bytes) &&
+        from + static_cast<int64_t>(bytes.size()) >= table.Start(line) + table.Length(line)) {
+      // Every line from here that lies wholly in the block is searched in
+      // one piece: the text holds no line end, so a match inside the piece
+      // lies inside one line, found by its position.
+      const int64_t block_end = from + static_cast<int64_t>(bytes.size());
+      int64_t batch_last = line;
+      while (batch_last < last && table.Have(batch_last + 1) &&
+             table.Start(batch_last + 1) + table.Length(batch_last + 1) <= block_end)
+        ++batch_last;
+      const int64_t batch_end = table.Start(batch_last) + table.Length(batch_last);
+      if (!table.Fetch(from, bytes))
+        return SearchEnd::kFailed;  // indexing may have moved the block
+      bytes = bytes.substr(0, static_cast<size_t>(batch_end - from));
+      if (fold) {
+        folded.resize(bytes.size());
+        char* out = folded.data();
+        for (char c : bytes) *out++ = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+        bytes = folded;
+      }
+      int64_t k = line;
+      for (size_t at = bytes.find(text); at != std::string_view::npos;
+           at = bytes.find(text, at + 1)) {
+        const int64_t offset = from + static_cast<int64_t>(at);
+        while (k < batch_last && table.Start(k + 1) <= offset) ++k;
+        if (offset + static_cast<int64_t>(text.size()) <= table.Start(k) + table.Length(k)) {
+          line = k;
+          pos = offset - table.Start(k) + 1;
+          return SearchEnd::kFound;
+        }
+      }
+      line = batch_last + 1;
+      pos = 0;
+      continue;
+    }
+    if (table.Error() != 0) return SearchEnd::kFailed;
+    const int64_t p = FindInLine(table, line, pos, text, fold, filter);
+    if (p < 0) return SearchEnd::kFailed;
+    if (p > 0) {
+      pos = p;
+      return SearchEnd::kFound;
+    }
+    ++line;
+    pos = 0;
+  }
+  if (table.Error() != 0) return SearchEnd::kFailed;
+  line = last + 1;
+  pos = 0;
+  return SearchEnd::kNotFound;
 }
 
 }  // namespace tnvx

@@ -97,8 +97,24 @@ class LineTable {
   // one starts. False when the table is complete or the read fails.
   bool IndexNext();
   // Indexes until `line` is indexed (or the table is complete); `progress`
-  // is told the number of indexed lines after each line. False on failure.
+  // is told the number of indexed lines as it goes: after the lines of each
+  // block, and after each line that runs past a block. False on failure.
   bool IndexTo(int64_t line, const std::function<void(int64_t)>& progress = {});
+
+  // The file's bytes from `offset` on, at most one block (see BlockFile).
+  bool Fetch(int64_t offset, std::string_view& bytes) {
+    return file_.Fetch(offset, bytes) || Fail();
+  }
+
+  // Idle-time indexing: one more line each time `key_waiting` answers
+  // false, until it answers true (returns true: a key waits) or the first
+  // `up_to` lines are indexed or the table is complete (returns false: the
+  // caller may now wait for a key without a timeout).
+  bool IndexWhileIdle(int64_t up_to, const std::function<bool()>& key_waiting);
+
+  // Indexes up to `line` when needed; false when the file has no such line
+  // (or it lies past the limit), or on failure.
+  bool Have(int64_t line);
 
   // Byte offset (0-based) and length of an indexed line.
   int64_t Start(int64_t line) const { return lines_[static_cast<size_t>(line - 1)].start; }
@@ -118,7 +134,10 @@ class LineTable {
     int64_t length;
   };
   bool Fail();
-  bool Have(int64_t line);  // indexes up to `line`; false when it does not exist or on failure
+  // Notes a line of `span` bytes up to its line end (or the end of the file).
+  void AddLine(int64_t start, size_t span, char last, char before_last, bool line_end);
+  // After a line end: whether any byte follows.
+  bool PeekForMore();
 
   int64_t limit_;
   BlockFile file_;
@@ -144,5 +163,19 @@ bool ShownPart(LineTable& table, int64_t line, int64_t first, size_t width, std:
 // bounded memory. -1 on a failed read.
 int64_t FindInLine(LineTable& table, int64_t line, int64_t after, std::string_view text, bool fold,
                    DisplayFilter* filter = nullptr);
+
+enum class SearchEnd { kFound, kNotFound, kStopped, kFailed };
+
+// Searches lines `line` to `last` for `text` as FindInLine does, the first
+// line from its position `pos` + 1 on. Found: `line` and `pos` give the
+// match. Not found: `line` is `last` + 1 and `pos` 0. `reached`, when given,
+// is told the line the search has come to, at least once per block of
+// lines; when it returns false the search stops there. Lines that lie in one
+// block are searched together, so a search of many short lines costs little
+// more than reading them.
+SearchEnd FindInLines(LineTable& table, int64_t& line, int64_t& pos, int64_t last,
+                      std::string_view text, bool fold,
+                      const std::function<bool(int64_t)>& reached = {},
+                      DisplayFilter* filter = nullptr);
 
 }  // namespace tnvx

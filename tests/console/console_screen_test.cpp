@@ -72,6 +72,18 @@ TEST(ConsoleEvents, PollKeyDoesNotWaitAndSkipsMouse) {
   EXPECT_EQ(con.PollKey(), "b");
 }
 
+TEST(ConsoleEvents, WaitingKeyDoesNotPresent) {
+  VirtualTerminal term;
+  Console con(term);
+  con.EnableMouse(true);
+  term.Keys("{Click 1 1}{Resize 30}q");
+  const int generation = con.repaint_generation;
+  EXPECT_EQ(con.WaitingKey(), "q");
+  EXPECT_EQ(con.WaitingKey(), "");
+  EXPECT_EQ(term.presents, 0);
+  EXPECT_GT(con.repaint_generation, generation);  // the resize repaints at the next present
+}
+
 TEST(ConsoleEvents, PauseAndTimeoutsMoveTheClock) {
   VirtualTerminal term;
   Console con(term);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -91,6 +92,106 @@ TEST(LineRule, LongLineAcrossBlocksIsOneLineAndSeekRereads) {
   ASSERT_TRUE(reader.Seek(3 + static_cast<int64_t>(long_line.size()) + 2));
   ASSERT_TRUE(reader.Next(line));
   EXPECT_EQ(line, "b");
+  std::filesystem::remove_all(dir);
+}
+
+// Files whose lines end on or across the reader's 64 KB block boundary.
+std::vector<std::pair<std::string, std::string>> BoundaryFiles() {
+  constexpr size_t kBlock = 64 * 1024;
+  const std::string fill(kBlock - 1, 'x');
+  return {
+      {"CrEndsBlockLfStartsNext", fill + "\r\nb\r\n"},
+      {"LfIsLastByteOfBlock", fill + "\nb"},
+      {"CrAloneAtBlockEnd", fill + "\r"},
+      {"CtrlZFirstByteOfBlock", std::string(kBlock, 'y') + "\x1a"
+                                                           "after\r\n"},
+      {"CtrlZAfterLineAcrossBlocks", std::string(kBlock + 10, 'z') + "\x1a"},
+      {"LineOfThreeBlocks", std::string(3 * kBlock + 7, 'w') + "\r\nend"},
+      {"EmptyLinesAcrossBlock", fill + "\n\n\n\r\n"},
+      {"ManyShortLines",
+       [] {
+         std::string many;
+         for (int i = 0; i < 100000; ++i)
+           many += "line " + std::to_string(i) + (i % 3 ? "\r\n" : "\n");
+         return many;
+       }()},
+  };
+}
+
+// CountLines gives the number of lines the reader reads, without holding a line.
+TEST(LineRule, CountLinesCountsWhatTheReaderReads) {
+  const auto dir = testing::MakeTempDir("tnvx-streams");
+  const std::string path = (dir / "in.txt").string();
+  std::vector<std::pair<std::string, std::string>> files = BoundaryFiles();
+  for (const LineCase& c : Cases()) files.emplace_back(c.name, c.bytes);
+  for (const auto& [name, bytes] : files) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    LineReader reader;
+    ASSERT_TRUE(reader.Open(path)) << name;
+    MemoryLineSource memory(bytes);
+    std::string_view line, expected;
+    int64_t lines = 0;
+    while (reader.Next(line)) {
+      ASSERT_TRUE(memory.Next(expected)) << name;
+      ASSERT_EQ(line, expected) << name << " line " << lines;
+      ASSERT_EQ(reader.LineStart(), memory.LineStart()) << name << " line " << lines;
+      ++lines;
+    }
+    EXPECT_FALSE(memory.Next(expected)) << name;
+    EXPECT_EQ(CountLines(path), lines) << name;
+    EXPECT_EQ(DosErrorNumber(), 0) << name;
+  }
+  EXPECT_EQ(CountLines((dir / "none.txt").string()), -1);
+  EXPECT_EQ(DosErrorNumber(), 53);
+  std::filesystem::remove_all(dir);
+}
+
+TEST(LineRule, SeekBackRereadsAndPastACtrlZEnds) {
+  const auto dir = testing::MakeTempDir("tnvx-streams");
+  const std::string path = (dir / "in.txt").string();
+  std::ofstream(path, std::ios::binary) << "one\r\ntwo\r\nthree\x1a"
+                                           "four\r\n";
+  LineReader reader;
+  ASSERT_TRUE(reader.Open(path));
+  std::string_view line;
+  std::vector<std::string> got;
+  while (reader.Next(line)) got.emplace_back(line);
+  EXPECT_EQ(got, (std::vector<std::string>{"one", "two", "three"}));
+  ASSERT_TRUE(reader.Seek(5));  // back to "two", held in the buffer
+  ASSERT_TRUE(reader.Next(line));
+  EXPECT_EQ(line, "two");
+  ASSERT_TRUE(reader.Next(line));
+  EXPECT_EQ(line, "three");
+  EXPECT_FALSE(reader.Next(line));
+  ASSERT_TRUE(reader.Seek(16));  // "four", behind the Ctrl-Z
+  EXPECT_FALSE(reader.Next(line));
+  EXPECT_EQ(reader.Error(), 0);
+  std::filesystem::remove_all(dir);
+}
+
+// A read that fails part-way ends the lines with the error, never silently.
+TEST(LineRule, ReadFailureEndsTheInputWithItsError) {
+  const auto dir = testing::MakeTempDir("tnvx-streams");
+  const std::string path = (dir / "in.txt").string();
+  std::string bytes;
+  for (int i = 0; i < 20000; ++i) bytes += "record line " + std::to_string(i) + "\r\n";
+  std::ofstream(path, std::ios::binary) << bytes;
+  int reads = 0;
+  SetFaultHook(
+      [&](FileOp op, const std::string&) { return op == FileOp::Read && ++reads == 2 ? EIO : 0; });
+  LineReader reader;
+  ASSERT_TRUE(reader.Open(path));
+  std::string_view line;
+  int lines = 0;
+  while (reader.Next(line)) ++lines;
+  EXPECT_GT(lines, 0);
+  EXPECT_LT(lines, 20000);
+  EXPECT_EQ(reader.Error(), 57);
+  EXPECT_EQ(DosErrorNumber(), 57);
+  reads = 0;
+  EXPECT_EQ(CountLines(path), -1);
+  EXPECT_EQ(DosErrorNumber(), 57);
+  SetFaultHook({});
   std::filesystem::remove_all(dir);
 }
 

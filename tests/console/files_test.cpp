@@ -4,15 +4,20 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -67,6 +72,30 @@ class FilesTest : public ::testing::Test {
 FaultHook FailNth(FileOp which, int nth, int err) {
   auto count = std::make_shared<int>(0);
   return [=](FileOp op, const std::string&) { return op == which && ++*count == nth ? err : 0; };
+}
+
+// Counts the system write calls, failing none.
+FaultHook CountWrites(int& count) {
+  return [&count](FileOp op, const std::string&) {
+    count += op == FileOp::Write;
+    return 0;
+  };
+}
+
+// Runs `body` in a child process and gives its exit code (-1 when it did not
+// exit normally). The body returns 0 for success or the number of the first
+// check that failed; `_exit` skips destructors, so it must let its writers
+// go out of scope first. An alarm ends a child that blocks.
+int RunInChild(const std::function<int()>& body) {
+  const pid_t pid = ::fork();
+  if (pid < 0) return -1;
+  if (pid == 0) {
+    ::alarm(20);
+    ::_exit(body());
+  }
+  int status = 0;
+  if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
 }
 
 TEST_F(FilesTest, MissingDirectoryIsPathNotFound) {
@@ -371,6 +400,49 @@ TEST_F(FilesTest, SafeWriterReplacesOnCommitOnly) {
   EXPECT_EQ(st.st_mode & 0777, 0644u);
 }
 
+// Small writes are gathered into blocks; a write of a block or more goes to
+// the file at once instead of through the buffer. The bytes come out the same.
+TEST_F(FilesTest, SafeWriterGathersSmallWritesAndPassesLargeOnes) {
+  constexpr size_t kBlock = 64 * 1024;
+  const std::vector<std::vector<size_t>> patterns = {
+      {},
+      {1, 2, 3},
+      {kBlock - 1, 1, 1},
+      {kBlock, kBlock},
+      {10, kBlock + 5, 7},
+      {3, 5 * kBlock, kBlock - 3, 2 * kBlock + 1},
+  };
+  for (const std::vector<size_t>& sizes : patterns) {
+    std::string expected;
+    int system_writes = 0;
+    SetFaultHook(CountWrites(system_writes));
+    SafeWriter w;
+    ASSERT_TRUE(w.Open("out.pro"));
+    char next = 'a';
+    for (size_t size : sizes) {
+      const std::string bytes(size, next++);
+      ASSERT_TRUE(w.Write(bytes));
+      expected += bytes;
+    }
+    ASSERT_TRUE(w.Commit());
+    SetFaultHook({});
+    EXPECT_EQ(Get("out.pro"), expected) << sizes.size();
+    // At most one write per block, plus one for each large write.
+    EXPECT_LE(system_writes, static_cast<int>(expected.size() / kBlock + 1 + sizes.size()))
+        << sizes.size();
+  }
+  // Ten large writes are ten system writes, not one per block.
+  int system_writes = 0;
+  SetFaultHook(CountWrites(system_writes));
+  SafeWriter w;
+  ASSERT_TRUE(w.Open("big.pro"));
+  for (int i = 0; i < 10; ++i) ASSERT_TRUE(w.Write(std::string(1024 * 1024, 'b')));
+  ASSERT_TRUE(w.Commit());
+  SetFaultHook({});
+  EXPECT_LE(system_writes, 11);
+  EXPECT_EQ(fs::file_size("big.pro"), 10u * 1024 * 1024);
+}
+
 TEST_F(FilesTest, FatalSignalCleanupRemovesTemporaryFiles) {
   Put("out.pro", "old");
   SafeWriter w;
@@ -382,50 +454,37 @@ TEST_F(FilesTest, FatalSignalCleanupRemovesTemporaryFiles) {
   EXPECT_EQ(Get("out.pro"), "old");
 }
 
-TEST_F(FilesTest, SafeWriterFailuresKeepOldFile) {
-  const std::string chunk(100000, 'x');  // larger than the writer's buffer
-  struct Case {
-    FileOp op;
-    int nth;
-    int err;
-    int error;
-  };
-  const std::vector<Case> cases = {
-      {FileOp::Write, 2, ENOSPC, 61},  // disk full mid-write
-      {FileOp::Write, 1, EDQUOT, 61}, {FileOp::Create, 1, EACCES, 75},
-      {FileOp::Create, 1, EROFS, 70}, {FileOp::Rename, 1, EACCES, 75},
-  };
-  for (const Case& c : cases) {
-    Put("out.pro", "old");
-    SetFaultHook(FailNth(c.op, c.nth, c.err));
-    {
-      SafeWriter w;
-      bool ok = w.Open("out.pro");
-      for (int i = 0; ok && i < 3; ++i) ok = w.Write(chunk);
-      if (ok) ok = w.Commit();
-      EXPECT_FALSE(ok);
-      EXPECT_EQ(DosErrorNumber(), c.error) << c.err;
-      if (c.op == FileOp::Write) {
-        EXPECT_TRUE(w.Failed());
-      }
-    }
-    SetFaultHook({});
-    EXPECT_EQ(Get("out.pro"), "old") << c.err;
-    EXPECT_EQ(Entries(), (std::vector<std::string>{"out.pro"})) << c.err;
-  }
-}
-
 TEST_F(FilesTest, AppendCutsBackOnFailure) {
   Put("keep.txt", "first\r\n");
   ASSERT_TRUE(AppendToFile("KEEP.TXT", "second\r\n"));
   EXPECT_EQ(Get("keep.txt"), "first\r\nsecond\r\n");
-
-  SetFaultHook(FailNth(FileOp::Write, 1, ENOSPC));
-  EXPECT_FALSE(AppendToFile("keep.txt", "third\r\n"));
-  EXPECT_EQ(DosErrorNumber(), 61);
-  SetFaultHook({});
-  EXPECT_EQ(Get("keep.txt"), "first\r\nsecond\r\n");
   // A real part-way failure (some bytes written) is in RealDiskFullInChild.
+  struct Case {
+    const char* what;
+    FaultHook hook;
+    int error;
+    std::string left;  // the file afterwards
+  };
+  const std::string before = "first\r\nsecond\r\n";
+  const std::vector<Case> cases = {
+      {"disk full", FailNth(FileOp::Write, 1, ENOSPC), 61, before},
+      {"sync fails", FailNth(FileOp::Sync, 1, EIO), 57, before},
+      // The cut-back itself fails: the file holds the append, and the error
+      // number says the cut-back failed.
+      {"cut-back fails",
+       [](FileOp op, const std::string&) {
+         return op == FileOp::Sync ? ENOSPC : op == FileOp::Truncate ? EIO : 0;
+       },
+       57, before + "third\r\n"},
+  };
+  for (const Case& c : cases) {
+    Put("keep.txt", before);
+    SetFaultHook(c.hook);
+    EXPECT_FALSE(AppendToFile("keep.txt", "third\r\n")) << c.what;
+    EXPECT_EQ(DosErrorNumber(), c.error) << c.what;
+    SetFaultHook({});
+    EXPECT_EQ(Get("keep.txt"), c.left) << c.what;
+  }
 
   SetFaultHook(FailNth(FileOp::Write, 1, ENOSPC));
   EXPECT_FALSE(AppendToFile("new.txt", "x"));
@@ -475,8 +534,35 @@ TEST_F(FilesTest, CopyFileKeepsTimeAndContent) {
   EXPECT_EQ(Entries(), (std::vector<std::string>{"dst.txt", "src.txt"}));
 }
 
-TEST_F(FilesTest, CopyFileFailuresLeaveDestinationAlone) {
-  Put("src.txt", std::string(50000, 's'));
+// The ways a file is written anew. Each replaces "out.pro" with `bytes`
+// (through "src.txt" for the copy) and reports success.
+struct Replacer {
+  const char* name;
+  std::function<bool(const std::string& dest, const std::string& bytes)> write;
+};
+
+const std::vector<Replacer>& Replacers() {
+  static const std::vector<Replacer> replacers = {
+      {"SafeWriter",
+       [](const std::string& dest, const std::string& bytes) {
+         SafeWriter w;
+         if (!w.Open(dest)) return false;
+         for (size_t at = 0; at < bytes.size(); at += 30000) {  // several writes
+           if (!w.Write(std::string_view(bytes).substr(at, 30000))) return false;
+         }
+         return w.Commit();
+       }},
+      {"CopyFile",
+       [](const std::string& dest, const std::string& bytes) {
+         { std::ofstream("src.txt", std::ios::binary | std::ios::trunc) << bytes; }
+         return CopyFile("src.txt", dest, 4096) == 2 && !DosError();
+       }},
+  };
+  return replacers;
+}
+
+TEST_F(FilesTest, FailedReplacementKeepsOldFileAndLeavesNoTemporary) {
+  const std::string bytes(100000, 'x');  // larger than the write buffers
   struct Case {
     FileOp op;
     int nth;
@@ -484,87 +570,241 @@ TEST_F(FilesTest, CopyFileFailuresLeaveDestinationAlone) {
     int error;
   };
   const std::vector<Case> cases = {
-      {FileOp::Write, 3, ENOSPC, 61},  // part of the copy already written
-      {FileOp::Create, 1, EROFS, 70},
-      {FileOp::Create, 1, EACCES, 75},
-      {FileOp::Rename, 1, EIO, 57},
+      {FileOp::Write, 2, ENOSPC, 61},  // disk full with part of it written
+      {FileOp::Write, 1, EDQUOT, 61},  {FileOp::Write, 1, EFBIG, 61},
+      {FileOp::Create, 1, EACCES, 75}, {FileOp::Create, 1, EROFS, 70},
+      {FileOp::Create, 1, ENOSPC, 61}, {FileOp::Sync, 1, EIO, 57},  // the file's own sync
+      {FileOp::Rename, 1, EACCES, 75}, {FileOp::Rename, 1, EIO, 57},
   };
-  for (const Case& c : cases) {
-    Put("dst.txt", "old");
-    SetFaultHook(FailNth(c.op, c.nth, c.err));
-    EXPECT_EQ(CopyFile("src.txt", "dst.txt", 4096), 2);
-    EXPECT_EQ(DosErrorNumber(), c.error) << c.err;
+  for (const Replacer& r : Replacers()) {
+    for (const Case& c : cases) {
+      const std::string what = std::string(r.name) + " " + std::to_string(c.err);
+      Put("out.pro", "old");
+      SetFaultHook(FailNth(c.op, c.nth, c.err));
+      EXPECT_FALSE(r.write("out.pro", bytes)) << what;
+      EXPECT_EQ(DosErrorNumber(), c.error) << what;
+      SetFaultHook({});
+      EXPECT_EQ(Get("out.pro"), "old") << what;
+      fs::remove("src.txt");
+      EXPECT_EQ(Entries(), (std::vector<std::string>{"out.pro"})) << what;
+    }
+    // A new file that fails is not left behind, not even empty.
+    SetFaultHook(FailNth(FileOp::Write, 1, ENOSPC));
+    EXPECT_FALSE(r.write("new.pro", bytes)) << r.name;
     SetFaultHook({});
-    EXPECT_EQ(Get("dst.txt"), "old") << c.err;
-    EXPECT_EQ(Entries(), (std::vector<std::string>{"dst.txt", "src.txt"})) << c.err;
+    EXPECT_FALSE(fs::exists("new.pro")) << r.name;
+    fs::remove("src.txt");
   }
-  SetFaultHook(FailNth(FileOp::Write, 1, ENOSPC));
-  EXPECT_EQ(CopyFile("src.txt", "new.txt", 4096), 2);
-  EXPECT_EQ(DosErrorNumber(), 61);
-  SetFaultHook({});
-  EXPECT_FALSE(fs::exists("new.txt"));
+}
+
+// The directory is synced after the rename; when that fails the user hears
+// of it, although the new file is in place.
+TEST_F(FilesTest, FailedDirectorySyncIsReported) {
+  fs::create_directory("sub");
+  for (const Replacer& r : Replacers()) {
+    Put("sub/out.pro", "old");
+    SetFaultHook([](FileOp op, const std::string& path) {
+      return op == FileOp::Sync && path == "sub/" ? EIO : 0;
+    });
+    EXPECT_FALSE(r.write("sub/out.pro", "new")) << r.name;
+    EXPECT_EQ(DosErrorNumber(), 57) << r.name;
+    SetFaultHook({});
+    EXPECT_EQ(Get("sub/out.pro"), "new") << r.name;
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator("sub")) left.push_back(e.path().filename());
+    EXPECT_EQ(left, std::vector<std::string>{"out.pro"}) << r.name;
+  }
+}
+
+// Writes through a link change the file it points to and keep the link.
+TEST_F(FilesTest, WritesThroughLinksReplaceTheLinkedFile) {
+  fs::create_directory("real");
+  struct Writer {
+    const char* name;
+    std::function<bool(const std::string&)> write;  // writes "new" one way or another
+    std::string expected;                           // the linked file afterwards
+  };
+  std::vector<Writer> writers;
+  for (const Replacer& r : Replacers()) {
+    writers.push_back({r.name, [&r](const std::string& d) { return r.write(d, "new"); }, "new"});
+  }
+  writers.push_back(
+      {"AppendToFile", [](const std::string& d) { return AppendToFile(d, "new"); }, "oldnew"});
+  writers.push_back(
+      {"CreateEmptyFile", [](const std::string& d) { return CreateEmptyFile(d); }, ""});
+  for (const Writer& w : writers) {
+    Put("real/target.txt", "old");
+    ::chmod("real/target.txt", 0640);
+    fs::create_symlink("real/target.txt", "link.txt");
+    fs::create_symlink("link.txt", "chain.txt");  // a link to the link
+    EXPECT_TRUE(w.write("LINK.TXT")) << w.name;   // found without regard to case
+    EXPECT_TRUE(fs::is_symlink("link.txt")) << w.name;
+    EXPECT_EQ(Get("real/target.txt"), w.expected) << w.name;
+    EXPECT_EQ(fs::status("real/target.txt").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read)
+        << w.name;
+    Put("real/target.txt", "old");
+    EXPECT_TRUE(w.write("chain.txt")) << w.name;
+    EXPECT_TRUE(fs::is_symlink("chain.txt") && fs::is_symlink("link.txt")) << w.name;
+    EXPECT_EQ(Get("real/target.txt"), w.expected) << w.name;
+    std::vector<std::string> in_real;
+    for (const auto& e : fs::directory_iterator("real")) in_real.push_back(e.path().filename());
+    EXPECT_EQ(in_real, std::vector<std::string>{"target.txt"}) << w.name;
+    fs::remove("chain.txt");
+    fs::remove("link.txt");
+
+    // A link to a file not there yet: the file is made where it points.
+    fs::remove("real/target.txt");
+    fs::create_symlink(fs::path(dir_) / "real" / "target.txt", "dangling.txt");
+    EXPECT_TRUE(w.write("dangling.txt")) << w.name;
+    EXPECT_TRUE(fs::is_symlink("dangling.txt")) << w.name;
+    EXPECT_EQ(Get("real/target.txt"), w.expected == "oldnew" ? "new" : w.expected) << w.name;
+    fs::remove("dangling.txt");
+
+    // A loop of links is no file.
+    fs::create_symlink("loop2.txt", "loop1.txt");
+    fs::create_symlink("loop1.txt", "loop2.txt");
+    EXPECT_FALSE(w.write("loop1.txt")) << w.name;
+    EXPECT_EQ(DosErrorNumber(), 76) << w.name;
+    fs::remove("loop1.txt");
+    fs::remove("loop2.txt");
+    fs::remove("src.txt");
+    EXPECT_EQ(Entries(), std::vector<std::string>{"real"}) << w.name;
+  }
+}
+
+// A FIFO, a device or a socket is no file: every primitive refuses it at
+// once, never waiting for a writer or a reader that will not come. Each
+// check runs in a child with an alarm, so a primitive that blocks fails
+// the test instead of hanging it.
+TEST_F(FilesTest, OnlyRegularFilesAreReadWrittenOrCopied) {
+  ASSERT_EQ(::mkfifo("fifo", 0666), 0);
+  const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(sock, 0);
+  struct sockaddr_un addr {};
+  addr.sun_family = AF_UNIX;
+  std::strcpy(addr.sun_path, "sock");
+  ASSERT_EQ(::bind(sock, reinterpret_cast<struct sockaddr*>(&addr), sizeof addr), 0);
+  fs::create_directory("dir");
+  fs::create_symlink("fifo", "fifo-link");
+  Put("src.txt", "text\r\n");
+
+  struct Case {
+    const char* what;
+    std::function<bool(const std::string& name)> refused;  // true when refused with 54
+  };
+  const auto refused_with = [](bool failed, int number) {
+    return failed && DosErrorNumber() == number;
+  };
+  const std::vector<Case> cases = {
+      {"LineReader",
+       [&](const std::string& n) {
+         LineReader r;
+         return refused_with(!r.Open(n), 54);
+       }},
+      {"CountLines", [&](const std::string& n) { return refused_with(CountLines(n) == -1, 54); }},
+      {"CountFileLines",
+       [&](const std::string& n) { return refused_with(CountFileLines(n) == -1, 54); }},
+      {"ReadWholeFile",
+       [&](const std::string& n) {
+         std::string bytes;
+         return refused_with(!ReadWholeFile(n, bytes), 54);
+       }},
+      {"OpenHandle", [&](const std::string& n) { return refused_with(OpenHandle(n) == -1, 54); }},
+      {"copy from",
+       [&](const std::string& n) { return refused_with(CopyFile(n, "c.txt") == 1, 54); }},
+      {"copy onto",
+       [&](const std::string& n) { return refused_with(CopyFile("src.txt", n) == 2, 54); }},
+      {"SafeWriter",
+       [&](const std::string& n) {
+         SafeWriter w;
+         return refused_with(!w.Open(n), 54);
+       }},
+      {"AppendToFile",
+       [&](const std::string& n) { return refused_with(!AppendToFile(n, "x"), 54); }},
+      {"CreateEmptyFile",
+       [&](const std::string& n) { return refused_with(!CreateEmptyFile(n), 54); }},
+      {"FileExists", [&](const std::string& n) { return !FileExists(n) && !DosError(); }},
+  };
+  // A device of our own (the null device), so that a primitive that wrongly
+  // replaces it replaces nothing of the system's.
+  std::vector<std::string> names = {"fifo", "FIFO", "fifo-link", "sock"};
+  if (::mknod("null-device", S_IFCHR | 0666, makedev(1, 3)) == 0) names.push_back("null-device");
+  for (const std::string& name : names) {
+    for (const Case& c : cases) {
+      EXPECT_EQ(RunInChild([&] { return c.refused(name) ? 0 : 1; }), 0) << c.what << " " << name;
+    }
+  }
+  EXPECT_TRUE(fs::is_fifo("fifo"));
+  if (names.back() == "null-device") {
+    EXPECT_TRUE(fs::is_character_file("null-device"));
+  }
+  EXPECT_FALSE(fs::exists("c.txt"));
+
+  // A directory is refused as before, with access denied.
+  LineReader reader;
+  EXPECT_FALSE(reader.Open("dir"));
+  EXPECT_EQ(DosErrorNumber(), 75);
+  EXPECT_EQ(CopyFile("dir", "c.txt"), 1);
+  EXPECT_EQ(DosErrorNumber(), 75);
+  EXPECT_EQ(CopyFile("src.txt", "dir"), 2);
+  EXPECT_EQ(DosErrorNumber(), 75);
+  ::close(sock);
 }
 
 // A real short write: a child process whose file size limit is smaller than
-// what it writes. Exit codes name the first check that failed.
+// what it writes.
 TEST_F(FilesTest, RealDiskFullInChild) {
   Put("src.txt", std::string(200000, 's'));
   Put("dst.txt", "old");
   Put("keep.txt", "kept\r\n");
-  pid_t pid = ::fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
+  const int failed_check = RunInChild([] {
     ::signal(SIGXFSZ, SIG_IGN);
     struct rlimit limit = {100000, 100000};
-    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(10);
-    if (CopyFile("src.txt", "dst.txt", 4096) != 2) ::_exit(11);
-    if (DosErrorNumber() != 61) ::_exit(12);
-    if (CopyFile("src.txt", "new.txt", 4096) != 2 || DosErrorNumber() != 61) ::_exit(13);
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 10;
+    if (CopyFile("src.txt", "dst.txt", 4096) != 2 || DosErrorNumber() != 61) return 11;
+    if (CopyFile("src.txt", "new.txt", 4096) != 2 || DosErrorNumber() != 61) return 12;
     {
-      SafeWriter w;  // _exit skips destructors: scoped so it cleans up first
-      if (!w.Open("out.txt")) ::_exit(14);
+      SafeWriter w;
+      if (!w.Open("out.txt")) return 13;
       bool ok = true;
       for (int i = 0; ok && i < 4; ++i) ok = w.Write(std::string(50000, 'w'));
       if (ok) ok = w.Commit();
-      if (ok || DosErrorNumber() != 61 || !w.Failed()) ::_exit(15);
+      if (ok || DosErrorNumber() != 61 || !w.Failed()) return 14;
     }
     // The kernel writes up to the limit, then refuses: the append is cut back.
-    if (AppendToFile("keep.txt", std::string(150000, 'k')) || DosErrorNumber() != 61) ::_exit(16);
-    ::_exit(0);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+    if (AppendToFile("keep.txt", std::string(150000, 'k')) || DosErrorNumber() != 61) return 15;
+    return 0;
+  });
+  EXPECT_EQ(failed_check, 0);
   EXPECT_EQ(Get("dst.txt"), "old");
   EXPECT_EQ(Get("keep.txt"), "kept\r\n");
   EXPECT_EQ(Entries(), (std::vector<std::string>{"dst.txt", "keep.txt", "src.txt"}));
 }
 
 // Root may write anything, so the user whose file is read-only is a child
-// process that has given up root. Exit codes name the first check that failed.
+// process that has given up root.
 TEST_F(FilesTest, ReadOnlyFileIsNotReplaced) {
   Put("src.txt", "new");
   Put("ro.txt", "old");
   fs::permissions(dir_, fs::perms::all);
   fs::permissions("ro.txt", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-  pid_t pid = ::fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(10);
-    if (CopyFile("src.txt", "RO.TXT", 4096) != 2 || DosErrorNumber() != 87) ::_exit(11);
+  const int failed_check = RunInChild([] {
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return 10;
+    if (CopyFile("src.txt", "RO.TXT", 4096) != 2 || DosErrorNumber() != 87) return 11;
     {
-      SafeWriter w;  // _exit skips destructors: scoped so it cleans up first
-      if (w.Open("ro.txt") || DosErrorNumber() != 87) ::_exit(12);
+      SafeWriter w;
+      if (w.Open("ro.txt") || DosErrorNumber() != 87) return 12;
     }
-    if (CreateEmptyFile("ro.txt") || DosErrorNumber() != 87) ::_exit(13);
-    if (CopyFile("src.txt", "other.txt", 4096) != 2 || DosErrorNumber() != 0) ::_exit(14);
-    ::_exit(0);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+    if (CreateEmptyFile("ro.txt") || DosErrorNumber() != 87) return 13;
+    if (CopyFile("src.txt", "other.txt", 4096) != 2 || DosErrorNumber() != 0) return 14;
+    // Reading needs no right to write.
+    LineReader reader;
+    std::string line;
+    if (!reader.Open("ro.txt") || !reader.ReadLine(line) || line != "old") return 15;
+    return 0;
+  });
+  EXPECT_EQ(failed_check, 0);
   EXPECT_EQ(Get("ro.txt"), "old");
   EXPECT_EQ(Entries(), (std::vector<std::string>{"other.txt", "ro.txt", "src.txt"}));
 }

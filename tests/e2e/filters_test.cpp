@@ -156,17 +156,6 @@ TEST_F(FiltersE2eTest, SeparateFilesGetOneTypeEachNumberedFromOne) {
   EXPECT_EQ(ReadFile(copy_.work() / "LONG.PRO").substr(0, 19), "\r\n\r\nRecord - 1 \r\n\r\n");
 }
 
-// setpriv with a user and group id, no supplementary groups.
-std::vector<std::string> AsNobody() {
-  return {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
-}
-
-int RunAsNobody(const std::string& command) {
-  std::string line;
-  for (const std::string& a : AsNobody()) line += a + " ";
-  return std::system((line + command + " >/dev/null 2>&1").c_str());
-}
-
 // Root may write anywhere, so the program runs as the unprivileged user in a
 // directory that only root may write to.
 TEST_F(FiltersE2eTest, ReadOnlyDirectoryReportsTheErrorAndLeavesNothingBehind) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 
@@ -38,6 +39,16 @@ std::set<std::string> DirEntries(const fs::path& dir) {
   return names;
 }
 
+std::vector<std::string> AsNobody() {
+  return {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
+}
+
+int RunAsNobody(const std::string& command) {
+  std::string line;
+  for (const std::string& a : AsNobody()) line += a + " ";
+  return std::system((line + command + " >/dev/null 2>&1").c_str());
+}
+
 ProgramCopy::ProgramCopy()
     : work_(MakeTempDir("tnvx-work")), install_(MakeTempDir("tnvx-install")) {
   const fs::path bin = TNVX_BIN;
@@ -64,8 +75,10 @@ void ProgramCopy::CopySample(std::string_view name) const {
   fs::copy_file(kSamples / name, work_ / name);
 }
 
-TmuxSession& ProgramCopy::Start(std::vector<std::string> prefix, TmuxSession::Options options) {
+TmuxSession& ProgramCopy::Start(std::vector<std::string> prefix, TmuxSession::Options options,
+                                const std::vector<std::string>& args) {
   prefix.push_back(program_.string());
+  prefix.insert(prefix.end(), args.begin(), args.end());
   options.working_dir = work_;
   session_ = std::make_unique<TmuxSession>(prefix, options);
   EXPECT_TRUE(session_->WaitForTextAt(16, 4, "C, S, K, R, F, V, D or X"))

@@ -21,6 +21,12 @@ std::string ReadFile(const std::filesystem::path& path);
 std::vector<std::string> SplitLines(const std::string& bytes);
 std::set<std::string> DirEntries(const std::filesystem::path& dir);
 
+// A command prefix that runs a program as the unprivileged user 65534
+// (setpriv: user and group id, no supplementary groups), for tests of what
+// root's rights would hide; and a shell command run that way (its status).
+std::vector<std::string> AsNobody();
+int RunAsNobody(const std::string& command);
+
 class ProgramCopy {
  public:
   ProgramCopy();
@@ -38,9 +44,10 @@ class ProgramCopy {
   void CopySamples() const;
   void CopySample(std::string_view name) const;
 
-  // Runs `prefix` (e.g. a privilege switch) followed by the program in the
-  // working directory and waits for the main menu.
-  TmuxSession& Start(std::vector<std::string> prefix = {}, TmuxSession::Options options = {});
+  // Runs `prefix` (e.g. a privilege switch) followed by the program and its
+  // `args` in the working directory and waits for the main menu.
+  TmuxSession& Start(std::vector<std::string> prefix = {}, TmuxSession::Options options = {},
+                     const std::vector<std::string>& args = {});
   TmuxSession& session() { return *session_; }
   const TmuxSession& session() const { return *session_; }
 

@@ -105,6 +105,27 @@ TEST_F(LineTableTest, StartsAndLengthsAreTheBytesOnDisk) {
   EXPECT_EQ(table.Longest(), 3);
 }
 
+TEST_F(LineTableTest, IdleTimeIndexingTakesOneLinePerPoll) {
+  LineTable table(100);
+  ASSERT_TRUE(table.Open(Write("1\n2\n3\n4\n5\n6\n")));
+  int polls = 0;
+  // A key arrives at the fourth poll: three lines were indexed before it.
+  EXPECT_TRUE(table.IndexWhileIdle(100, [&] { return ++polls == 4; }));
+  EXPECT_EQ(table.Indexed(), 3);
+  // No key: up to the limit given, then the caller may block.
+  polls = 0;
+  EXPECT_FALSE(table.IndexWhileIdle(5, [&] { return ++polls > 100; }));
+  EXPECT_EQ(table.Indexed(), 5);
+  EXPECT_EQ(polls, 2);
+  EXPECT_FALSE(table.IndexWhileIdle(100, [&] { return false; }));
+  EXPECT_TRUE(table.Complete());
+  EXPECT_EQ(table.Indexed(), 6);
+  // Complete: no more polls.
+  polls = 0;
+  EXPECT_FALSE(table.IndexWhileIdle(100, [&] { return ++polls > 0; }));
+  EXPECT_EQ(polls, 0);
+}
+
 TEST_F(LineTableTest, CompleteAsSoonAsTheLastLineEndIsTheLastByte) {
   LineTable table(100);
   ASSERT_TRUE(table.Open(Write("a\r\nb\r\n")));
@@ -166,7 +187,8 @@ TEST_F(LineTableTest, TheLimitStopsTheIndexButNotTheCount) {
   }));
   EXPECT_EQ(table.Indexed(), 12500);
   EXPECT_EQ(reported, 12500);
-  EXPECT_EQ(calls, 12500);
+  EXPECT_GE(calls, 2);  // as it goes, not only at the end
+  EXPECT_LT(calls, 12500);
   EXPECT_TRUE(table.Complete());
   EXPECT_FALSE(table.AtEndOfFile());
   EXPECT_FALSE(table.IndexNext());

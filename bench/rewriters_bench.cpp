@@ -1,0 +1,437 @@
+// Renumbering, page breaks and reformatting as a user runs them: a record
+// file read through LineReader, rewritten by the engine with the progress
+// callback on, written through SafeWriter and committed. Each is set beside a
+// plain copy of the same file (read/write in 64 KB blocks, fsync at the end)
+// measured in the same run, at 20 MB and at 200 MB, with the peak memory of each run.
+//
+// The *Screen benchmarks run the same through the operation's screen on a
+// virtual terminal, typed names and progress numbers included.
+//
+// Counters: speed_vs_copy = copy time / rewriter time (target at least 0.5);
+// screen_vs_file = screen run time / file-to-file time (target at most 1.1);
+// peak_rss_MB = the process's peak resident memory during the run (flat in
+// the file size).
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "bench_files.h"
+#include "console/console.h"
+#include "console/files.h"
+#include "console/virtual_terminal.h"
+#include "records/page_break_engine.h"
+#include "records/reformat_engine.h"
+#include "records/renumber_engine.h"
+#include "records/rewriter_screens.h"
+#include "shell/app.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+const fs::path& ScratchPath() {
+  return tnvx::bench::ScratchDirectory();
+}
+
+// ---- a realistic record file ------------------------------------------------
+// Records as the filters write them, some with hand-edited bytes (TAB, bit 7),
+// wrapped tagged fields with indented continuation lines, sentence ends with
+// two blanks, descriptor marks and near-miss header lines. Input header
+// numbers are out of order, as after a selection. Each template carries the
+// bytes every rewriter must make of it (checked by hand), so a run's output is
+// compared with the expected bytes as a stream.
+
+struct Template {
+  std::vector<std::string> lines;        // after the header line
+  std::vector<std::string> cleaned;      // the same lines cleaned
+  std::vector<std::string> reformatted;  // what follows the header line in .FMT
+};
+
+const std::vector<Template>& Templates() {
+  static const std::vector<Template> all = {
+      {{"", "TI- Automating the small public library: a planning guide for the",
+        "    county branch network", "AU- Marlow, Edith; Quent, Harold",
+        "SO- Regional Library Review, vol. 14, no. 2 (1988), pp. 33-51", "LA- English",
+        "AB- Describes the steps a small public library took to move its card",
+        "    catalogue, circulation and acquisitions onto one shared system.  The",
+        "    staff kept the old catalogue for a year.",
+        "DE- library automation|public libraries|planning^_county branches|", ""},
+       {},
+       {"",
+        "TI- Automating the small public library: a planning guide for the county branch network",
+        "AU- Marlow, Edith; Quent, Harold",
+        "SO- Regional Library Review, vol. 14, no. 2 (1988), pp. 33-51", "LA- English",
+        "AB- Describes the steps a small public library took to move its card catalogue, "
+        "circulation and acquisitions onto one shared system. The staff kept the old catalogue "
+        "for a year.",
+        "DE- library automation / public libraries / planning, ; county branches ", ""}},
+      {{"", "TI- Cafe culture at the branch counter: automated loans in rural France",
+        "AU- Ferrand, Ren\xe9"
+        "e",
+        "SO- Bulletin of Rural Libraries, vol. 3, no. 1 (1990), pp. 5-12",
+        "AB- A branch library replaced its ticket loans with a barcode\tsystem.",
+        "NT- See also: record - 12 of the earlier search.", "", ""},
+       {"", "TI- Cafe culture at the branch counter: automated loans in rural France",
+        "AU- Ferrand, Renie", "SO- Bulletin of Rural Libraries, vol. 3, no. 1 (1990), pp. 5-12",
+        "AB- A branch library replaced its ticket loans with a barcode system.",
+        "NT- See also: record - 12 of the earlier search.", "", ""},
+       {"", "TI- Cafe culture at the branch counter: automated loans in rural France",
+        "AU- Ferrand, Ren\xe9"
+        "e",
+        "SO- Bulletin of Rural Libraries, vol. 3, no. 1 (1990), pp. 5-12",
+        "AB- A branch library replaced its ticket loans with a barcode\tsystem.",
+        "NT- See also: record - 12 of the earlier search.", "", ""}},
+      {{"", "TI- Choosing an integrated library system", "AU- Oduya, Grace",
+        "SO- Library Systems Quarterly, vol. 8 (1989), pp. 101-118", ""},
+       {},
+       {"", "TI- Choosing an integrated library system", "AU- Oduya, Grace",
+        "SO- Library Systems Quarterly, vol. 8 (1989), pp. 101-118", ""}},
+      {{"", "TI- Library automation and the reference desk", "AU- Hale, Winifred",
+        "SO- Reference Services Today, vol. 5, no. 4 (1992), pp. 210-229", "DT- Journal article",
+        "AB- Reports a two-year study of how an online catalogue changed the",
+        "      questions asked at the reference desk of a mid-sized library.  The",
+        "      number of directional questions fell by a third, while questions",
+        "      about subjects rose.  Staff needed training in searching by",
+        "      keyword and in explaining the catalogue to readers.",
+        "DE- reference services||online catalogues|user studies|", "ID- OPAC^staff training", ""},
+       {},
+       {"", "TI- Library automation and the reference desk", "AU- Hale, Winifred",
+        "SO- Reference Services Today, vol. 5, no. 4 (1992), pp. 210-229", "DT- Journal article",
+        "AB- Reports a two-year study of how an online catalogue changed the questions asked at "
+        "the reference desk of a mid-sized library. The number of directional questions fell by "
+        "a third, while questions about subjects rose. Staff needed training in searching by "
+        "keyword and in explaining the catalogue to readers.",
+        std::string("DE- reference services\0online catalogues / user studies ", 56),
+        "ID- OPAC, staff training", ""}},
+  };
+  return all;
+}
+
+const Template& TemplateFor(int64_t k) {
+  const std::vector<Template>& all = Templates();
+  return all[static_cast<size_t>(k) % all.size()];
+}
+const std::vector<std::string>& Cleaned(const Template& t) {
+  return t.cleaned.empty() ? t.lines : t.cleaned;
+}
+
+std::string InputHeader(int64_t k) {
+  return "Record - " + std::to_string((k * 7) % 5000 + 1) + " ";
+}
+
+void AppendLines(std::string& out, const std::vector<std::string>& lines) {
+  for (const std::string& line : lines) {
+    out += line;
+    out += "\r\n";
+  }
+}
+
+enum class Kind { kInput, kRenumbered, kPaged, kReformatted };
+constexpr int kPerPage = 2;
+
+// Record k (1-based) of the input or of an expected output.
+void AppendRecord(std::string& out, Kind kind, int64_t k) {
+  const Template& t = TemplateFor(k);
+  switch (kind) {
+    case Kind::kInput:
+      AppendLines(out, {InputHeader(k)});
+      AppendLines(out, t.lines);
+      break;
+    case Kind::kRenumbered:
+      AppendLines(out, {"Record - " + std::to_string(k)});
+      AppendLines(out, Cleaned(t));
+      break;
+    case Kind::kPaged:
+      if (k > 1 && (k - 1) % kPerPage == 0) out += "\f\r\n";
+      AppendLines(out, {InputHeader(k)});
+      AppendLines(out, Cleaned(t));
+      break;
+    case Kind::kReformatted:
+      AppendLines(out, {InputHeader(k)});
+      AppendLines(out, t.reformatted);
+      break;
+  }
+}
+
+struct RecordFile {
+  std::string path;
+  int64_t records = 0;
+  int64_t bytes = 0;
+};
+
+const RecordFile& InputFile(int megabytes) {
+  static std::map<int, RecordFile> files;
+  RecordFile& file = files[megabytes];
+  if (!file.path.empty()) return file;
+  file.path = (ScratchPath() / ("records" + std::to_string(megabytes) + ".pro")).string();
+  std::ofstream out(file.path, std::ios::binary);
+  std::string chunk = "\r\n\r\n";
+  const int64_t target = int64_t{megabytes} * 1000 * 1000;
+  while (file.bytes + static_cast<int64_t>(chunk.size()) < target) {
+    AppendRecord(chunk, Kind::kInput, ++file.records);
+    if (chunk.size() > (1 << 20)) {
+      out << chunk;
+      file.bytes += static_cast<int64_t>(chunk.size());
+      chunk.clear();
+    }
+  }
+  out << chunk;
+  file.bytes += static_cast<int64_t>(chunk.size());
+  return file;
+}
+
+// Compares a written file with the expected bytes, record by record, without
+// holding either whole.
+bool OutputMatches(const std::string& path, Kind kind, int64_t records) {
+  std::ifstream in(path, std::ios::binary);
+  std::string expected = "\r\n\r\n";
+  std::string actual;
+  for (int64_t k = 0; k <= records; ++k) {
+    if (k > 0) AppendRecord(expected, kind, k);
+    if (expected.size() < (1 << 16) && k < records) continue;
+    actual.resize(expected.size());
+    in.read(actual.data(), static_cast<std::streamsize>(actual.size()));
+    if (in.gcount() != static_cast<std::streamsize>(actual.size()) || actual != expected) {
+      return false;
+    }
+    expected.clear();
+  }
+  return in.peek() == std::char_traits<char>::eof();
+}
+
+// ---- measuring ----------------------------------------------------------------
+
+int64_t PeakRssKb() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::atoll(line.c_str() + 6);
+  }
+  return 0;
+}
+
+void ResetPeakRss() {
+  std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+double Seconds(Clock::time_point since) {
+  return std::chrono::duration<double>(Clock::now() - since).count();
+}
+
+// The plain copy (64 KB blocks, fsync at the end), best of three.
+double CopySeconds(const RecordFile& file) {
+  static std::map<std::string, double> measured;
+  if (auto it = measured.find(file.path); it != measured.end()) return it->second;
+  const std::string target = file.path + ".copy";
+  const double best = tnvx::bench::BestSeconds(3, [&] {
+    if (!tnvx::bench::CopyFile64K(file.path, target)) std::abort();
+  });
+  std::remove(target.c_str());
+  return measured[file.path] = best;
+}
+
+// What the screens do with every progress call: keep the numbers, and look at
+// them only every few thousand lines.
+struct ProgressProbe {
+  tnvx::RewriteCounters last;
+  int64_t draws = 0;
+  tnvx::RewriteProgress callback() {
+    return [this](const tnvx::RewriteCounters& c) {
+      last = c;
+      if ((c.line_number & 4095) == 0) ++draws;
+    };
+  }
+};
+
+using Engine = std::function<tnvx::RewriteResult(tnvx::LineSource&, tnvx::ByteSink&,
+                                                 const tnvx::RewriteProgress&)>;
+
+// Mean seconds of the file-to-file runs, by kind and size.
+std::map<std::pair<Kind, int64_t>, double>& FileToFileSeconds() {
+  static std::map<std::pair<Kind, int64_t>, double> seconds;
+  return seconds;
+}
+
+void RunRewriter(benchmark::State& state, Kind kind, const Engine& engine) {
+  const RecordFile& input = InputFile(static_cast<int>(state.range(0)));
+  const std::string output = input.path + ".out";
+  const double copy = CopySeconds(input);
+  ResetPeakRss();
+  const int64_t rss_before = PeakRssKb();
+  double total = 0;
+  bool checked = false;
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    tnvx::LineReader in;
+    tnvx::SafeWriter out;
+    if (!in.Open(input.path) || !out.Open(output)) {
+      state.SkipWithError("cannot open the files");
+      return;
+    }
+    ProgressProbe probe;
+    const tnvx::RewriteResult result = engine(in, out, probe.callback());
+    in.Close();
+    if (!result.ok() || !out.Commit()) {
+      state.SkipWithError("run failed");
+      return;
+    }
+    total += Seconds(start);
+    benchmark::DoNotOptimize(probe.draws);
+    if (!checked) {
+      state.PauseTiming();
+      checked = true;
+      if (result.counters.record_count != input.records ||
+          !OutputMatches(output, kind, input.records)) {
+        state.SkipWithError("output differs from the expected bytes");
+        return;
+      }
+      state.ResumeTiming();
+    }
+  }
+  std::remove(output.c_str());
+  const double mean = total / static_cast<double>(state.iterations());
+  FileToFileSeconds()[{kind, state.range(0)}] = mean;
+  state.counters["speed_vs_copy"] = copy / mean;
+  state.counters["copy_ms"] = copy * 1000;
+  state.counters["peak_rss_MB"] = static_cast<double>(std::max(PeakRssKb(), rss_before)) / 1024.0;
+  state.SetBytesProcessed(state.iterations() * input.bytes);
+}
+
+void BM_PlainCopy(benchmark::State& state) {
+  const RecordFile& input = InputFile(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    state.SetIterationTime(CopySeconds(input));
+  }
+  state.SetBytesProcessed(state.iterations() * input.bytes);
+}
+
+// The floor the file layer sets: every line read by LineReader and written
+// back with CR LF through SafeWriter, no rule applied.
+void BM_FileLayerOnly(benchmark::State& state) {
+  const RecordFile& input = InputFile(static_cast<int>(state.range(0)));
+  const std::string output = input.path + ".lines";
+  const double copy = CopySeconds(input);
+  double total = 0;
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    tnvx::LineReader in;
+    tnvx::SafeWriter out;
+    if (!in.Open(input.path) || !out.Open(output)) {
+      state.SkipWithError("cannot open the files");
+      return;
+    }
+    std::string line;
+    std::string_view view;
+    while (in.Next(view)) {
+      line.assign(view);
+      line += "\r\n";
+      out.Write(line);
+    }
+    if (!out.Commit()) {
+      state.SkipWithError("commit failed");
+      return;
+    }
+    total += Seconds(start);
+  }
+  std::remove(output.c_str());
+  state.counters["speed_vs_copy"] = copy / (total / static_cast<double>(state.iterations()));
+  state.SetBytesProcessed(state.iterations() * input.bytes);
+}
+
+void BM_Renumber(benchmark::State& state) {
+  RunRewriter(state, Kind::kRenumbered, tnvx::RenumberRecords);
+}
+
+void BM_PageBreaks(benchmark::State& state) {
+  RunRewriter(state, Kind::kPaged,
+              [](tnvx::LineSource& in, tnvx::ByteSink& out, const tnvx::RewriteProgress& p) {
+                return tnvx::InsertPageBreaks(in, out, kPerPage, p);
+              });
+}
+
+void BM_Reformat(benchmark::State& state) {
+  RunRewriter(state, Kind::kReformatted, tnvx::ReformatRecords);
+}
+
+// The same run from the operation's screen: the keys a user types, the
+// progress numbers drawn on a virtual terminal, the report.
+void RunScreen(benchmark::State& state, Kind kind, const std::string& keys_before_name,
+               const std::string& keys_after_name, void (*screen)(tnvx::App&)) {
+  const RecordFile& input = InputFile(static_cast<int>(state.range(0)));
+  const double copy = CopySeconds(input);
+  // Typed names are relative: the field holds 33 characters.
+  const fs::path old_cwd = fs::current_path();
+  fs::current_path(ScratchPath());
+  const std::string name = fs::path(input.path).filename().string();
+  const std::string output = kind == Kind::kRenumbered ? "numbered.out"
+                             : kind == Kind::kPaged    ? fs::path(name).stem().string() + ".BRK"
+                                                       : fs::path(name).stem().string() + ".FMT";
+  double total = 0;
+  for (auto _ : state) {
+    tnvx::VirtualTerminal term;
+    tnvx::Console con(term);
+    tnvx::App app(con);
+    tnvx::BuildColourSet(app, false);
+    term.Keys(keys_before_name + name + "{Enter}" + keys_after_name);
+    const auto start = Clock::now();
+    try {
+      screen(app);
+    } catch (const tnvx::ScriptExhausted&) {
+      // The run is over; the screen waits at its prompt again.
+    }
+    total += Seconds(start);
+    if (!fs::exists(output)) {
+      state.SkipWithError("no output written");
+      break;
+    }
+  }
+  std::remove(output.c_str());
+  fs::current_path(old_cwd);
+  const double mean = total / static_cast<double>(state.iterations());
+  state.counters["speed_vs_copy"] = copy / mean;
+  if (auto it = FileToFileSeconds().find({kind, state.range(0)}); it != FileToFileSeconds().end())
+    state.counters["screen_vs_file"] = mean / it->second;
+  state.SetBytesProcessed(state.iterations() * input.bytes);
+}
+
+void BM_RenumberScreen(benchmark::State& state) {
+  RunScreen(state, Kind::kRenumbered, "", "numbered.out{Enter}", tnvx::RenumberRecordFiles);
+}
+
+void BM_PageBreaksScreen(benchmark::State& state) {
+  // The file field starts as ".PRO": it is emptied before the name is typed.
+  RunScreen(state, Kind::kPaged, "{Del}{Del}{Del}{Del}", std::to_string(kPerPage) + "{Enter}",
+            tnvx::InsertPageBreaksScreen);
+}
+
+void BM_ReformatScreen(benchmark::State& state) {
+  RunScreen(state, Kind::kReformatted, "{Del}{Del}{Del}{Del}", "", tnvx::ReformatTaggedRecords);
+}
+
+BENCHMARK(BM_PlainCopy)
+    ->Arg(20)
+    ->Arg(200)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FileLayerOnly)->Arg(200)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Renumber)->Arg(20)->Arg(200)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PageBreaks)->Arg(20)->Arg(200)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Reformat)->Arg(20)->Arg(200)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenumberScreen)->Arg(200)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PageBreaksScreen)->Arg(200)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReformatScreen)->Arg(200)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace

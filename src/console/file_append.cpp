@@ -1,0 +1,52 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "console/file_errors.h"
+#include "console/file_internal.h"
+#include "console/file_names.h"
+#include "console/file_writer.h"
+
+namespace tnvx {
+
+using namespace file_internal;
+
+bool AppendToFile(std::string_view name, std::string_view bytes) {
+  SetDosError(kErrorNone);
+  const std::string path = ResolveName(name);
+  std::string target;  // through a link: the file it points to
+  if (!CheckName(path) || !WriteTarget(path, target)) return false;
+  struct stat st;
+  const bool existed = ::stat(target.c_str(), &st) == 0;
+  Fd fd = OpenRegular(target, path, O_WRONLY | O_CREAT | O_APPEND,
+                      existed ? FileOp::Open : FileOp::Create, &st);
+  if (!fd.valid()) return false;
+  const off_t old_length = st.st_size;
+  int err = 0;
+  if (!SysWriteAll(fd.get(), bytes.data(), bytes.size(), path) || !SysSync(fd.get(), path)) {
+    err = errno;
+  } else if (fd.Close() != 0) {
+    err = errno;
+  } else {
+    return true;
+  }
+  FailErrno(err, path);
+  // Never leave half of what was appended.
+  if (!existed) {
+    ::unlink(target.c_str());
+    return false;
+  }
+  int cut = AskFaultHook(FileOp::Truncate, path);
+  if (cut == 0 && (fd.valid() ? ::ftruncate(fd.get(), old_length)
+                              : ::truncate(target.c_str(), old_length)) != 0) {
+    cut = errno;
+  }
+  if (cut == 0 && fd.valid() && !SysSync(fd.get(), path)) cut = errno;
+  // The file now holds part of the append: that is what the user must hear.
+  if (cut != 0) FailErrno(cut, path);
+  return false;
+}
+
+}  // namespace tnvx

@@ -1,0 +1,72 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <memory>
+#include <string>
+
+#include "console/file_errors.h"
+#include "console/file_internal.h"
+#include "console/file_names.h"
+#include "console/file_operations.h"
+
+namespace tnvx {
+
+using namespace file_internal;
+
+namespace {
+constexpr int kMinCopyBuffer = 65;  // the caller's buffer must be longer than 64
+}  // namespace
+
+int CopyFile(std::string_view source, std::string_view destination, int buffer_length) {
+  SetDosError(kErrorNone);
+  if (buffer_length < kMinCopyBuffer) {
+    Fail(kErrorBufferTooSmall);
+    return 0;
+  }
+  const std::string from = ResolveName(source);
+  if (!CheckName(from)) return 1;
+  struct stat from_st;
+  Fd in = OpenRegularForReading(from, &from_st);
+  if (!in.valid()) return 1;
+
+  const std::string to = ResolveName(destination);
+  std::string target;
+  if (!CheckName(to) || !WriteTarget(to, target) || !CheckReplaceable(target)) return 2;
+  // The copy is built beside the destination and only replaces it when
+  // complete, so a failure leaves the old destination and no partial file,
+  // and copying a file onto itself cannot lose it.
+  std::string temp;
+  Fd out = CreateTempBeside(target, to, temp);
+  if (!out.valid()) {
+    FailErrno(errno, to);
+    return 2;
+  }
+  const auto size = static_cast<size_t>(buffer_length);
+  const auto buf = std::make_unique<char[]>(size);
+  for (;;) {
+    const ssize_t n = SysReadFull(in.get(), buf.get(), size, from);
+    if (n < 0) {
+      FailErrno(errno, from);
+      break;
+    }
+    if (n == 0) break;
+    if (!SysWriteAll(out.get(), buf.get(), static_cast<size_t>(n), to)) {
+      FailErrno(errno, to);
+      break;
+    }
+  }
+  if (!DosError()) {
+    const struct timespec times[2] = {from_st.st_atim, from_st.st_mtim};
+    if (::futimens(out.get(), times) != 0) FailErrno(errno, to);
+  }
+  if (DosError()) {
+    out.Reset();
+    UnlinkTemp(temp);
+    return 2;
+  }
+  FinishReplacement(out, temp, target, to);
+  return 2;
+}
+
+}  // namespace tnvx

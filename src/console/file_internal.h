@@ -1,0 +1,76 @@
+// What the file layer's sources share. Not for use outside console/file_*.
+#pragma once
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/file_faults.h"
+#include "console/file_fd.h"
+
+namespace tnvx::file_internal {
+
+// Set the error number: a number, or the one errno maps to.
+void Fail(int number);
+void FailErrno(int err, std::string_view path = {});
+
+// System calls through the fault hook, retried on EINTR; -1/false with errno.
+int SysOpen(const std::string& path, int flags, FileOp op, mode_t mode = 0666);
+// The same, the hook told `hook_name` (a link's name when its target is opened).
+int SysOpenAs(const std::string& path, const std::string& hook_name, int flags, FileOp op,
+              mode_t mode = 0666);
+ssize_t SysRead(int fd, char* data, size_t size, const std::string& path);
+// Reads up to size bytes, retrying short reads until end of file.
+ssize_t SysReadFull(int fd, char* data, size_t size, const std::string& path);
+// Writes all of data; a write that makes no progress counts as a full disk.
+bool SysWriteAll(int fd, const char* data, size_t size, const std::string& path);
+// fsync through the hook; `what` is the name the hook is told.
+bool SysSync(int fd, const std::string& what);
+
+bool IsDirectory(const std::string& path);
+// Empty names and names the system cannot take are refused (64) before it is asked.
+bool CheckName(const std::string& name);
+
+// Opens a resolved name (flags as for open; O_CREAT makes a missing file)
+// when it is a regular file. A FIFO, device or socket is refused (54) without
+// being opened or waited for, a directory with 75; the hook is told
+// `hook_name` (a link's name when the file it points to is opened). An
+// invalid Fd + error number on failure; `st` receives the file's status.
+Fd OpenRegular(const std::string& path, const std::string& hook_name, int flags, FileOp op,
+               struct stat* st = nullptr);
+// The same for reading: O_RDONLY, asked as Open.
+Fd OpenRegularForReading(const std::string& path, struct stat* st = nullptr);
+
+// The file a write to `path` changes: symbolic links followed to the file
+// they point to (which may not exist yet). False + error number on a link loop.
+bool WriteTarget(const std::string& path, std::string& target);
+// Refuses to replace `target` when it is a directory (75), not a regular file
+// (54) or an existing file the user may not write (87): replacing it through
+// a temporary file and a rename would get round its protection. False + error.
+bool CheckReplaceable(const std::string& target);
+
+// Entries of a directory (without "." and ".."); false with errno on failure.
+bool ReadDirectory(const std::string& dir, std::vector<std::string>& names);
+// Sort order of names: without regard to case, then by bytes.
+bool NameLess(const std::string& a, const std::string& b);
+// An entry of dir whose name equals `name` without regard to case; "" if none.
+std::string FindNoCase(const std::string& dir, const std::string& name);
+
+// ---- replacing a file through a temporary file (file_temporary.cpp) ----
+// Creates a temporary file beside `target` (same directory, so a rename can
+// replace it) and registers it for RemoveTemporaryFiles; the hook is asked
+// Create for `hook_name`.
+Fd CreateTempBeside(const std::string& target, const std::string& hook_name,
+                    std::string& temp_path);
+// Removes a temporary file and forgets it.
+void UnlinkTemp(const std::string& path);
+// Gives a finished temporary file the target's mode (and owner where it may),
+// syncs it, renames it over `target` and syncs the directory. On failure
+// before the rename the temporary file is removed; false + error number.
+bool FinishReplacement(Fd& fd, const std::string& temp, const std::string& target,
+                       const std::string& hook_name);
+
+}  // namespace tnvx::file_internal

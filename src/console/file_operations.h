@@ -1,0 +1,24 @@
+// Operations on whole files and directories.
+#pragma once
+
+#include <string_view>
+
+namespace tnvx {
+
+bool ChangeDir(std::string_view path);
+// Moves or renames; refuses an existing target, also one that differs only
+// in case (58), unless it is the file itself (a change of case).
+bool RenameFile(std::string_view old_name, std::string_view new_name);
+bool DeleteFile(std::string_view name);  // a link is removed, not what it points to
+// Creates or truncates a regular file (through a link: the file it points to).
+bool CreateEmptyFile(std::string_view name);
+
+// Copies a regular file through a temporary file beside the destination (the
+// file a link points to, the link kept) and keeps the source's times; never
+// leaves a partial destination, refuses a destination that is not a regular
+// file (54) or that the user may not write (87). Returns the stage: 0 buffer
+// too small (<= 64, error 83), 1 stopped at the source, 2 reached the
+// destination (failure or success).
+int CopyFile(std::string_view source, std::string_view destination, int buffer_length = 4096);
+
+}  // namespace tnvx

@@ -1,0 +1,321 @@
+#include "console/file_reader.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "console/file_errors.h"
+#include "console/file_internal.h"
+#include "console/file_names.h"
+
+namespace tnvx {
+namespace {
+
+using namespace file_internal;
+
+// Bytes asked of the system per read, and the buffer a reader starts with.
+constexpr size_t kReadBlock = 64 * 1024;
+constexpr int kMinCountBuffer = 256;
+
+// A block buffer that grows in place where the system can (realloc of a
+// large block moves pages, not bytes), so a long line is held once.
+class GrowingBuffer {
+ public:
+  GrowingBuffer() = default;
+  GrowingBuffer(const GrowingBuffer&) = delete;
+  GrowingBuffer& operator=(const GrowingBuffer&) = delete;
+  ~GrowingBuffer() { std::free(data_); }
+
+  char* data() const { return data_; }
+  size_t capacity() const { return capacity_; }
+  // False when the memory cannot be had; the buffer is then as it was.
+  bool Resize(size_t capacity) {
+    void* p = std::realloc(data_, capacity);
+    if (p == nullptr) return false;
+    data_ = static_cast<char*>(p);
+    capacity_ = capacity;
+    return true;
+  }
+  // Doubles, or failing that grows by a few blocks.
+  bool Grow() { return Resize(capacity_ * 2) || Resize(capacity_ + 16 * kReadBlock); }
+
+ private:
+  char* data_ = nullptr;
+  size_t capacity_ = 0;
+};
+
+}  // namespace
+
+struct LineReader::Impl {
+  Fd fd;
+  std::string path;  // for the fault hook
+  GrowingBuffer buf;
+  size_t pos = 0;          // first unread byte in buf
+  size_t len = 0;          // bytes held in buf
+  size_t scanned = 0;      // bytes after pos known to hold no line end (SplitNextLine)
+  int64_t buf_offset = 0;  // file offset of buf[0]
+  int64_t ctrl_z_at = -1;  // file offset of the Ctrl-Z that ends the input, once met
+  bool complete = false;   // the file was read to its end
+  bool ended = false;      // no line is left (end of input, Ctrl-Z or failure)
+  int error = kErrorNone;
+  int64_t start = 0;
+  int64_t end = 0;
+
+  // Reads more bytes behind what is held. What is left of the current line
+  // moves to the front; a line longer than the buffer makes it grow. A long
+  // line once passed, the buffer shrinks back to one block.
+  bool Fill() {
+    if (pos > 0) {
+      const size_t keep = len - pos;
+      std::memmove(buf.data(), buf.data() + pos, keep);
+      buf_offset += static_cast<int64_t>(pos);
+      len = keep;
+      pos = 0;
+      if (buf.capacity() > kReadBlock && len < kReadBlock / 2) buf.Resize(kReadBlock);
+    }
+    if (len == buf.capacity() && !buf.Grow()) return Failed(kErrorNoMemory);
+    const size_t want = std::min(buf.capacity() - len, kReadBlock);
+    const ssize_t n = SysRead(fd.get(), buf.data() + len, want, path);
+    if (n < 0) return Failed(ErrnoToDosError(errno, path));
+    if (n == 0) complete = true;
+    len += static_cast<size_t>(n);
+    return true;
+  }
+  bool Failed(int number) {
+    error = number;
+    ended = true;
+    Fail(number);
+    return false;
+  }
+};
+
+LineReader::LineReader() = default;
+LineReader::~LineReader() = default;
+LineReader::LineReader(LineReader&&) noexcept = default;
+LineReader& LineReader::operator=(LineReader&&) noexcept = default;
+
+bool LineReader::Open(std::string_view name) {
+  SetDosError(kErrorNone);
+  impl_.reset();
+  std::string path = ResolveName(name);
+  if (!CheckName(path)) return false;
+  Fd fd = OpenRegularForReading(path);
+  if (!fd.valid()) return false;
+  auto impl = std::make_unique<Impl>();
+  if (!impl->buf.Resize(kReadBlock)) {
+    Fail(kErrorNoMemory);
+    return false;
+  }
+  impl->fd = std::move(fd);
+  impl->path = std::move(path);
+  impl_ = std::move(impl);
+  return true;
+}
+
+bool LineReader::IsOpen() const {
+  return impl_ != nullptr;
+}
+
+bool LineReader::Next(std::string_view& line) {
+  if (!impl_) {
+    Fail(kErrorInvalidHandle);
+    return false;
+  }
+  Impl& r = *impl_;
+  while (!r.ended) {
+    size_t line_end = 0, next = 0;
+    bool ctrl_z = false;
+    const std::string_view held(r.buf.data(), r.len);
+    switch (SplitNextLine(held, r.pos, r.complete, line, line_end, next, ctrl_z, r.scanned)) {
+      case LineSplit::kLine:
+        r.start = r.buf_offset + static_cast<int64_t>(r.pos);
+        r.end = r.buf_offset + static_cast<int64_t>(line_end);
+        r.pos = next;
+        if (ctrl_z) {
+          r.ended = true;
+          r.ctrl_z_at = r.end;
+        }
+        return true;
+      case LineSplit::kNeedMore:
+        if (!r.Fill()) return false;
+        break;
+      case LineSplit::kEnd:
+        if (ctrl_z) {
+          r.ctrl_z_at = r.buf_offset + static_cast<int64_t>(r.pos);
+        } else if (!r.complete) {
+          if (!r.Fill()) return false;
+          break;
+        }
+        r.ended = true;
+        break;
+    }
+  }
+  return false;
+}
+
+int64_t LineReader::LineStart() const {
+  return impl_ ? impl_->start : 0;
+}
+
+int64_t LineReader::LineEnd() const {
+  return impl_ ? impl_->end : 0;
+}
+
+bool LineReader::Seek(int64_t offset) {
+  if (!impl_ || offset < 0) {
+    Fail(kErrorInvalidHandle);
+    return false;
+  }
+  Impl& r = *impl_;
+  r.error = kErrorNone;
+  r.scanned = 0;
+  // A Ctrl-Z already met before the offset has ended the input there.
+  if (r.ctrl_z_at >= 0 && offset > r.ctrl_z_at) {
+    r.ended = true;
+    return true;
+  }
+  r.ended = false;
+  if (offset >= r.buf_offset && offset <= r.buf_offset + static_cast<int64_t>(r.len)) {
+    r.pos = static_cast<size_t>(offset - r.buf_offset);  // still held: no system call
+    return true;
+  }
+  if (::lseek(r.fd.get(), offset, SEEK_SET) < 0) return r.Failed(ErrnoToDosError(errno, r.path));
+  r.pos = r.len = 0;
+  r.buf_offset = offset;
+  r.complete = false;
+  return true;
+}
+
+int LineReader::Error() const {
+  return impl_ ? impl_->error : kErrorNone;
+}
+
+bool LineReader::ReadLine(std::string& line) {
+  SetDosError(kErrorNone);
+  line.clear();
+  std::string_view view;
+  if (Next(view)) {
+    try {
+      line.assign(view);
+    } catch (const std::bad_alloc&) {
+      impl_->Failed(kErrorNoMemory);
+      return false;
+    }
+    return true;
+  }
+  if (impl_ && impl_->error == kErrorNone) Fail(kErrorPastEnd);
+  return false;
+}
+
+int64_t LineReader::Offset() const {
+  return impl_ ? impl_->buf_offset + static_cast<int64_t>(impl_->pos) : 0;
+}
+
+void LineReader::Close() {
+  impl_.reset();
+}
+
+int64_t CountLines(std::string_view name) {
+  SetDosError(kErrorNone);
+  const std::string path = ResolveName(name);
+  if (!CheckName(path)) return -1;
+  Fd fd = OpenRegularForReading(path);
+  if (!fd.valid()) return -1;
+  // The line rule on one block at a time. A line that runs past the block is
+  // not kept: it counts once, wherever and however it ends.
+  const auto buf = std::make_unique<char[]>(kReadBlock);
+  size_t len = 0, pos = 0, scanned = 0;
+  bool complete = false;
+  bool partial = false;  // a line began in an earlier block
+  int64_t count = 0;
+  for (;;) {
+    std::string_view line;
+    size_t line_end = 0, next = 0;
+    bool ctrl_z = false;
+    const LineSplit split = SplitNextLine(std::string_view(buf.get(), len), pos, complete, line,
+                                          line_end, next, ctrl_z, scanned);
+    if (split == LineSplit::kLine) {
+      ++count;
+      partial = false;
+      if (ctrl_z) return count;
+      pos = next;
+      continue;
+    }
+    if (split == LineSplit::kEnd && (complete || ctrl_z)) return count + (partial ? 1 : 0);
+    if (split == LineSplit::kNeedMore) partial = true;
+    const ssize_t n = SysRead(fd.get(), buf.get(), kReadBlock, path);
+    if (n < 0) {
+      FailErrno(errno, path);
+      return -1;
+    }
+    complete = n == 0;
+    len = static_cast<size_t>(n);
+    pos = scanned = 0;
+  }
+}
+
+int64_t CountFileLines(std::string_view name, int buffer_length) {
+  SetDosError(kErrorNone);
+  if (buffer_length < kMinCountBuffer) {
+    Fail(kErrorBufferTooSmall);
+    return -1;
+  }
+  const std::string path = ResolveName(name);
+  if (!CheckName(path)) return -1;
+  Fd fd = OpenRegularForReading(path);
+  if (!fd.valid()) return -1;
+  const auto size = static_cast<size_t>(buffer_length);
+  const auto buf = std::make_unique<char[]>(size);
+  int64_t count = 0;
+  char last_not_lf = '\n';  // '\n' = none seen yet
+  for (;;) {
+    const ssize_t n = SysRead(fd.get(), buf.get(), size, path);
+    if (n < 0) {
+      FailErrno(errno, path);
+      return -1;
+    }
+    if (n == 0) break;
+    for (ssize_t i = 0; i < n; ++i) {
+      const char c = buf[static_cast<size_t>(i)];
+      if (c == '\r') ++count;
+      if (c != '\n') last_not_lf = c;
+    }
+  }
+  if (last_not_lf != '\n' && last_not_lf != '\r') ++count;
+  return count;
+}
+
+bool ReadWholeFile(std::string_view name, std::string& bytes) {
+  SetDosError(kErrorNone);
+  bytes.clear();
+  const std::string path = ResolveName(name);
+  if (!CheckName(path)) return false;
+  struct stat st;
+  Fd fd = OpenRegularForReading(path, &st);
+  if (!fd.valid()) return false;
+  try {
+    bytes.reserve(static_cast<size_t>(st.st_size));
+    char buf[kReadBlock];
+    for (;;) {
+      const ssize_t n = SysRead(fd.get(), buf, sizeof buf, path);
+      if (n < 0) {
+        FailErrno(errno, path);
+        bytes.clear();
+        return false;
+      }
+      if (n == 0) return true;
+      bytes.append(buf, static_cast<size_t>(n));
+    }
+  } catch (const std::bad_alloc&) {
+    bytes.clear();
+    bytes.shrink_to_fit();
+    Fail(kErrorNoMemory);
+    return false;
+  }
+}
+
+}  // namespace tnvx

@@ -1,0 +1,119 @@
+#include "console/file_search.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "console/file_errors.h"
+#include "console/file_internal.h"
+#include "console/file_names.h"
+
+namespace tnvx {
+namespace {
+
+using namespace file_internal;
+
+struct Match {
+  std::string name;
+  bool is_dir;
+  int64_t size;
+};
+
+// Hidden names (leading dot, such as our own temporary files) only match a
+// pattern that starts with a dot. False + error number on failure; no match
+// is not a failure.
+bool Search(std::string_view pattern_or_name, bool with_dirs, std::vector<Match>& out) {
+  const std::string name = NormaliseName(pattern_or_name);
+  if (!CheckName(name)) return false;
+  const std::string resolved = ResolveName(name);
+  std::string dir;
+  std::string pattern;
+  struct stat st;
+  if (!HasWildcards(FileNamePart(resolved))) {
+    if (::stat(resolved.c_str(), &st) != 0) {
+      const int err = errno;
+      if (err == ENOENT && !IsDirectory(DirectoryPart(resolved))) {
+        Fail(kErrorPathNotFound);
+        return false;
+      }
+      if (err == ENOENT || err == ENOTDIR) return true;
+      FailErrno(err, resolved);
+      return false;
+    }
+    if (S_ISREG(st.st_mode)) {
+      out.push_back({FileNamePart(resolved), false, static_cast<int64_t>(st.st_size)});
+      return true;
+    }
+    if (!with_dirs || !S_ISDIR(st.st_mode)) return true;
+    // A directory given to a listing lists what it holds.
+    dir = resolved + "/";
+    pattern.assign(1, '*');
+  } else {
+    dir = DirectoryPart(resolved);
+    pattern = FileNamePart(resolved);
+  }
+  std::vector<std::string> names;
+  if (!ReadDirectory(dir, names)) {
+    const int err = errno;
+    Fail(err == ENOENT ? kErrorPathNotFound : ErrnoToDosError(err, dir));
+    return false;
+  }
+  for (const std::string& n : names) {
+    if (n[0] == '.' && pattern[0] != '.') continue;
+    if (!WildcardMatch(pattern, n)) continue;
+    if (::stat((dir + n).c_str(), &st) != 0) continue;  // vanished or dangling link
+    const bool is_dir = S_ISDIR(st.st_mode);
+    if (is_dir ? !with_dirs : !S_ISREG(st.st_mode)) continue;
+    out.push_back({n, is_dir, is_dir ? 0 : static_cast<int64_t>(st.st_size)});
+  }
+  std::sort(out.begin(), out.end(),
+            [](const Match& a, const Match& b) { return NameLess(a.name, b.name); });
+  return true;
+}
+
+}  // namespace
+
+bool FileExists(std::string_view pattern) {
+  SetDosError(kErrorNone);
+  std::vector<Match> found;
+  return Search(pattern, false, found) && !found.empty();
+}
+
+int FileCount(std::string_view pattern) {
+  SetDosError(kErrorNone);
+  std::vector<Match> found;
+  if (!Search(pattern, false, found)) return 0;
+  return static_cast<int>(found.size());
+}
+
+std::vector<std::string> ReadNames(std::string_view pattern) {
+  SetDosError(kErrorNone);
+  std::vector<Match> found;
+  std::vector<std::string> names;
+  if (!Search(pattern, false, found)) return names;
+  for (Match& m : found) names.push_back(std::move(m.name));
+  return names;
+}
+
+std::vector<DirEntry> ListDirectory(std::string_view pattern) {
+  SetDosError(kErrorNone);
+  std::vector<Match> found;
+  std::vector<DirEntry> entries;
+  if (!Search(pattern, true, found)) return entries;
+  for (Match& m : found) entries.push_back({std::move(m.name), m.is_dir, m.size});
+  return entries;
+}
+
+int64_t SizeOfFile(std::string_view name) {
+  SetDosError(kErrorNone);
+  std::vector<Match> found;
+  if (!Search(name, false, found)) return -1;
+  if (found.empty()) {
+    Fail(kErrorFileNotFound);
+    return -1;
+  }
+  return found.front().size;
+}
+
+}  // namespace tnvx

@@ -1,0 +1,28 @@
+// Where the program is and what the system around it offers.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace tnvx {
+
+int64_t FreeSpace(std::string_view directory = ".");  // bytes, -1 on failure
+std::string CurrentDirectory();
+
+std::string ProgramPath();  // /proc/self/exe; "" when unknown
+// Notes the program's path as started (argv[0]), for a system that cannot
+// tell ProgramPath(): a name without "/" is looked up in PATH. Call it once
+// at start, before the current directory changes.
+void SetProgramName(std::string_view argv0);
+// The directory of ProgramPath(), else of the path given to SetProgramName,
+// without a trailing "/"; "" when neither is known (nothing may then be
+// written there).
+std::string InstallationDirectory();
+
+// The program file a name stands for: the name as given when it contains
+// "/", else the first executable regular file of that name in PATH (or the
+// first file of that name at all); "" when none is found.
+std::string FindProgram(std::string_view name);
+
+}  // namespace tnvx

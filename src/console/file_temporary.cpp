@@ -1,0 +1,148 @@
+// Replacing a file through a temporary file beside it, and the registry that
+// lets a fatal signal remove the temporary files of writes in progress.
+#include <fcntl.h>
+#include <limits.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "console/file_errors.h"
+#include "console/file_internal.h"
+#include "console/file_names.h"
+#include "console/file_writer.h"
+
+namespace tnvx {
+namespace {
+
+using namespace file_internal;
+
+// The signal handler can only walk fixed storage.
+constexpr size_t kTempSlots = 16;
+char g_temp_paths[kTempSlots][PATH_MAX];
+volatile sig_atomic_t g_temp_used[kTempSlots];
+
+// Room for ".", the suffix and the terminating NUL within NAME_MAX.
+constexpr size_t kMaxTempBase = 200;
+
+void RememberTemp(const std::string& path) {
+  if (path.size() >= PATH_MAX) return;
+  for (size_t i = 0; i < kTempSlots; ++i) {
+    if (g_temp_used[i]) continue;
+    std::memcpy(g_temp_paths[i], path.c_str(), path.size() + 1);
+    g_temp_used[i] = 1;
+    return;
+  }
+}
+
+void ForgetTemp(const std::string& path) {
+  for (size_t i = 0; i < kTempSlots; ++i)
+    if (g_temp_used[i] && path == g_temp_paths[i]) g_temp_used[i] = 0;
+}
+
+mode_t CurrentUmask() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return mask;
+}
+
+// The mode a replacement should get: an existing file's own, else what a
+// newly created file would get.
+mode_t ReplacementMode(const std::string& target, uid_t* uid, gid_t* gid) {
+  struct stat st;
+  if (::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    *uid = st.st_uid;
+    *gid = st.st_gid;
+    return st.st_mode & 07777;
+  }
+  return 0666 & ~CurrentUmask();
+}
+
+// Some file systems cannot sync a directory; that is no failure of ours.
+bool SyncUnsupported(int err) {
+  return err == EINVAL || err == ENOTSUP || err == EOPNOTSUPP || err == EROFS;
+}
+
+// After a rename the directory entry is only safe once the directory is synced.
+bool SyncDirectoryOf(const std::string& path) {
+  std::string dir = DirectoryPart(path);
+  if (dir.empty()) dir = ".";
+  Fd fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!fd.valid()) return true;  // a directory we may not read cannot be synced by us
+  if (SysSync(fd.get(), dir) || SyncUnsupported(errno)) return true;
+  FailErrno(errno, path);
+  return false;
+}
+
+}  // namespace
+
+void RemoveTemporaryFiles() {
+  for (size_t i = 0; i < kTempSlots; ++i)
+    if (g_temp_used[i]) {
+      ::unlink(g_temp_paths[i]);
+      g_temp_used[i] = 0;
+    }
+}
+
+namespace file_internal {
+
+Fd CreateTempBeside(const std::string& target, const std::string& hook_name,
+                    std::string& temp_path) {
+  if (const int err = AskFaultHook(FileOp::Create, hook_name)) {
+    errno = err;
+    return Fd();
+  }
+  std::string base = FileNamePart(target);
+  if (base.size() > kMaxTempBase) base.resize(kMaxTempBase);
+  const std::string pattern = DirectoryPart(target) + "." + base + ".XXXXXX";
+  std::vector<char> buf(pattern.begin(), pattern.end());
+  buf.push_back('\0');
+  const int fd = ::mkostemp(buf.data(), O_CLOEXEC);
+  if (fd < 0) return Fd();
+  temp_path.assign(buf.data());
+  RememberTemp(temp_path);
+  return Fd(fd);
+}
+
+void UnlinkTemp(const std::string& path) {
+  ::unlink(path.c_str());
+  ForgetTemp(path);
+}
+
+bool FinishReplacement(Fd& fd, const std::string& temp, const std::string& target,
+                       const std::string& hook_name) {
+  uid_t uid = static_cast<uid_t>(-1);
+  gid_t gid = static_cast<gid_t>(-1);
+  const mode_t mode = ReplacementMode(target, &uid, &gid);
+  if (uid != static_cast<uid_t>(-1) && ::fchown(fd.get(), uid, gid) != 0) {
+    // Not the owner's to give: the copy stays ours, as a plain write would.
+  }
+  bool ok = ::fchmod(fd.get(), mode) == 0 && SysSync(fd.get(), hook_name);
+  int err = ok ? 0 : errno;
+  if (fd.Close() != 0 && ok) {
+    ok = false;
+    err = errno;
+  }
+  if (ok) {
+    if (const int fault = AskFaultHook(FileOp::Rename, hook_name)) {
+      ok = false;
+      err = fault;
+    } else if (::rename(temp.c_str(), target.c_str()) != 0) {
+      ok = false;
+      err = errno;
+    }
+  }
+  if (!ok) {
+    UnlinkTemp(temp);
+    FailErrno(err, hook_name);
+    return false;
+  }
+  ForgetTemp(temp);
+  return SyncDirectoryOf(target);
+}
+
+}  // namespace file_internal
+}  // namespace tnvx

@@ -1,0 +1,57 @@
+// Writing files without losing data.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "console/file_streams.h"
+
+namespace tnvx {
+
+// A file written anew goes to a temporary file in the same directory and is
+// renamed over its name only by Commit(), after every byte was written and
+// flushed. Destroying an uncommitted writer removes the temporary file, so a
+// failed run leaves the old file as it was and no partial file behind.
+// Writing through a symbolic link replaces the file the link points to (the
+// temporary file is made beside it) and keeps the link. Only a regular file
+// is replaced: a FIFO, device or socket of that name is refused (54).
+// Bytes are gathered in one block buffer; a write larger than the buffer goes
+// straight to the file. The file is synced once, by Commit.
+class SafeWriter final : public ByteSink {
+ public:
+  SafeWriter();
+  ~SafeWriter() override;
+  SafeWriter(SafeWriter&&) noexcept;
+  SafeWriter& operator=(SafeWriter&&) noexcept;
+  bool Open(std::string_view name);  // false + error number
+  bool IsOpen() const;
+  bool Write(std::string_view bytes) override;  // false + error number (61: disk full)
+  int Error() const override;                   // error number of the first failed write
+  bool Failed() const;                          // any write failed since Open
+  // Sends the gathered bytes to the file now, so that a failed write shows
+  // before anything is replaced (several outputs committed together); false
+  // + error number.
+  bool Flush();
+  // Flush, fsync, rename, fsync of the directory; false + error number. A
+  // failed directory sync is reported although the file has been replaced.
+  bool Commit();
+  void Abandon();                   // drop the temporary file
+  const std::string& Name() const;  // final name (a link stays the link's name)
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// An append that fails part-way is cut back to the length the file had
+// before, so a file never holds half of what was appended; when even the
+// cut-back fails, its error number is the one reported. Through a link it
+// appends to the file the link points to; only a regular file (54).
+bool AppendToFile(std::string_view name, std::string_view bytes);
+
+// Removes the temporary files of writes still in progress. Safe to call
+// from a signal handler: a fatal signal must not leave partial files behind.
+void RemoveTemporaryFiles();
+
+}  // namespace tnvx

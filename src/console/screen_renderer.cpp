@@ -1,0 +1,385 @@
+#include "console/screen_renderer.h"
+
+#define NCURSES_WIDECHAR 1
+#include <curses.h>
+#include <term.h>
+
+#include <algorithm>
+#include <array>
+#include <initializer_list>
+#include <string_view>
+
+#include "console/cp437.h"
+
+// term.h defines macros named after capabilities (lines, columns, ...).
+#undef lines
+#undef columns
+
+namespace tnvx {
+namespace {
+
+// IBM PC colour number (blue 1, red 4) to the ANSI one (red 1, blue 4).
+constexpr std::array<int8_t, 8> kAnsiColour = {0, 4, 2, 6, 1, 5, 3, 7};
+
+bool Blinks(uint8_t attr) {
+  return (attr & 0x80) != 0 || attr == 29;
+}
+
+// The string without terminfo padding ("$<5>"), for writing it directly.
+std::string WithoutPadding(std::string_view s) {
+  std::string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '$' && i + 1 < s.size() && s[i + 1] == '<') {
+      const size_t close = s.find('>', i);
+      if (close != std::string_view::npos) {
+        i = close;
+        continue;
+      }
+    }
+    out += s[i];
+  }
+  return out;
+}
+
+std::string Capability(const char* name) {
+  const char* s = tigetstr(name);
+  if (s == nullptr || s == reinterpret_cast<const char*>(-1)) return {};
+  return WithoutPadding(s);
+}
+
+std::string Tparm(const std::string& templ, int a, int b = 0) {
+  if (templ.empty()) return {};
+  const char* s = tiparm(templ.c_str(), a, b);
+  return s != nullptr ? WithoutPadding(s) : std::string();
+}
+
+}  // namespace
+
+TerminalCaps TerminalCaps::FromTerminfo(bool colour) {
+  TerminalCaps caps;
+  caps.clear = Capability("clear");
+  caps.el = Capability("el");
+  caps.ech = Capability("ech");
+  caps.cup = Capability("cup");
+  caps.hpa = Capability("hpa");
+  caps.cuf = Capability("cuf");
+  caps.cub = Capability("cub");
+  caps.cub1 = Capability("cub1");
+  caps.cr = Capability("cr");
+  caps.sgr0 = Capability("sgr0");
+  caps.bold = Capability("bold");
+  caps.blink = Capability("blink");
+  caps.rev = Capability("rev");
+  caps.setaf = Capability("setaf");
+  caps.setab = Capability("setab");
+  caps.civis = Capability("civis");
+  caps.cnorm = Capability("cnorm");
+  caps.cvvis = Capability("cvvis");
+  // Only the ECMA-48 form, which repeats the character written before it.
+  const std::string rep = Capability("rep");
+  caps.repeat = rep.find("\x1b[") != std::string::npos && rep.ends_with("db");
+  caps.auto_margin = tigetflag("am") > 0;
+  caps.late_wrap = tigetflag("xenl") > 0;
+  const int colours = tigetnum("colors");
+  if (colour && !caps.setaf.empty() && !caps.setab.empty() && colours >= 8)
+    caps.colours = colours >= 16 ? Colours::kSixteen : Colours::kEight;
+  return caps;
+}
+
+ScreenRenderer::ScreenRenderer(TerminalCaps caps) : caps_(std::move(caps)) {
+  auto either = [](const std::string& have, std::initializer_list<std::string_view> forms) {
+    return std::find(forms.begin(), forms.end(), have) != forms.end();
+  };
+  const bool colours_ansi =
+      caps_.colours == TerminalCaps::Colours::kMono ||
+      (Tparm(caps_.setaf, 1) == "\x1b[31m" && Tparm(caps_.setab, 1) == "\x1b[41m" &&
+       (caps_.colours != TerminalCaps::Colours::kSixteen || Tparm(caps_.setaf, 9) == "\x1b[91m"));
+  ansi_sgr_ = colours_ansi &&
+              (caps_.sgr0.starts_with("\x1b[m") || caps_.sgr0.starts_with("\x1b[0m")) &&
+              either(caps_.bold, {"", "\x1b[1m"}) && either(caps_.blink, {"", "\x1b[5m"}) &&
+              either(caps_.rev, {"", "\x1b[7m"});
+}
+
+ScreenRenderer::Pen ScreenRenderer::PenOf(uint8_t attr) const {
+  const int fg = attr & 15;
+  const int bg = (attr >> 4) & 7;
+  Pen pen;
+  switch (caps_.colours) {
+    case TerminalCaps::Colours::kSixteen:
+      pen.fg = static_cast<int8_t>(kAnsiColour[fg & 7] + (fg & 8));
+      pen.bg = kAnsiColour[bg];
+      break;
+    case TerminalCaps::Colours::kEight:
+      pen.fg = kAnsiColour[fg & 7];
+      pen.bold = fg >= 8;
+      pen.bg = kAnsiColour[bg];
+      break;
+    case TerminalCaps::Colours::kMono:
+      pen.reverse = bg != 0;
+      pen.bold = fg >= 8;
+      break;
+  }
+  // Attribute 7 is the terminal's own colours: what a clear leaves.
+  if ((attr & 0x7f) == 7) pen.fg = pen.bg = -1;
+  pen.blink = Blinks(attr);
+  return pen;
+}
+
+ScreenRenderer::Look ScreenRenderer::LookOf(const Cell& cell) const {
+  return {Cp437ToUnicode(cell.ch), PenOf(cell.attr)};
+}
+
+bool ScreenRenderer::PenFits(const Look& look) const {
+  return pen_known_ && pen_ == look.pen;
+}
+
+void ScreenRenderer::SetPen(const Look& look, std::string& out) {
+  if (PenFits(look)) return;
+  out += PenChange(look.pen);
+  pen_ = look.pen;
+  pen_known_ = true;
+}
+
+std::string ScreenRenderer::PenChange(const Pen& to) const {
+  const bool reset = !pen_known_ || (pen_.bold && !to.bold) || (pen_.blink && !to.blink) ||
+                     (pen_.reverse && !to.reverse) || (to.fg < 0 && pen_.fg >= 0) ||
+                     (to.bg < 0 && pen_.bg >= 0);
+  const Pen from = reset ? Pen{} : pen_;
+  const bool bold = to.bold && !from.bold && !caps_.bold.empty();
+  const bool blink = to.blink && !from.blink && !caps_.blink.empty();
+  const bool reverse = to.reverse && !from.reverse && !caps_.rev.empty();
+  const bool fg = to.fg >= 0 && to.fg != from.fg;
+  const bool bg = to.bg >= 0 && to.bg != from.bg;
+  if (!ansi_sgr_) {
+    std::string s = reset ? caps_.sgr0 : std::string();
+    if (bold) s += caps_.bold;
+    if (blink) s += caps_.blink;
+    if (reverse) s += caps_.rev;
+    if (fg) s += Tparm(caps_.setaf, to.fg);
+    if (bg) s += Tparm(caps_.setab, to.bg);
+    return s;
+  }
+  std::string params;
+  auto add = [&params](int n) {
+    if (!params.empty()) params += ';';
+    params += std::to_string(n);
+  };
+  if (reset) add(0);
+  if (bold) add(1);
+  if (blink) add(5);
+  if (reverse) add(7);
+  if (fg) add(to.fg < 8 ? 30 + to.fg : 90 + to.fg - 8);
+  if (bg) add(40 + to.bg);
+  return params.empty() ? std::string() : "\x1b[" + params + "m";
+}
+
+void ScreenRenderer::MoveTo(int row, int col, std::string& out) {
+  if (cur_row_ == row && cur_col_ == col) return;
+  std::string best = Tparm(caps_.cup, row - 1, col - 1);
+  auto consider = [&best](std::string s) {
+    if (!s.empty() && s.size() < best.size()) best = std::move(s);
+  };
+  if (cur_row_ == row && cur_col_ > 0) {
+    consider(Tparm(caps_.hpa, col - 1));
+    if (col == 1) consider(caps_.cr);
+    if (col > cur_col_) {
+      consider(Tparm(caps_.cuf, col - cur_col_));
+      // Writing the cells in between again may be shorter still.
+      if (col - cur_col_ <= 8) {
+        std::string cells;
+        bool fits = true;
+        for (int c = cur_col_; c < col && fits; ++c) {
+          const Look& look = shown_[static_cast<size_t>(row - 1) * shown_cols_ + (c - 1)];
+          fits = PenFits(look);
+          AppendUtf8(cells, look.ch);
+        }
+        if (fits) consider(std::move(cells));
+      }
+    } else {
+      const int n = cur_col_ - col;
+      consider(Tparm(caps_.cub, n));
+      if (!caps_.cub1.empty() && n <= 8) {
+        std::string steps;
+        for (int i = 0; i < n; ++i) steps += caps_.cub1;
+        consider(std::move(steps));
+      }
+    }
+  }
+  out += best;
+  cur_row_ = row;
+  cur_col_ = col;
+}
+
+void ScreenRenderer::PlaceCursor(const CursorState& cursor, int rows, int cols, std::string& out) {
+  const bool block = cursor.start == 0;
+  int visibility = 0;
+  if (cursor.visible) visibility = (block && !caps_.cursor_shapes && !caps_.cvvis.empty()) ? 2 : 1;
+  if (visibility != visibility_) {
+    // Some cvvis strings only make a shown cursor stand out: cnorm first.
+    if (visibility != 0) out += caps_.cnorm;
+    if (visibility == 0) out += caps_.civis;
+    if (visibility == 2) out += caps_.cvvis;
+    visibility_ = visibility;
+  }
+  if (!cursor.visible) return;
+  MoveTo(std::clamp(cursor.row, 1, rows), std::clamp(cursor.col, 1, cols), out);
+  if (caps_.cursor_shapes) {
+    const int shape = block ? 2 : 4;  // steady block, steady underline
+    if (shape != shape_) {
+      out += "\x1b[" + std::to_string(shape) + " q";
+      shape_ = shape;
+      shape_changed_ = true;
+    }
+  }
+}
+
+std::string ScreenRenderer::TooSmall(const Screen& screen, int rows, int cols) {
+  if (too_small_) return {};
+  too_small_ = true;
+  full_ = true;
+  const std::string notice = "Tarnovelle VX needs a terminal of " + std::to_string(screen.Cols()) +
+                             " x " + std::to_string(screen.Rows()) + " (this one is " +
+                             std::to_string(cols) + " x " + std::to_string(rows) + ")";
+  std::string out = caps_.sgr0 + caps_.clear + notice.substr(0, static_cast<size_t>(cols));
+  out += caps_.civis;
+  pen_known_ = true;
+  pen_ = Pen{};
+  cur_row_ = cur_col_ = 0;
+  visibility_ = caps_.civis.empty() ? -1 : 0;
+  return out;
+}
+
+std::string ScreenRenderer::Render(const Screen& screen, int rows, int cols) {
+  if (rows != term_rows_ || cols != term_cols_) {
+    term_rows_ = rows;
+    term_cols_ = cols;
+    full_ = true;
+    too_small_ = false;
+  }
+  if (screen.Rows() > rows || screen.Cols() > cols) return TooSmall(screen, rows, cols);
+  too_small_ = false;
+
+  const int model_rows = screen.Rows();
+  const int model_cols = screen.Cols();
+  if (model_rows != shown_rows_ || model_cols != shown_cols_ ||
+      screen.repaint_generation != shown_generation_)
+    full_ = true;
+
+  std::string out;
+  const bool full = full_;
+  if (full) {
+    // sgr0 in full also resets what the pen does not track (character sets).
+    out += caps_.sgr0;
+    pen_known_ = true;
+    pen_ = Pen{};
+    out += caps_.clear;
+    cur_row_ = cur_col_ = 1;
+    const size_t n = static_cast<size_t>(model_rows) * model_cols;
+    shown_.assign(n, cleared_);
+    shown_cells_.assign(n, Cell{});
+    shown_rows_ = model_rows;
+    shown_cols_ = model_cols;
+    shown_generation_ = screen.repaint_generation;
+    full_ = false;
+  }
+  const bool corner_scrolls = caps_.auto_margin && !caps_.late_wrap;
+  for (int r = 1; r <= model_rows; ++r) {
+    const size_t row_start = static_cast<size_t>(r - 1) * model_cols;
+    int c = 1;
+    if (!full)
+      while (c <= model_cols && screen.At(r, c) == shown_cells_[row_start + c - 1]) ++c;
+    if (c > model_cols) continue;
+    // From `tail` on the row is to be cleared cells. An erase to the end of
+    // the line gives them; it starts in column 1, so that the row is the
+    // same as after a clear of the screen (which tmux, for one, tells
+    // apart), and the cells before `tail` are written again.
+    int tail = model_cols + 1;
+    if (!caps_.el.empty())
+      while (tail > 1 && LookOf(screen.At(r, tail - 1)) == cleared_) --tail;
+    bool row_erased = false;
+    for (int k = tail; k <= model_cols && !row_erased; ++k)
+      row_erased = shown_[row_start + (k - 1)] != cleared_;
+    if (row_erased) {
+      MoveTo(r, 1, out);
+      SetPen(cleared_, out);
+      out += caps_.el;
+      std::fill_n(shown_.begin() + static_cast<ptrdiff_t>(row_start), model_cols, cleared_);
+      c = 1;
+    }
+    for (int k = tail; k <= model_cols; ++k) shown_cells_[row_start + (k - 1)] = screen.At(r, k);
+    for (; c < tail; ++c) {
+      const size_t i = row_start + (c - 1);
+      const Cell& cell = screen.At(r, c);
+      if (!full && !row_erased && cell == shown_cells_[i]) continue;
+      shown_cells_[i] = cell;
+      const Look look = LookOf(cell);
+      if (look == shown_[i]) continue;
+      if (corner_scrolls && r == rows && c == cols) continue;  // writing there would scroll
+      if (look == cleared_ && !caps_.ech.empty()) {
+        // A long run of blanks inside the row: erased where that is shorter
+        // than writing them and moving on after.
+        int n = 1;
+        while (c + n < tail && LookOf(screen.At(r, c + n)) == cleared_) ++n;
+        const std::string erase = Tparm(caps_.ech, n);
+        if (static_cast<size_t>(n) > erase.size() + 6) {
+          MoveTo(r, c, out);
+          SetPen(cleared_, out);
+          out += erase;
+          for (int k = c; k < c + n; ++k) {
+            shown_cells_[row_start + (k - 1)] = screen.At(r, k);
+            shown_[row_start + (k - 1)] = cleared_;
+          }
+          c += n - 1;
+          continue;
+        }
+      }
+      MoveTo(r, c, out);
+      SetPen(look, out);
+      const size_t char_start = out.size();
+      AppendUtf8(out, look.ch);
+      shown_[i] = look;
+      if (caps_.repeat && look.ch < 0x80) {
+        // A run of the same character as one repeat; ASCII only, as many
+        // terminals repeat nothing else.
+        int n = 0;
+        while (c + n + 1 < tail && !(corner_scrolls && r == rows && c + n + 1 == cols) &&
+               LookOf(screen.At(r, c + n + 1)) == look)
+          ++n;
+        const std::string repeat = "\x1b[" + std::to_string(n) + "b";
+        if (static_cast<size_t>(n) * (out.size() - char_start) > repeat.size()) {
+          out += repeat;
+          for (int k = c + 1; k <= c + n; ++k) {
+            shown_cells_[row_start + (k - 1)] = screen.At(r, k);
+            shown_[row_start + (k - 1)] = look;
+          }
+          c += n;
+        }
+      }
+      // After the last column the terminal waits to wrap: where the cursor
+      // is then differs between terminals.
+      if (c >= cols)
+        cur_row_ = cur_col_ = 0;
+      else
+        cur_col_ = c + 1;
+    }
+  }
+  PlaceCursor(screen.cursor, rows, cols, out);
+  return out;
+}
+
+void ScreenRenderer::Invalidate() {
+  full_ = true;
+  too_small_ = false;
+  pen_known_ = false;
+  cur_row_ = cur_col_ = 0;
+  visibility_ = -1;
+  shape_ = -1;
+}
+
+std::string ScreenRenderer::Reset() const {
+  std::string out = caps_.sgr0 + caps_.cnorm;
+  if (caps_.cursor_shapes && shape_changed_) out += "\x1b[0 q";
+  return out;
+}
+
+}  // namespace tnvx

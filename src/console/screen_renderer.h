@@ -1,0 +1,105 @@
+// Turns a Screen into the bytes that bring a terminal up to date, writing
+// only what changed.
+//
+// The renderer remembers what the terminal shows: every cell, the
+// attributes the terminal has switched on and where its cursor stands. It
+// sends no attribute code the terminal already has, no cursor move the
+// terminal makes by itself when it writes a character, and no blank that a
+// clear of the screen gives by itself; the blanks that end a row are erased
+// rather than written, as a clear leaves them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "console/screen.h"
+
+namespace tnvx {
+
+// What the renderer needs to know of a terminal. Strings are terminfo
+// strings without padding; the parameterised ones are templates.
+struct TerminalCaps {
+  enum class Colours { kMono, kEight, kSixteen };
+  Colours colours = Colours::kMono;
+  bool auto_margin = true;     // writing the last column moves to the next row ...
+  bool late_wrap = true;       // ... only when the next character comes (xenl)
+  bool cursor_shapes = false;  // DECSCUSR understood
+  bool repeat = false;         // REP (ESC [ n b) repeats the last ASCII character
+  std::string clear, el, ech, cup, hpa, cuf, cub, cub1, cr;
+  std::string sgr0, bold, blink, rev, setaf, setab;
+  std::string civis, cnorm, cvvis;
+
+  // The terminal that setupterm() made current; Colours stays kMono when
+  // `colour` is false.
+  static TerminalCaps FromTerminfo(bool colour = true);
+};
+
+class ScreenRenderer {
+ public:
+  explicit ScreenRenderer(TerminalCaps caps);
+
+  // The bytes for the screen drawn at the top-left of a terminal of rows x
+  // cols. A screen larger than the terminal gives a one-line notice naming
+  // the size it needs instead.
+  std::string Render(const Screen& screen, int rows, int cols);
+  // What the terminal shows is unknown (at the start, after a resize or a
+  // child process): the next render repaints everything.
+  void Invalidate();
+  // Bytes that leave the terminal with plain attributes, the cursor visible
+  // and its shape as the terminal's own.
+  std::string Reset() const;
+
+  const TerminalCaps& caps() const { return caps_; }
+
+  // How a cell looks on this terminal. Colours are ANSI numbers (red 1,
+  // blue 4, bright + 8); -1 the terminal's default.
+  struct Pen {
+    int8_t fg = -1;
+    int8_t bg = -1;
+    bool bold = false;
+    bool blink = false;
+    bool reverse = false;
+    bool operator==(const Pen&) const = default;
+  };
+  Pen PenOf(uint8_t attr) const;
+
+ private:
+  struct Look {
+    char32_t ch = U' ';
+    Pen pen;
+    bool operator==(const Look&) const = default;
+  };
+  Look LookOf(const Cell& cell) const;
+  // Whether the terminal's current pen writes `look`.
+  bool PenFits(const Look& look) const;
+  void SetPen(const Look& look, std::string& out);
+  std::string PenChange(const Pen& to) const;
+  void MoveTo(int row, int col, std::string& out);
+  void PlaceCursor(const CursorState& cursor, int rows, int cols, std::string& out);
+  std::string TooSmall(const Screen& screen, int rows, int cols);
+
+  TerminalCaps caps_;
+  bool ansi_sgr_ = false;  // attribute codes can be joined into one "ESC [ ... m"
+  const Look cleared_{};   // what a clear leaves: blanks in the terminal's own colours
+
+  bool full_ = true;
+  std::vector<Look> shown_;  // the model's cells as the terminal shows them
+  std::vector<Cell> shown_cells_;
+  int shown_rows_ = 0;
+  int shown_cols_ = 0;
+  int shown_generation_ = 0;
+  int term_rows_ = 0;
+  int term_cols_ = 0;
+  bool too_small_ = false;
+
+  bool pen_known_ = false;
+  Pen pen_;
+  int cur_row_ = 0;  // 0: unknown
+  int cur_col_ = 0;
+  int visibility_ = -1;  // 0 hidden, 1 normal, 2 very visible; -1 unknown
+  int shape_ = -1;       // DECSCUSR value last written; -1 unknown
+  bool shape_changed_ = false;
+};
+
+}  // namespace tnvx

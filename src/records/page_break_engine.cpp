@@ -1,0 +1,33 @@
+#include "records/page_break_engine.h"
+
+#include <cstring>
+
+namespace tnvx {
+
+RewriteResult InsertPageBreaks(LineSource& in, ByteSink& sink, int records_per_page,
+                               const RewriteProgress& progress) {
+  RewriteOutput out(sink);
+  RewriteCounters counters;
+  int64_t page_count = 0;
+  const int64_t break_at = static_cast<int64_t>(records_per_page) + 1;
+  std::string_view raw;
+  while (in.Next(raw)) {
+    ++counters.line_number;
+    // A form-feed line due before the line is put in front of it.
+    if (HasRecordMark(CleanInto(out, raw))) {
+      ++counters.record_count;
+      ++page_count;
+    }
+    if (page_count == break_at) {
+      char* line = out.Extend(kFormFeedLine.size()) - raw.size();
+      std::memmove(line + kFormFeedLine.size(), line, raw.size());
+      std::memcpy(line, kFormFeedLine.data(), kFormFeedLine.size());
+      page_count = 1;
+    }
+    if (!out.EndLine()) break;
+    if (progress) progress(counters);
+  }
+  return FinishRewrite(counters, in, out);
+}
+
+}  // namespace tnvx

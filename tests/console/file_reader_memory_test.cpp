@@ -1,0 +1,123 @@
+// What a long line costs in memory: a child process reads it, so its peak
+// and its limits are its own.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include "console/files.h"
+#include "support/temp_dir.h"
+
+namespace tnvx {
+namespace {
+
+constexpr int64_t kMiB = 1024 * 1024;
+
+// A field of /proc/self/status in KiB ("VmHWM", "VmRSS", "VmSize"); -1 if absent.
+int64_t StatusKiB(const char* field) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  const std::string prefix = std::string(field) + ":";
+  while (std::getline(in, line)) {
+    if (line.rfind(prefix, 0) == 0) return std::stoll(line.substr(prefix.size()));
+  }
+  return -1;
+}
+
+int RunInChild(const std::function<int()>& body) {
+  const pid_t pid = ::fork();
+  if (pid < 0) return -1;
+  if (pid == 0) ::_exit(body());
+  int status = 0;
+  if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+// A file of `size` NUL bytes (a hole: nothing on disk) followed by `tail`.
+void MakeSparse(const std::string& path, int64_t size, const std::string& tail) {
+  std::filesystem::resize_file((std::ofstream(path), path), static_cast<uintmax_t>(size));
+  std::ofstream(path, std::ios::binary | std::ios::app) << tail;
+}
+
+class LongLines : public ::testing::Test {
+ protected:
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+  std::string Path(const char* name) const { return (dir_ / name).string(); }
+
+ private:
+  std::filesystem::path dir_ = testing::MakeTempDir("tnvx-long-lines");
+};
+
+// A 256 MB line is held once: the reader's peak is about the line plus a
+// block, not twice the line (a copy, or a buffer doubled by copying).
+TEST_F(LongLines, LineIsHeldOnce) {
+  constexpr int64_t kLine = 256 * kMiB;
+  const std::string path = Path("long.txt");
+  MakeSparse(path, kLine, "\r\nend\r\n");
+  int64_t peak_kib = 0;
+  int pipe_fds[2];
+  ASSERT_EQ(::pipe(pipe_fds), 0);
+  const int failed_check = RunInChild([&] {
+    ::close(pipe_fds[0]);
+    // Start the peak from what the child holds now.
+    std::ofstream("/proc/self/clear_refs") << "5";
+    const int64_t before = StatusKiB("VmRSS");
+    LineReader reader;
+    std::string_view line;
+    if (!reader.Open(path) || !reader.Next(line)) return 1;
+    if (static_cast<int64_t>(line.size()) != kLine) return 2;
+    if (!reader.Next(line) || line != "end" || reader.Next(line)) return 3;
+    const int64_t used = StatusKiB("VmHWM") - before;
+    return ::write(pipe_fds[1], &used, sizeof used) == sizeof used ? 0 : 4;
+  });
+  ::close(pipe_fds[1]);
+  ASSERT_EQ(::read(pipe_fds[0], &peak_kib, sizeof peak_kib), static_cast<ssize_t>(sizeof peak_kib));
+  ::close(pipe_fds[0]);
+  EXPECT_EQ(failed_check, 0);
+  const int64_t peak = peak_kib * 1024;
+  std::printf("peak for a %lld MB line: %.1f MB\n", static_cast<long long>(kLine / kMiB),
+              static_cast<double>(peak) / kMiB);
+  EXPECT_GE(peak, kLine);
+  EXPECT_LT(peak, kLine + 16 * kMiB);
+}
+
+// A line that does not fit in memory fails with 8 ("Not enough memory"),
+// never a crash; counting it needs no memory for it at all.
+TEST_F(LongLines, LineTooLongForMemoryIsError8) {
+  const std::string path = Path("huge.txt");
+  MakeSparse(path, 512 * kMiB, "\r\nafter\r\n");
+  const int failed_check = RunInChild([&] {
+    const int64_t size_kib = StatusKiB("VmSize");
+    const rlim_t limit = static_cast<rlim_t>(size_kib * 1024 + 192 * kMiB);
+    const struct rlimit as = {limit, limit};
+    if (::setrlimit(RLIMIT_AS, &as) != 0) return 1;
+    {
+      LineReader reader;
+      std::string_view line;
+      if (!reader.Open(path)) return 2;
+      if (reader.Next(line)) return 3;
+      if (reader.Error() != 8 || DosErrorNumber() != 8) return 4;
+      if (reader.Next(line)) return 5;  // stays ended
+    }
+    {
+      LineReader reader;
+      std::string line;
+      if (!reader.Open(path) || reader.ReadLine(line) || DosErrorNumber() != 8) return 6;
+    }
+    std::string whole;
+    if (ReadWholeFile(path, whole) || DosErrorNumber() != 8) return 7;
+    if (CountLines(path) != 2) return 8;
+    return 0;
+  });
+  EXPECT_EQ(failed_check, 0);
+}
+
+}  // namespace
+}  // namespace tnvx

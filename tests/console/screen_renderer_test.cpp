@@ -1,0 +1,472 @@
+// The renderer's bytes, played on a small terminal emulator: after every
+// render the emulated terminal must show the screen exactly, and the bytes
+// must be few.
+#include "console/screen_renderer.h"
+
+#define NCURSES_WIDECHAR 1
+#include <curses.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <term.h>
+#include <unistd.h>
+
+#include <optional>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "console/cp437.h"
+
+#undef lines
+#undef columns
+
+namespace tnvx {
+namespace {
+
+using Pen = ScreenRenderer::Pen;
+
+// Understands what the renderer may send (and fails on anything else):
+// UTF-8 text with a late wrap, CUP, HPA, CUF, CUB, BS, CR, EL, ECH, ED,
+// SGR, DECSCUSR, DECTCEM and the other DEC modes, and the character-set
+// resets that come with sgr0.
+class Emulator {
+ public:
+  Emulator(int rows, int cols)
+      : rows_(rows), cols_(cols), cells_(static_cast<size_t>(rows) * cols) {}
+
+  struct TermCell {
+    char32_t ch = U' ';
+    Pen pen;
+  };
+
+  void Feed(std::string_view bytes) {
+    for (size_t i = 0; i < bytes.size();) {
+      const unsigned char b = static_cast<unsigned char>(bytes[i]);
+      if (b == 0x1b) {
+        i = Escape(bytes, i);
+      } else if (b == '\r') {
+        col_ = 1;
+        wrap_ = false;
+        ++i;
+      } else if (b == '\b') {
+        if (col_ > 1) --col_;
+        wrap_ = false;
+        ++i;
+      } else if (b == 0x0f || b == 0x0e) {
+        ++i;  // shift in / out
+      } else if (b < 0x20) {
+        ADD_FAILURE() << "control byte " << int(b);
+        ++i;
+      } else {
+        size_t n = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+        char32_t cp = n == 1 ? b : (b & (0x7F >> n));
+        for (size_t k = 1; k < n; ++k) cp = (cp << 6) | (bytes[i + k] & 0x3F);
+        Put(cp);
+        i += n;
+      }
+    }
+  }
+
+  const TermCell& At(int row, int col) const {
+    return cells_[static_cast<size_t>(row - 1) * cols_ + (col - 1)];
+  }
+  int row() const { return row_; }
+  int col() const { return col_; }
+  bool visible() const { return visible_; }
+  int shape() const { return shape_; }
+  bool scrolled() const { return scrolled_; }
+
+ private:
+  void Put(char32_t cp) {
+    last_ = cp;
+    if (wrap_) {
+      col_ = 1;
+      if (row_ == rows_)
+        scrolled_ = true;
+      else
+        ++row_;
+      wrap_ = false;
+    }
+    TermCell& cell = cells_[static_cast<size_t>(row_ - 1) * cols_ + (col_ - 1)];
+    cell.ch = cp;
+    cell.pen = pen_;
+    if (col_ == cols_)
+      wrap_ = true;
+    else
+      ++col_;
+  }
+
+  void Erase(int row, int from, int to) {
+    for (int c = from; c <= to && c <= cols_; ++c)
+      cells_[static_cast<size_t>(row - 1) * cols_ + (c - 1)] = TermCell{U' ', Pen{-1, pen_.bg}};
+  }
+
+  size_t Escape(std::string_view bytes, size_t i) {
+    if (i + 1 < bytes.size() && bytes[i + 1] == '(') return i + 3;  // ESC ( B
+    if (i + 1 >= bytes.size() || bytes[i + 1] != '[') {
+      ADD_FAILURE() << "unknown escape at " << i;
+      return i + 2;
+    }
+    size_t j = i + 2;
+    const bool dec = j < bytes.size() && bytes[j] == '?';
+    if (dec) ++j;
+    std::vector<int> params;
+    int value = -1;
+    for (; j < bytes.size(); ++j) {
+      const char ch = bytes[j];
+      if (ch >= '0' && ch <= '9') {
+        value = (value < 0 ? 0 : value * 10) + (ch - '0');
+      } else if (ch == ';') {
+        params.push_back(value);
+        value = -1;
+      } else {
+        break;
+      }
+    }
+    params.push_back(value);
+    const char final = bytes[j];
+    if (final != 'b') last_.reset();  // REP repeats only what came just before it
+    auto p = [&](size_t k, int def) {
+      return k < params.size() && params[k] >= 0 ? params[k] : def;
+    };
+    if (dec) {
+      if (p(0, 0) == 25) visible_ = final == 'h';
+      return j + 1;
+    }
+    if (final == 'h' || final == 'l') return j + 1;  // screen's cursor modes
+    switch (final) {
+      case 'H':
+        row_ = p(0, 1);
+        col_ = p(1, 1);
+        wrap_ = false;
+        break;
+      case 'G':
+        col_ = p(0, 1);
+        wrap_ = false;
+        break;
+      case 'C':
+        col_ = std::min(cols_, col_ + p(0, 1));
+        wrap_ = false;
+        break;
+      case 'D':
+        col_ = std::max(1, col_ - p(0, 1));
+        wrap_ = false;
+        break;
+      case 'K':
+        EXPECT_EQ(p(0, 0), 0);
+        Erase(row_, col_, cols_);
+        break;
+      case 'X':
+        Erase(row_, col_, col_ + p(0, 1) - 1);
+        break;
+      case 'b':
+        EXPECT_TRUE(last_.has_value()) << "nothing to repeat";
+        for (int n = p(0, 1); n > 0 && last_; --n) Put(*last_);
+        break;
+      case 'J':
+        for (int r = (p(0, 0) == 2 ? 1 : row_); r <= rows_; ++r)
+          Erase(r, r == row_ && p(0, 0) != 2 ? col_ : 1, cols_);
+        break;
+      case 'm':
+        for (size_t k = 0; k < params.size(); ++k) Sgr(params[k] < 0 ? 0 : params[k]);
+        break;
+      case ' ':  // DECSCUSR: CSI n SP q
+        EXPECT_EQ(bytes[j + 1], 'q');
+        shape_ = p(0, 0);
+        return j + 2;
+      default:
+        ADD_FAILURE() << "unknown CSI final " << final;
+    }
+    return j + 1;
+  }
+
+  void Sgr(int n) {
+    if (n == 0)
+      pen_ = Pen{};
+    else if (n == 1)
+      pen_.bold = true;
+    else if (n == 5)
+      pen_.blink = true;
+    else if (n == 7)
+      pen_.reverse = true;
+    else if (n >= 30 && n <= 37)
+      pen_.fg = static_cast<int8_t>(n - 30);
+    else if (n == 39)
+      pen_.fg = -1;
+    else if (n >= 40 && n <= 47)
+      pen_.bg = static_cast<int8_t>(n - 40);
+    else if (n == 49)
+      pen_.bg = -1;
+    else if (n >= 90 && n <= 97)
+      pen_.fg = static_cast<int8_t>(n - 90 + 8);
+    else
+      ADD_FAILURE() << "unknown SGR " << n;
+  }
+
+  int rows_;
+  int cols_;
+  std::vector<TermCell> cells_;
+  int row_ = 1;
+  int col_ = 1;
+  bool wrap_ = false;
+  bool scrolled_ = false;
+  std::optional<char32_t> last_;
+  Pen pen_;
+  bool visible_ = true;
+  int shape_ = 0;
+};
+
+// The capabilities of a terminfo entry, or nothing where this machine has
+// no such entry.
+std::optional<TerminalCaps> CapsOf(const char* term, bool shapes = true) {
+  const int fd = open("/dev/null", O_WRONLY);
+  int error = 0;
+  const bool ok = setupterm(const_cast<char*>(term), fd, &error) == OK;
+  close(fd);
+  if (!ok) return std::nullopt;
+  TerminalCaps caps = TerminalCaps::FromTerminfo();
+  caps.cursor_shapes = shapes;
+  return caps;
+}
+
+// The emulated terminal shows the screen: every cell of the model, blank
+// beyond it, and the cursor.
+::testing::AssertionResult Shows(const Emulator& emu, const ScreenRenderer& renderer,
+                                 const Screen& screen, int rows, int cols) {
+  for (int r = 1; r <= rows; ++r)
+    for (int c = 1; c <= cols; ++c) {
+      const Emulator::TermCell& got = emu.At(r, c);
+      const bool inside = r <= screen.Rows() && c <= screen.Cols();
+      const char32_t ch = inside ? Cp437ToUnicode(screen.At(r, c).ch) : U' ';
+      const Pen pen = inside ? renderer.PenOf(screen.At(r, c).attr) : Pen{};
+      if (got.ch != ch || !(got.pen == pen))
+        return ::testing::AssertionFailure()
+               << "cell " << r << "," << c << ": U+" << std::hex << uint32_t(got.ch) << " fg "
+               << std::dec << int(got.pen.fg) << " bg " << int(got.pen.bg) << ", expected U+"
+               << std::hex << uint32_t(ch) << " fg " << std::dec << int(pen.fg) << " bg "
+               << int(pen.bg);
+    }
+  if (emu.scrolled()) return ::testing::AssertionFailure() << "the terminal scrolled";
+  // Without civis the cursor stays visible all the time.
+  if (screen.cursor.visible != emu.visible() && !renderer.caps().civis.empty())
+    return ::testing::AssertionFailure() << "cursor visibility";
+  if (screen.cursor.visible && (emu.row() != screen.cursor.row || emu.col() != screen.cursor.col))
+    return ::testing::AssertionFailure()
+           << "cursor at " << emu.row() << "," << emu.col() << ", expected " << screen.cursor.row
+           << "," << screen.cursor.col;
+  return ::testing::AssertionSuccess();
+}
+
+// Changes of the kinds screens make: texts, cleared and framed windows,
+// restored rectangles, painted bars, single cells, the cursor.
+void RandomChange(Screen& s, std::mt19937& rng, std::vector<std::vector<uint16_t>>& saved) {
+  auto pick = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  constexpr int kAttrs[] = {7, 7, 7, 11, 13, 112, 12, 14, 15, 0x87, 29, 0, 0x70, 0x1F, 113};
+  const int attr = kAttrs[pick(0, static_cast<int>(std::size(kAttrs)) - 1)];
+  const int r1 = pick(1, s.Rows());
+  const int c1 = pick(1, s.Cols());
+  const int r2 = pick(r1, s.Rows());
+  const int c2 = pick(c1, s.Cols());
+  switch (pick(0, 7)) {
+    case 0: {
+      std::string text;
+      for (int n = pick(1, 30); n > 0; --n)
+        text += static_cast<char>(pick(0, 3) == 0   ? ' '
+                                  : pick(0, 5) == 0 ? pick(128, 255)
+                                                    : pick(33, 126));
+      s.PrintAt(text, r1, c1, attr);
+      break;
+    }
+    case 1:
+      s.ClearRect(r1, c1, r2, c2, attr);
+      s.FrameOnPage(r1, c1, r2, c2, 1, 11);
+      break;
+    case 2:
+      saved.push_back(s.SaveRect(1, 1, s.Rows(), s.Cols()));
+      s.ClearRect(r1, c1, r2, c2, pick(0, 1) ? 13 : 7);
+      break;
+    case 3:
+      if (!saved.empty()) {
+        s.RestoreRect(1, 1, s.Rows(), s.Cols(), saved.back());
+        saved.pop_back();
+      }
+      break;
+    case 4:
+      s.PaintRect(r1, c1, r1, c2, 112);
+      break;
+    case 5:
+      s.Put(r1, c1, static_cast<uint8_t>(pick(0, 255)), attr);
+      break;
+    case 6:
+      s.Locate(r1, c1);
+      s.ShowCursor(pick(0, 3) != 0);
+      s.CursorShape(pick(0, 1) ? 0 : 6, 7);
+      break;
+    default:
+      s.ClearRect(r1, 1, r1, s.Cols(), 7);
+      break;
+  }
+}
+
+TEST(ScreenRenderer, TerminalShowsTheScreenAfterEveryRender) {
+  for (const char* term : {"xterm-256color", "tmux-256color", "screen", "linux", "vt100"}) {
+    SCOPED_TRACE(term);
+    std::optional<TerminalCaps> caps = CapsOf(term);
+    if (!caps) continue;
+    for (const auto& [rows, cols] : {std::pair{25, 80}, std::pair{30, 100}}) {
+      ScreenRenderer renderer(*caps);
+      Emulator emu(rows, cols);
+      Screen screen;
+      std::mt19937 rng(7);
+      std::vector<std::vector<uint16_t>> saved;
+      for (int step = 0; step < 400; ++step) {
+        for (int n = std::uniform_int_distribution<int>(1, 4)(rng); n > 0; --n)
+          RandomChange(screen, rng, saved);
+        if (step % 97 == 50) ++screen.repaint_generation;
+        emu.Feed(renderer.Render(screen, rows, cols));
+        ASSERT_TRUE(Shows(emu, renderer, screen, rows, cols)) << "step " << step;
+      }
+    }
+  }
+}
+
+// The renderer for the terminal most terminals say they are.
+class XtermRendering : public ::testing::Test {
+ protected:
+  XtermRendering() : renderer(Caps()) {}
+  static TerminalCaps Caps() {
+    std::optional<TerminalCaps> caps = CapsOf("xterm-256color");
+    if (!caps) throw std::runtime_error("no xterm-256color terminfo entry");
+    return *caps;
+  }
+  ScreenRenderer renderer;
+};
+
+// A terminal of 80 x 25 gets the model into its last cell as well.
+TEST_F(XtermRendering, LastCellOfAnExactFit) {
+  Emulator emu(25, 80);
+  Screen screen;
+  screen.PrintAt("xy", 25, 79, 11);
+  screen.PrintAt("z", 24, 80, 13);
+  emu.Feed(renderer.Render(screen, 25, 80));
+  EXPECT_TRUE(Shows(emu, renderer, screen, 25, 80));
+  screen.PrintAt("q", 25, 80, 12);
+  emu.Feed(renderer.Render(screen, 25, 80));
+  EXPECT_TRUE(Shows(emu, renderer, screen, 25, 80));
+}
+
+TEST_F(XtermRendering, FirstScreenIsAClearAndTheTextsOnly) {
+  Screen screen;
+  screen.Cls();  // attribute 7, the terminal's own colours
+  EXPECT_EQ(renderer.Render(screen, 25, 80), "\x1b(B\x1b[m\x1b[H\x1b[2J\x1b[?25l");
+  // A framed window cleared in 13 needs its blanks; text around blanks in
+  // the terminal's colours does not.
+  screen.ClearRect(5, 10, 7, 20, 13);
+  screen.PrintAt("Main Menu", 1, 30, 11);
+  screen.PrintAt("Help", 1, 70, 11);
+  ++screen.repaint_generation;
+  const std::string out = renderer.Render(screen, 25, 80);
+  EXPECT_EQ(out.find(std::string(12, ' ')), std::string::npos) << out;
+  EXPECT_LE(out.size(), 20u + 9 + 4 + 3 * (3 + 11 + 5) + 20) << out;
+}
+
+TEST_F(XtermRendering, NothingChangedSendsNothing) {
+  Screen screen;
+  screen.PrintAt("text", 3, 3, 11);
+  screen.Locate(3, 7);
+  screen.ShowCursor(true);
+  EXPECT_FALSE(renderer.Render(screen, 25, 80).empty());
+  EXPECT_EQ(renderer.Render(screen, 25, 80), "");
+  screen.PrintAt("text", 3, 3, 11);  // the same again
+  EXPECT_EQ(renderer.Render(screen, 25, 80), "");
+}
+
+// Typing into a field: the character, in the attribute the terminal has
+// on, where the cursor already stands; the cursor moves by itself.
+TEST(ScreenRenderer, TypedCharacterCostsAFewBytes) {
+  for (const char* term : {"xterm-256color", "tmux-256color", "screen", "vt100"}) {
+    SCOPED_TRACE(term);
+    std::optional<TerminalCaps> caps = CapsOf(term);
+    if (!caps) continue;
+    ScreenRenderer renderer(*caps);
+    Emulator emu(25, 80);
+    Screen screen;
+    screen.PrintAt("File to filter:", 7, 45, 11);
+    screen.PrintAt(std::string(33, ' '), 9, 45, 112);
+    screen.Locate(9, 45);
+    screen.ShowCursor(true);
+    screen.CursorShape(6, 7);
+    emu.Feed(renderer.Render(screen, 25, 80));
+    for (int i = 0; i < 5; ++i) {
+      screen.Put(9, 45 + i, static_cast<uint8_t>('a' + i), 112);
+      screen.Locate(9, 46 + i);
+      const std::string out = renderer.Render(screen, 25, 80);
+      EXPECT_EQ(out, std::string(1, static_cast<char>('a' + i)));
+      emu.Feed(out);
+    }
+    // Something else drawn in between: the attribute comes back, at most
+    // about 12 bytes in all.
+    screen.PrintAt("12", 20, 5, 14);
+    emu.Feed(renderer.Render(screen, 25, 80));
+    screen.Put(9, 50, 'f', 112);
+    screen.Locate(9, 51);
+    const std::string out = renderer.Render(screen, 25, 80);
+    EXPECT_LE(out.size(), 12u) << out;
+    emu.Feed(out);
+    EXPECT_TRUE(Shows(emu, renderer, screen, 25, 80));
+  }
+}
+
+TEST_F(XtermRendering, AttributesAndCursorStateAreSentOnlyWhenTheyChange) {
+  Screen screen;
+  screen.PrintAt("one", 2, 2, 13);
+  screen.ShowCursor(true);
+  screen.CursorShape(0, 7);
+  const std::string first = renderer.Render(screen, 25, 80);
+  EXPECT_NE(first.find("\x1b[95m"), std::string::npos) << first;
+  EXPECT_NE(first.find("\x1b[2 q"), std::string::npos) << first;
+  screen.PrintAt("two", 2, 6, 13);
+  const std::string second = renderer.Render(screen, 25, 80);
+  EXPECT_EQ(second.find("\x1b[9"), std::string::npos) << second;  // no colour again
+  EXPECT_EQ(second.find(" q"), std::string::npos) << second;      // no shape again
+  EXPECT_EQ(second.find("\x1b[?25"), std::string::npos) << second;
+  screen.CursorShape(6, 7);
+  EXPECT_NE(renderer.Render(screen, 25, 80).find("\x1b[4 q"), std::string::npos);
+}
+
+TEST_F(XtermRendering, TooSmallTerminalShowsTheNoticeOnceThenRepaints) {
+  Emulator emu(25, 80);
+  Screen screen;
+  screen.PrintAt("menu", 1, 1, 11);
+  screen.ShowCursor(true);
+  const std::string notice = renderer.Render(screen, 20, 70);
+  EXPECT_NE(notice.find("Tarnovelle VX needs a terminal of 80 x 25 (this one is 70 x 20)"),
+            std::string::npos);
+  emu.Feed(notice);
+  EXPECT_FALSE(emu.visible());
+  EXPECT_EQ(renderer.Render(screen, 20, 70), "");
+  // Cut to the width, never wrapped.
+  const std::string narrow = renderer.Render(screen, 20, 40);
+  EXPECT_NE(narrow.find("Tarnovelle VX needs a terminal of 80 x 2"), std::string::npos);
+  EXPECT_EQ(narrow.find("Tarnovelle VX needs a terminal of 80 x 25"), std::string::npos);
+  emu.Feed(narrow);
+  emu.Feed(renderer.Render(screen, 25, 80));
+  EXPECT_TRUE(Shows(emu, renderer, screen, 25, 80));
+}
+
+// A monochrome terminal: fields and bars in reverse video, bright colours
+// bold, attribute codes from terminfo.
+TEST(ScreenRenderer, MonochromePens) {
+  std::optional<TerminalCaps> caps = CapsOf("vt100");
+  if (!caps) GTEST_SKIP() << "no vt100 entry";
+  ScreenRenderer renderer(*caps);
+  EXPECT_TRUE(renderer.PenOf(112).reverse);
+  EXPECT_TRUE(renderer.PenOf(15).bold);
+  EXPECT_FALSE(renderer.PenOf(7).reverse || renderer.PenOf(7).bold);
+  EXPECT_TRUE(renderer.PenOf(29).blink);
+  EXPECT_EQ(renderer.PenOf(11).fg, -1);
+}
+
+}  // namespace
+}  // namespace tnvx
