@@ -8,7 +8,8 @@
 //
 // Properties: every line is counted once; what is written is CR LF lines of
 // cleaned bytes only; every record saved has its "Record - N " header line in
-// its output, numbered in order; the counters agree with each other and the
+// its output, numbered in order, and the record index reading the output
+// finds one record per header; the counters agree with each other and the
 // progress numbers never go back; a failed write stops the run and is named.
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "filters/capture_engine.h"
+#include "records/index_engine.h"
 #include "support/fuzz_support.h"
 
 namespace tnvx {
@@ -155,6 +157,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (std::string_view line; count.Next(line);) ++lines;
   FUZZ_CHECK(c.line_number == lines);
 
+  const bool marks_in_input =
+      CleanCaptureLine(capture).find(kRecordHeaderMark) != std::string::npos;
   // Shared numbering over several outputs interleaves the numbers: only
   // their order within each output is known.
   const bool interleaved = numbering == Numbering::Shared && output_count > 1;
@@ -178,6 +182,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       FUZZ_CHECK(HasHeadersInOrder(out_lines, wanted));
     }
     if (records == 0) FUZZ_CHECK(out.empty());
+
+    // The record index finds one record per header (and more only where a
+    // kept line holds the header mark itself).
+    MemoryLineSource record_file(out);
+    RecordIndex index;
+    index.Reset();
+    FUZZ_CHECK(BuildRecordIndex(record_file, index, {}, kNoLineLimit).error == 0);
+    if (marks_in_input)
+      FUZZ_CHECK(index.count >= records);
+    else
+      FUZZ_CHECK(index.count == records);
   }
   return 0;
 }
