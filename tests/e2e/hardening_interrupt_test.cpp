@@ -1,8 +1,8 @@
-// A run cut short from outside: tnvx filtering a 200 MB capture is killed
-// (kill -9) or sent SIGTERM, SIGHUP or SIGINT while it writes the record
-// file. Afterwards the old record file is as it was, nothing half-written
-// is left in the directory (under the target's name or any other), and after
-// a catchable signal the terminal is given back.
+// A run cut short from outside: tnvx filtering a 200 MB capture, and tnutil
+// copying a 200 MB file, killed (kill -9) or sent SIGTERM, SIGHUP or SIGINT
+// while they write. Afterwards the old target is as it was, nothing
+// half-written is left in the directory (under the target's name or any
+// other), and after a catchable signal the terminal is given back.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/types.h>
@@ -10,11 +10,13 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <set>
 #include <string>
 #include <thread>
 
 #include "support/program_copy.h"
+#include "support/temp_dir.h"
 #include "support/tmux_session.h"
 
 namespace tnvx::testing {
@@ -62,6 +64,28 @@ int64_t BytesWritten(pid_t pid) {
   return -1;
 }
 
+// Waits until the program has written `bytes` more than `from`; false when
+// it ends or nothing comes.
+::testing::AssertionResult WroteMore(const TmuxSession& s, pid_t pid, int64_t from, int64_t bytes) {
+  const auto deadline = std::chrono::steady_clock::now() + 30s;
+  while (BytesWritten(pid) - from < bytes) {
+    if (std::chrono::steady_clock::now() > deadline)
+      return ::testing::AssertionFailure() << "nothing was written";
+    if (s.Exited()) return ::testing::AssertionFailure() << "the program ended\n" << s.Dump();
+    std::this_thread::sleep_for(1ms);
+  }
+  return ::testing::AssertionSuccess();
+}
+
+void ExpectTerminalGivenBack(const TmuxSession& s) {
+  EXPECT_TRUE(s.WaitForText(TmuxSession::kShellPrompt)) << s.Dump();
+  const PaneState state = s.State();
+  EXPECT_FALSE(state.alternate_screen);
+  EXPECT_TRUE(state.cursor_visible);
+  EXPECT_FALSE(state.keypad_cursor);
+  EXPECT_FALSE(state.mouse);
+}
+
 class InterruptTest : public ::testing::TestWithParam<int> {
  protected:
   InterruptTest() {
@@ -86,28 +110,66 @@ TEST_P(InterruptTest, FilteringCutShortLeavesTheOldRecordFileAndNothingElse) {
   s.SendKeys({"Enter"});
 
   // Cut it short once a good part of the record file is written.
-  const auto deadline = std::chrono::steady_clock::now() + 30s;
-  while (BytesWritten(pid) - at_prompt < 20 * 1024 * 1024) {
-    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the filter wrote nothing";
-    ASSERT_FALSE(s.Exited()) << s.Dump();
-    std::this_thread::sleep_for(1ms);
-  }
+  ASSERT_TRUE(WroteMore(s, pid, at_prompt, 20 * 1024 * 1024));
   ASSERT_FALSE(s.TextAt(14, 45, 17) == "Records saved to:") << "the filter ended first";
   ASSERT_EQ(::kill(pid, sig), 0);
   ASSERT_TRUE(s.WaitForExit(20s)) << s.Dump();
 
   EXPECT_EQ(ReadFile(copy_.work() / "capture.PRO"), kOldRecordFile);
   EXPECT_EQ(DirEntries(copy_.work()), before);
-  if (sig != SIGKILL) {
-    // The terminal is given back: the shell prompt, the normal screen, modes off.
-    EXPECT_TRUE(s.WaitForText(TmuxSession::kShellPrompt)) << s.Dump();
-    const PaneState state = s.State();
-    EXPECT_FALSE(state.alternate_screen);
-    EXPECT_TRUE(state.cursor_visible);
-    EXPECT_FALSE(state.keypad_cursor);
-    EXPECT_FALSE(state.mouse);
-  }
+  if (sig != SIGKILL) ExpectTerminalGivenBack(s);
 }
+
+class UtilityInterruptTest : public ::testing::TestWithParam<int> {
+ protected:
+  UtilityInterruptTest() : work_(MakeTempDir("tnutil-interrupt")) {
+    fs::create_directory(work_ / "dest");
+    WriteCapture(work_ / "big.dat", kCaptureBytes);
+    std::ofstream(work_ / "dest" / "big.dat", std::ios::binary) << kOldRecordFile;
+  }
+  ~UtilityInterruptTest() override {
+    session_.reset();
+    std::error_code ignored;
+    fs::remove_all(work_, ignored);
+  }
+  fs::path work_;
+  std::unique_ptr<TmuxSession> session_;
+};
+
+TEST_P(UtilityInterruptTest, CopyCutShortLeavesTheOldTargetAndNothingElse) {
+  const int sig = GetParam();
+  TmuxSession::Options options;
+  options.working_dir = work_;
+  session_ = std::make_unique<TmuxSession>(
+      std::vector<std::string>{(fs::path(TNVX_BIN).parent_path() / "tnutil").string()}, options);
+  TmuxSession& s = *session_;
+  ASSERT_TRUE(s.WaitForTextAt(7, 3, "big.dat")) << s.Dump();
+  const pid_t pid = ProgramPid(s);
+  ASSERT_GT(pid, 0);
+  s.SendKeys({"Down", "Down", "Space"});
+  ASSERT_TRUE(s.WaitFor([](const auto& screen) {
+    return TmuxSession::TextAt(screen, 7, 42, 1) != " ";
+  })) << s.Dump();
+  s.SendKeys({"F2"});
+  ASSERT_TRUE(s.WaitForTextAt(2, 3, "Copy to - ")) << s.Dump();
+  const int64_t at_prompt = BytesWritten(pid);
+  s.SendText("dest");
+  s.SendKeys({"Enter"});
+  ASSERT_TRUE(WroteMore(s, pid, at_prompt, 20 * 1024 * 1024));
+  ASSERT_EQ(::kill(pid, sig), 0);
+  ASSERT_TRUE(s.WaitForExit(20s)) << s.Dump();
+
+  EXPECT_EQ(ReadFile(work_ / "dest" / "big.dat"), kOldRecordFile);
+  EXPECT_EQ(DirEntries(work_ / "dest"), std::set<std::string>{"big.dat"});
+  EXPECT_EQ(DirEntries(work_), (std::set<std::string>{"big.dat", "dest"}));
+  if (sig != SIGKILL) ExpectTerminalGivenBack(s);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, UtilityInterruptTest,
+                         ::testing::Values(SIGKILL, SIGTERM, SIGHUP, SIGINT),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return std::string(sigabbrev_np(info.param));
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Signals, InterruptTest,
                          ::testing::Values(SIGKILL, SIGTERM, SIGHUP, SIGINT),
