@@ -49,6 +49,22 @@ bool EscWaiting(Console& con) {
   return esc;
 }
 
+// Between the files of a copy: true when an Esc waits, which is taken; the
+// other keys are left for the list.
+bool EscTyped(UtilityState& s) {
+  constexpr size_t kKeyboardBuffer = 15;
+  bool esc = false;
+  while (std::optional<Event> e = s.con.PollEvent(0)) {
+    if (!e->IsKey()) continue;
+    if (!esc && e->key == kEscKey) {
+      esc = true;
+    } else if (s.typed_ahead.size() < kKeyboardBuffer) {
+      s.typed_ahead.push_back(std::move(e->key));
+    }
+  }
+  return esc;
+}
+
 // Row 2 of the specification box, emptied for a prompt; the cursor at its column 3.
 void PrepareRowTwo(UtilityState& s) {
   s.con.ClearRect(2, 2, 2, 79, s.colours.box);
@@ -126,13 +142,13 @@ OperationOutcome CopyMarkedFiles(UtilityState& s, TransferKind kind) {
     int not_fit = 0;
     bool stop = false;
     for (int i = s.list.Dirs() + 1; i <= s.list.Count() && !stop; ++i) {
-      if (EscWaiting(con)) break;
+      if (EscTyped(s)) break;
       const ListEntry& e = s.list.Entry(i);
       if (!e.marked) continue;
       const std::string name_field = NameField(s, i);
       // A rename needs no room; a copy needs whole blocks. An existing target
       // is not counted as room: the copy is complete before it goes.
-      const bool renames = move && same_file_system && !FileExists(destination + e.name);
+      const bool renames = move && same_file_system && !EntryExists(destination + e.name);
       const int64_t needed = renames ? 0 : RoomNeeded(e.size, room.block);
       if (needed > room.free) {
         int row = kFirstNotFitRow + not_fit;
@@ -171,6 +187,7 @@ OperationOutcome CopyMarkedFiles(UtilityState& s, TransferKind kind) {
             break;
           case TransferFailure::kReadOnly:
             FlushInput(con);
+            s.typed_ahead.clear();
             ShowOnRowFour(con,
                           shown_destination + name_field + " is a READ ONLY file!  Press any key.");
             con.GetKey();
@@ -253,7 +270,8 @@ OperationOutcome WriteMarkedList(UtilityState& s) {
 }
 
 void DisplayCurrentFile(UtilityState& s, bool strip) {
-  if (!s.list.IsFile(s.cursor)) return;
+  // A name the file layer reads otherwise would show another file.
+  if (!s.list.IsFile(s.cursor) || !AddressedExactly(FullName(s, s.cursor))) return;
   s.con.MouseHide();
   s.con.Locate(1, 1);
   ViewFileWindow(s.con, FullName(s, s.cursor), {78, s.con.Rows() - 2, s.colours.viewer, strip});
@@ -274,9 +292,7 @@ OperationOutcome ShellToCurrent(UtilityState& s) {
   con.RestoreRect(1, 1, con.Rows(), con.Cols(), saved);
   con.cursor = cursor;
   con.MouseShow();
-  if (error != 0)
-    StatusAndWait(con, ErrorText(error) + "  " + std::string(kPressAnyKeyDots), kErrorName);
-  StatusMessage(con, "", kText);
+  if (error != 0) ShowErrorBox(con, error, 12, 44, Shown(s.list.Entry(s.cursor).name));
   out.new_list = true;
   if (FileCount(s.path + PatternOf(s.specification)) != s.list.Files()) out.reload = true;
   return out;

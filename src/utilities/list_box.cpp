@@ -46,9 +46,15 @@ ListBoxAnswer ListBox::Turn(Console& con, std::vector<std::string>& items, int& 
   }
   mode = kListGoOn;
 
-  const int timeout =
-      repeating_ ? static_cast<int>(std::max<int64_t>(0, next_repeat_ms_ - con.ClockMs())) : -1;
-  const std::optional<Event> event = con.PollEvent(timeout);
+  std::optional<Event> event;
+  if (!typed_.empty()) {
+    event = Event::Key(std::move(typed_.front()));
+    typed_.pop_front();
+  } else {
+    const int timeout =
+        repeating_ ? static_cast<int>(std::max<int64_t>(0, next_repeat_ms_ - con.ClockMs())) : -1;
+    event = con.PollEvent(timeout);
+  }
   ListBoxAnswer answer;
   if (!event) {
     answer = Repeat(con);
@@ -60,6 +66,13 @@ ListBoxAnswer ListBox::Turn(Console& con, std::vector<std::string>& items, int& 
   selection = view_->Selection();
   if (answer.key == kEnterKey || answer.key == kEscKey) mode = kListClosed;
   return answer;
+}
+
+void ListBox::TypedAhead(std::deque<std::string>& keys) {
+  while (!keys.empty()) {
+    typed_.push_back(std::move(keys.front()));
+    keys.pop_front();
+  }
 }
 
 ListBoxAnswer ListBox::Key(const std::string& key) {

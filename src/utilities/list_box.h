@@ -2,6 +2,7 @@
 // time, so the program acts on every key between turns, with the mouse.
 #pragma once
 
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -37,6 +38,9 @@ class ListBox {
   // after Enter or Esc, else kListGoOn. `colours` as for PickList.
   ListBoxAnswer Turn(Console& con, std::vector<std::string>& items, int& selection, int width,
                      int depth_limit, int& mode, const ColourSet& colours);
+  // Keys typed while the program was busy: the next turns take them, in
+  // order, before the terminal's.
+  void TypedAhead(std::deque<std::string>& keys);
 
  private:
   // What a left press started, until its release.
@@ -55,6 +59,7 @@ class ListBox {
   void DragThumb(int row);
 
   std::unique_ptr<PickListView> view_;
+  std::deque<std::string> typed_;
   Hold hold_ = Hold::kNone;
   bool repeating_ = false;
   std::string repeat_key_;

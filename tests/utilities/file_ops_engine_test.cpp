@@ -211,6 +211,81 @@ TEST_F(FileOpsTest, MoveToARealOtherFileSystem) {
   fs::remove_all(other);
 }
 
+// A listed name is the file's own: never another file whose name differs
+// only in case, in trailing blanks or in "\\" for "/".
+TEST_F(FileOpsTest, ListedNamesAreAddressedExactly) {
+  dir.Write("report.txt", "the copy");
+  dir.Write("dest/Report.txt", "another file");
+  EXPECT_EQ(TransferFile(TransferKind::kCopy, "report.txt", Dest()).error, 0);
+  EXPECT_EQ(dir.Read("dest/Report.txt"), "another file");
+  EXPECT_EQ(dir.Read("dest/report.txt"), "the copy");
+
+  dir.Write("notes.txt", "moved");
+  dir.Write("dest/NOTES.TXT", "stays");
+  EXPECT_EQ(TransferFile(TransferKind::kMove, "notes.txt", Dest()).error, 0);
+  EXPECT_EQ(dir.Read("dest/NOTES.TXT"), "stays");
+  EXPECT_EQ(dir.Read("dest/notes.txt"), "moved");
+  EXPECT_FALSE(fs::exists("notes.txt"));
+
+  // Across file systems the move is a copy, into the same name.
+  dir.Write("far.txt", "far");
+  dir.Write("dest/Far.txt", "near");
+  int renames = 0;
+  SetFaultHook([&](FileOp op, const std::string&) {
+    return op == FileOp::Rename && ++renames == 1 ? EXDEV : 0;
+  });
+  EXPECT_EQ(TransferFile(TransferKind::kMove, "far.txt", Dest()).error, 0);
+  SetFaultHook({});
+  EXPECT_EQ(dir.Read("dest/Far.txt"), "near");
+  EXPECT_EQ(dir.Read("dest/far.txt"), "far");
+  EXPECT_FALSE(fs::exists("far.txt"));
+
+  // A copy that cannot be put in place leaves nothing behind.
+  dir.Write("late.txt", "late");
+  dir.Write("dest/LATE.txt", "kept");
+  renames = 0;
+  SetFaultHook([&](FileOp op, const std::string& path) {
+    return op == FileOp::Rename && path == Dest() + "late.txt" ? EACCES : 0;
+  });
+  EXPECT_NE(TransferFile(TransferKind::kCopy, "late.txt", Dest()).error, 0);
+  SetFaultHook({});
+  EXPECT_EQ(dir.Read("dest/LATE.txt"), "kept");
+  EXPECT_EQ(Entries(dir.path() / "dest"),
+            (std::set<std::string>{"Report.txt", "report.txt", "NOTES.TXT", "notes.txt", "Far.txt",
+                                   "far.txt", "LATE.txt"}));
+
+  // Trailing blanks and backslashes are part of a name on disk.
+  dir.Write("a.txt", "keep a");
+  dir.Write("a.txt ", "blank a");
+  EXPECT_EQ(DeleteListedFile("a.txt "), 0);
+  EXPECT_EQ(dir.Read("a.txt"), "keep a");
+  EXPECT_FALSE(fs::exists("a.txt "));
+  fs::create_directory("x");
+  dir.Write("x/y.txt", "keep y");
+  dir.Write("x\\y.txt", "backslash");
+  EXPECT_EQ(DeleteListedFile("x\\y.txt"), 0);
+  EXPECT_EQ(dir.Read("x/y.txt"), "keep y");
+  dir.Write("b.txt", "keep b");
+  dir.Write("b.txt ", "blank b");
+  EXPECT_EQ(TransferFile(TransferKind::kMove, "b.txt ", Dest()).error, 0);
+  EXPECT_EQ(dir.Read("b.txt"), "keep b");
+  EXPECT_EQ(dir.Read("dest/b.txt "), "blank b");
+  // A copy through the file layer would read another file: refused.
+  dir.Write("c.txt", "keep c");
+  dir.Write("c.txt ", "blank c");
+  EXPECT_EQ(TransferFile(TransferKind::kCopy, "c.txt ", Dest()).error, 64);
+  EXPECT_FALSE(fs::exists("dest/c.txt"));
+
+  // A listed file that is gone is not replaced by its other-case twin.
+  dir.Write("GONE.TXT", "twin");
+  EXPECT_EQ(DeleteListedFile("gone.txt"), 53);
+  EXPECT_EQ(TransferFile(TransferKind::kCopy, "gone.txt", Dest()).error, 53);
+  EXPECT_EQ(TransferFile(TransferKind::kMove, "gone.txt", Dest()).error, 53);
+  EXPECT_EQ(dir.Read("GONE.TXT"), "twin");
+  EXPECT_FALSE(fs::exists("dest/gone.txt"));
+  EXPECT_FALSE(fs::exists("dest/GONE.TXT"));
+}
+
 TEST_F(FileOpsTest, ReadOnlyTargetsAndFiles) {
   dir.Write("src.txt", "source");
   dir.Write("dest/src.txt", "read-only target");

@@ -160,6 +160,22 @@ TEST_F(UtilityScreen, EnterOnADirectory) {
   EXPECT_TRUE(HasText(2, 23, dir.path().string() + "/*.*"));
 }
 
+// A directory is entered by its name on disk, blanks and all.
+TEST_F(UtilityScreen, EnterOnDirectoriesWithOddNames) {
+  for (const std::string name : {" lead", "trail ", "back\\slash", "-dash"}) {
+    SCOPED_TRACE(name);
+    fs::remove_all("Sub");
+    fs::remove_all("older");
+    fs::create_directory(name);
+    dir.Write(name + "/inside.txt", "i");
+    ASSERT_FALSE(Start("{Down}{Enter}"));
+    EXPECT_TRUE(HasText(2, 23, dir.path().string() + "/" + name + "/*.*")) << Dump();
+    EXPECT_EQ(Entry(2), "inside.txt   ");
+    ASSERT_FALSE(Start("{Enter}"));  // and back with ".."
+    fs::remove_all(name);
+  }
+}
+
 TEST_F(UtilityScreen, EnterOnADirectoryWithMarks) {
   ASSERT_FALSE(Start("{End} {Home}{Down}{Down}{Enter}"));
   EXPECT_TRUE(HasText(25, 1, "Files are marked!  Continue Anyway? [ Y, N ]"));
@@ -173,6 +189,13 @@ TEST_F(UtilityScreen, EnterOnADirectoryWithMarks) {
   // Y goes on: the marks are lost with the reload.
   ASSERT_FALSE(Start("{End} {Home}{Down}{Down}{Enter}y"));
   EXPECT_TRUE(HasText(2, 23, dir.path().string() + "/Sub/*.*"));
+}
+
+// Keys typed during a copy, other than Esc, are the list's afterwards.
+TEST_F(UtilityScreen, KeysTypedDuringACopyWaitForTheList) {
+  ASSERT_FALSE(Start("{End} {F2}older{Enter}{Up}{Up}"));
+  EXPECT_TRUE(dir.Exists("older/notes.txt"));
+  EXPECT_EQ(BarRow(), kFirstEntryRow + 4) << Dump();
 }
 
 TEST_F(UtilityScreen, EditTheSpecification) {
