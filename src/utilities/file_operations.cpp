@@ -41,11 +41,14 @@ bool NothingMarked(UtilityState& s) {
   return true;
 }
 
-// Takes what waits; true when an Esc was among it.
+// The keyboard checks between files run once per entry of the list, so
+// they do not show the screen (the loops show their progress themselves).
+
+// Takes the keys that wait; true when an Esc was among them.
 bool EscWaiting(Console& con) {
   bool esc = false;
-  while (std::optional<Event> e = con.PollEvent(0))
-    if (e->IsKey() && e->key == kEscKey) esc = true;
+  for (std::string key = con.WaitingKey(); !key.empty(); key = con.WaitingKey())
+    if (key == kEscKey) esc = true;
   return esc;
 }
 
@@ -54,12 +57,11 @@ bool EscWaiting(Console& con) {
 bool EscTyped(UtilityState& s) {
   constexpr size_t kKeyboardBuffer = 15;
   bool esc = false;
-  while (std::optional<Event> e = s.con.PollEvent(0)) {
-    if (!e->IsKey()) continue;
-    if (!esc && e->key == kEscKey) {
+  for (std::string key = s.con.WaitingKey(); !key.empty(); key = s.con.WaitingKey()) {
+    if (!esc && key == kEscKey) {
       esc = true;
     } else if (s.typed_ahead.size() < kKeyboardBuffer) {
-      s.typed_ahead.push_back(std::move(e->key));
+      s.typed_ahead.push_back(std::move(key));
     }
   }
   return esc;
@@ -159,6 +161,7 @@ OperationOutcome CopyMarkedFiles(UtilityState& s, TransferKind kind) {
         }
         const std::string line = name_field + " can't fit on " + shown_destination;
         con.PrintAt(line.substr(0, kNotFitWidth), row, 1, kErrorName);
+        con.PresentSometimes();
         ++not_fit;
         problem = true;
         continue;

@@ -277,6 +277,24 @@ TEST_F(OperationsScreen, EscBetweenFilesStopsTheCopy) {
   EXPECT_TRUE(Marked("c.txt"));
 }
 
+// The keyboard is looked at before every entry, but the screen is not shown
+// for each: a long list with few marks costs no more than its marked files.
+TEST_F(OperationsScreen, KeyboardChecksBetweenEntriesDoNotShowTheScreen) {
+  for (int i = 0; i < 2000; ++i) dir.Write("f" + std::to_string(1000 + i), "");
+  fs::create_directory("dest");
+  Load();
+  Mark({"f1000"});
+  term.presents = 0;
+  ASSERT_TRUE(Run("dest{Enter}", [&] { CopyMarkedFiles(state, TransferKind::kCopy); }));
+  EXPECT_TRUE(dir.Exists("dest/f1000"));
+  EXPECT_LT(term.presents, 100);
+  Mark({"f1000"});
+  term.presents = 0;
+  ASSERT_TRUE(Run("", [&] { DeleteMarkedFiles(state); }));
+  EXPECT_FALSE(dir.Exists("f1000"));
+  EXPECT_LT(term.presents, 100);
+}
+
 TEST_F(OperationsScreen, DeleteWithOneFailingFile) {
   for (const char* n : {"a.txt", "b.txt", "c.txt", "keep.txt"}) dir.Write(n, n);
   Load();
