@@ -125,6 +125,7 @@ ListBoxAnswer ListBox::Press(Console& con, const MouseEvent& m) {
       m.row <= view_->LastRow()) {
     const int first_visible = view_->Offset() + 1;
     const int last_visible = view_->Offset() + view_->Visible();
+    arrow_row_ = m.row;
     if (m.row == view_->FirstRow()) {
       // From lower down the first Up brings the bar to the top row; then the view scrolls.
       hold_ = Hold::kArrow;
@@ -163,6 +164,10 @@ ListBoxAnswer ListBox::Drag(Console& con, const MouseEvent& m) {
       return {};
     case Hold::kThumb:
       DragThumb(m.row);
+      return {};
+    case Hold::kArrow:
+      // The arrow repeats only while the pointer is on it.
+      repeating_ = m.row == arrow_row_ && m.col == view_->RightColumn();
       return {};
     default:
       return {};

@@ -64,6 +64,7 @@ class ListBox {
   bool repeating_ = false;
   std::string repeat_key_;
   int64_t next_repeat_ms_ = 0;
+  int arrow_row_ = 0;                   // the scroll arrow held
   int64_t last_release_ticks_ = -1000;  // for double clicks
   int last_release_selection_ = 0;
 };

@@ -318,6 +318,12 @@ TEST_F(UtilityScreen, ScrollBarWithTheMouse) {
   ASSERT_FALSE(Start("{Press 23 44}{Pause 640}{Release 23 44}"));
   EXPECT_EQ(BarRow(), 23);
   EXPECT_EQ(Entry(19).substr(0, 8), "f116.txt");  // three repeats: entry 22 at the bottom
+  // Moved off the arrow while held, it gives no more keys; back on it, it does.
+  ASSERT_FALSE(Start("{Press 23 44}{Drag 12 20}{Pause 640}{Release 12 20}"));
+  EXPECT_EQ(BarRow(), 23);
+  EXPECT_EQ(Entry(1), "..           ");
+  ASSERT_FALSE(Start("{Press 23 44}{Drag 12 20}{Pause 640}{Drag 23 44}{Pause 1}{Release 23 44}"));
+  EXPECT_EQ(TrimRight(Entry(1)), "OLDER");
   // The up arrow likewise, from the bottom.
   ASSERT_FALSE(Start("{End}{Press 5 44}{Release 5 44}"));
   EXPECT_EQ(BarRow(), 5);
