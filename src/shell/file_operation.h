@@ -104,12 +104,13 @@ class RunFiles {
  public:
   explicit RunFiles(App& app, int box_row = 12, int box_col = 44, bool name_the_file = true);
 
-  // False after the error box.
+  // Names are field text (ui/field_names.h). False after the error box.
   bool OpenInput(std::string_view name);
   bool AddOutput(std::string_view name);
   LineReader& Input() { return input_; }
   void CloseInput() { input_.Close(); }
-  SafeWriter& Output(size_t k) { return *outputs_[k]; }
+  SafeWriter& Output(size_t k) { return *outputs_[k]; }  // Name() is the file's name
+  const std::string& OutputName(size_t k) const { return output_names_[k]; }  // as given
   size_t OutputCount() const { return outputs_.size(); }
   // The outputs as the engines take them.
   std::vector<ByteSink*> Sinks();
@@ -118,8 +119,8 @@ class RunFiles {
   // to its end or an output could not be written.
   bool Check();
   // Replaces every output's file; false after the error box naming the first
-  // that could not be written. Every write failure is caught by Check, before
-  // any file is replaced.
+  // that could not be written. Every output is written out before any file
+  // is replaced, so a failed write leaves every older file as it was.
   bool CommitAll();
   // Drops every output (nothing is replaced).
   void AbandonAll();
@@ -134,6 +135,7 @@ class RunFiles {
   std::string input_name_;
   LineReader input_;
   std::vector<std::unique_ptr<SafeWriter>> outputs_;
+  std::vector<std::string> output_names_;
 };
 
 }  // namespace tnvx
