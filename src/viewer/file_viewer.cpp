@@ -19,6 +19,7 @@
 #include "shell/help.h"
 #include "shell/name_checks.h"
 #include "ui/error_box.h"
+#include "ui/field_names.h"
 #include "ui/fitted_text.h"
 #include "ui/progress.h"
 #include "ui/window.h"
@@ -114,16 +115,18 @@ int RoundHalfEven(double value) {
 
 class Viewer {
  public:
-  Viewer(App& app, std::string name, int64_t lines)
+  // `name` as the field holds it, `file` as the system names it.
+  Viewer(App& app, std::string name, std::string file, int64_t lines)
       : app_(app),
         con_(app.con),
         name_(std::move(name)),
+        file_(std::move(file)),
         n_(lines),
         l_(std::min(lines, kViewLimit)),
         r_(static_cast<int>(std::min<int64_t>(lines, kMaxRows))),
         table_(kViewLimit) {}
 
-  bool Open() { return table_.Open(name_); }
+  bool Open() { return table_.Open(file_); }
 
   // Until F7 or Esc (true), or a failed read (false, after the error box).
   bool Run() {
@@ -500,6 +503,7 @@ class Viewer {
   App& app_;
   Console& con_;
   const std::string name_;
+  const std::string file_;
   const int64_t n_;  // lines in the file
   const int64_t l_;  // lines that can be viewed
   const int r_;      // window rows
@@ -520,13 +524,14 @@ class ViewerOperation final : public FileOperation {
   const FilePromptLayout& Layout() const override { return kPrompt; }
 
   RunOutcome Run(std::string& field) override {
-    const int64_t lines = CountViewLines(field);
+    const std::string file = FileSystemName(field);
+    const int64_t lines = CountViewLines(file);
     if (lines < 0) return Refuse(DosErrorNumber(), field);
     if (lines == 0) {  // emptied since the prompt's check
       ShowEmptyFileMessage(app_, field);
       return RunOutcome::kStartOver;
     }
-    Viewer viewer(app_, field, lines);
+    Viewer viewer(app_, field, file, lines);
     if (!viewer.Open()) return Refuse(DosErrorNumber(), field);
     return viewer.Run() ? RunOutcome::kEscape : RunOutcome::kStartOver;
   }

@@ -591,6 +591,18 @@ TEST_F(ViewerScreenTest, AReadFailureDuringIdleIndexingDoesNotSpin) {
   EXPECT_TRUE(HasText(14, 47, "Disk not formatted")) << Dump();
 }
 
+TEST_F(ViewerScreenTest, NamesWithLettersBeyondAscii) {
+  dir.Write("caf\u00e9.txt", "accented\r\n");
+  // Typed: the PC letter (130).
+  EXPECT_FALSE(Run("caf\x82.txt{Enter}"));
+  EXPECT_EQ(WindowRow(1), "accented") << Dump();
+  EXPECT_TRUE(HasText(5, 27, "CAF\x82.TXT"));
+  // Picked from the list: shown with the PC letter too.
+  EXPECT_FALSE(Run("{F5}{Enter}{Enter}"));
+  EXPECT_EQ(WindowRow(1), "accented") << Dump();
+  EXPECT_TRUE(HasText(5, 27, "CAF\x82.TXT"));
+}
+
 // ---- idle-time indexing -------------------------------------------------------------------
 
 TEST_F(ViewerScreenTest, OneLinePerIdlePollThenTheWaitBlocks) {
