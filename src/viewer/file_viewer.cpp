@@ -45,7 +45,8 @@ const FilePromptLayout kPrompt{.title = " File Viewer ",
                                .help = HelpTopic::kViewer,
                                .context = Context::kViewer,
                                .own_extension = {},
-                               .refuse_empty_file = true};
+                               .refuse_empty_file = true,
+                               .missing_rows = kEmptyFileRows};
 
 constexpr std::array kStatusRows = {
     ScreenText{24, 1, kText, "F1 Help  F3 Text Search  F4 Move to Line  F7 Exit  F8 \"Record\""},

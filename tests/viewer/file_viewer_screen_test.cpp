@@ -153,6 +153,8 @@ TEST_F(ViewerScreenTest, RefusedNamesComeBackToAnEmptyPrompt) {
     EXPECT_TRUE(HasText(9, 45, std::string(33, ' ')));
     EXPECT_TRUE(HasText(c.row, c.col, std::string(c.text.size(), ' ')));
   }
+  EXPECT_FALSE(Run("nothere.txt{Enter}"));
+  EXPECT_TRUE(HasText(14, 45, "Press any key to continue ...")) << Dump();
   EXPECT_FALSE(Run("empty.txt{Enter}"));
   EXPECT_TRUE(HasText(12, 45, "and cannot be viewed."));
   EXPECT_TRUE(HasText(14, 45, "Press any key to continue ..."));
