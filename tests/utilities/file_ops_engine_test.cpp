@@ -214,57 +214,53 @@ TEST_F(FileOpsTest, MoveToARealOtherFileSystem) {
 // A listed name is the file's own: never another file whose name differs
 // only in case, in trailing blanks or in "\\" for "/".
 TEST_F(FileOpsTest, ListedNamesAreAddressedExactly) {
-  dir.Write("report.txt", "the copy");
-  dir.Write("dest/Report.txt", "another file");
-  EXPECT_EQ(TransferFile(TransferKind::kCopy, "report.txt", Dest()).error, 0);
-  EXPECT_EQ(dir.Read("dest/Report.txt"), "another file");
-  EXPECT_EQ(dir.Read("dest/report.txt"), "the copy");
-
-  dir.Write("notes.txt", "moved");
-  dir.Write("dest/NOTES.TXT", "stays");
-  EXPECT_EQ(TransferFile(TransferKind::kMove, "notes.txt", Dest()).error, 0);
-  EXPECT_EQ(dir.Read("dest/NOTES.TXT"), "stays");
-  EXPECT_EQ(dir.Read("dest/notes.txt"), "moved");
-  EXPECT_FALSE(fs::exists("notes.txt"));
-
-  // Across file systems the move is a copy, into the same name.
-  dir.Write("far.txt", "far");
-  dir.Write("dest/Far.txt", "near");
-  int renames = 0;
-  SetFaultHook([&](FileOp op, const std::string&) {
-    return op == FileOp::Rename && ++renames == 1 ? EXDEV : 0;
-  });
-  EXPECT_EQ(TransferFile(TransferKind::kMove, "far.txt", Dest()).error, 0);
-  SetFaultHook({});
-  EXPECT_EQ(dir.Read("dest/Far.txt"), "near");
-  EXPECT_EQ(dir.Read("dest/far.txt"), "far");
-  EXPECT_FALSE(fs::exists("far.txt"));
-
+  struct Twin {
+    TransferKind kind;
+    std::string name, twin;
+    bool other_file_system;  // the move is a copy, into the same name
+  };
+  const std::vector<Twin> twins = {
+      {TransferKind::kCopy, "report.txt", "Report.txt", false},
+      {TransferKind::kMove, "notes.txt", "NOTES.TXT", false},
+      {TransferKind::kMove, "far.txt", "Far.txt", true},
+  };
+  std::set<std::string> in_dest;
+  for (const Twin& t : twins) {
+    SCOPED_TRACE(t.name);
+    dir.Write(t.name, "listed");
+    dir.Write("dest/" + t.twin, "twin");
+    int renames = 0;
+    SetFaultHook([&](FileOp op, const std::string&) {
+      return t.other_file_system && op == FileOp::Rename && ++renames == 1 ? EXDEV : 0;
+    });
+    EXPECT_EQ(TransferFile(t.kind, t.name, Dest()).error, 0);
+    SetFaultHook({});
+    EXPECT_EQ(dir.Read("dest/" + t.twin), "twin");
+    EXPECT_EQ(dir.Read("dest/" + t.name), "listed");
+    EXPECT_EQ(fs::exists(t.name), t.kind == TransferKind::kCopy);
+    in_dest.insert({t.name, t.twin});
+  }
   // A copy that cannot be put in place leaves nothing behind.
   dir.Write("late.txt", "late");
   dir.Write("dest/LATE.txt", "kept");
-  renames = 0;
   SetFaultHook([&](FileOp op, const std::string& path) {
     return op == FileOp::Rename && path == Dest() + "late.txt" ? EACCES : 0;
   });
   EXPECT_NE(TransferFile(TransferKind::kCopy, "late.txt", Dest()).error, 0);
   SetFaultHook({});
   EXPECT_EQ(dir.Read("dest/LATE.txt"), "kept");
-  EXPECT_EQ(Entries(dir.path() / "dest"),
-            (std::set<std::string>{"Report.txt", "report.txt", "NOTES.TXT", "notes.txt", "Far.txt",
-                                   "far.txt", "LATE.txt"}));
+  in_dest.insert("LATE.txt");
+  EXPECT_EQ(Entries(dir.path() / "dest"), in_dest);
 
   // Trailing blanks and backslashes are part of a name on disk.
-  dir.Write("a.txt", "keep a");
-  dir.Write("a.txt ", "blank a");
-  EXPECT_EQ(DeleteListedFile("a.txt "), 0);
-  EXPECT_EQ(dir.Read("a.txt"), "keep a");
-  EXPECT_FALSE(fs::exists("a.txt "));
   fs::create_directory("x");
-  dir.Write("x/y.txt", "keep y");
-  dir.Write("x\\y.txt", "backslash");
-  EXPECT_EQ(DeleteListedFile("x\\y.txt"), 0);
-  EXPECT_EQ(dir.Read("x/y.txt"), "keep y");
+  for (const auto& [listed, other] : {std::pair{"a.txt ", "a.txt"}, {"x\\y.txt", "x/y.txt"}}) {
+    dir.Write(other, "other");
+    dir.Write(listed, "listed");
+    EXPECT_EQ(DeleteListedFile(listed), 0);
+    EXPECT_EQ(dir.Read(other), "other");
+    EXPECT_FALSE(fs::exists(listed));
+  }
   dir.Write("b.txt", "keep b");
   dir.Write("b.txt ", "blank b");
   EXPECT_EQ(TransferFile(TransferKind::kMove, "b.txt ", Dest()).error, 0);
