@@ -66,6 +66,10 @@ bool KeepToFile(App& app, KeepState& keep, const KeepTarget& target) {
     progress.Tick();
   });
   progress.Finish();
+  if (error == kRecordFileChanged) {
+    ShowRecordReadFailure(app, error, target.tool.record_file, 10, 23);
+    return false;
+  }
   if (error != 0) {
     ShowErrorBox(con, FailureNumber(error), 10, 23, keep.file);
     return false;
@@ -147,8 +151,9 @@ void ShowKeptList(App& app, const KeepState& keep) {
   const int last = LastNonEmpty(keep.list, static_cast<int>(keep.list.size()) - 1);
   int top = 1;
   for (;;) {
+    // Each entry whole: a record number of five digits and its blank fill columns 74-79.
     con.Locate(11, 74);
-    con.PrintArray(keep.list, top, 9, 1, 4, kText);
+    con.PrintArray(keep.list, top, 9, 1, 6, kText);
     con.PrintAt(last - top > 8 ? "more" : "    ", 20, 74, kText);
     con.PrintAt(top > 1 ? "more" : "    ", 10, 74, kText);
     con.ShowCursor(false);

@@ -318,7 +318,26 @@ void SaveIndexShown(App& app, const RecordTool& tool, int64_t current) {
 }
 
 void ShowRecordFileError(App& app, int number, std::string_view file_name) {
-  ShowErrorBox(app.con, FailureNumber(number), 12, 44, file_name);
+  ShowRecordReadFailure(app, number, file_name, 12, 44);
+}
+
+void ShowRecordReadFailure(App& app, int error, std::string_view file_name, int r1, int c1) {
+  Console& con = app.con;
+  if (error != kRecordFileChanged) {
+    ShowErrorBox(con, FailureNumber(error), r1, c1, file_name);
+    return;
+  }
+  const int r2 = r1 + 5;
+  const int c2 = c1 + 34;
+  const CoveredRows covered(con, r1, r2);
+  con.ClearRect(r1, c1, r2, c2, kText);
+  PrintFitted(con, file_name, r1 + 3, c1 + 3, c2 - 1, kErrorName, Cut::kKeepEnd);
+  const std::array lines = {
+      ScreenText{r1 + 1, c1 + 3, kText, "The record file has changed"},
+      ScreenText{r1 + 2, c1 + 3, kText, "since it was indexed:"},
+      ScreenText{r1 + 4, c1 + 3, kText, kPressAnyKey},
+  };
+  ShowMessageBox(con, BoxLayout{r1, c1, r2, c2, kTitle}, lines);
 }
 
 }  // namespace tnvx

@@ -53,4 +53,9 @@ void SaveIndexShown(App& app, const RecordTool& tool, int64_t current);
 // (rows 12-17, columns 44-78), naming the file.
 void ShowRecordFileError(App& app, int number, std::string_view file_name);
 
+// A failed read of the record file while its records are used: the error box, or, for
+// kRecordFileChanged, a box of the same size saying that the file changed since it was
+// indexed. Rows r1 .. r1 + 5, columns c1 .. c1 + 34; the rows come back after the key.
+void ShowRecordReadFailure(App& app, int error, std::string_view file_name, int r1, int c1);
+
 }  // namespace tnvx

@@ -204,8 +204,11 @@ SearchOutcome Search(App& app, RecordTool& tool, const TermsForm& form) {
   if (error == 0 && !out.Commit()) error = DosErrorNumber();
   if (error != 0) {
     out.Abandon();
-    ShowErrorBox(con, FailureNumber(error), 17, 44,
-                 result.read_error != 0 ? tool.record_file : form.select_file);
+    if (result.read_error != 0) {
+      ShowRecordReadFailure(app, error, tool.record_file, 17, 44);
+    } else {
+      ShowErrorBox(con, FailureNumber(error), 17, 44, form.select_file);
+    }
     return SearchOutcome::kFailed;
   }
   return SearchOutcome::kDone;

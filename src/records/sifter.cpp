@@ -102,12 +102,23 @@ void DrawHeader(App& app, const Sifter& s) {
   con.PrintAt("Kept ", 5, 34, kText);
   con.PrintAt(NumberText(s.keep.count), 5, 39, kCount);
   if (s.current == s.tool.index.count) con.PrintAt("LAST RECORD", 5, 45, kBlinking);
+  // "Record No. 3 of 37 " from column 58; five-digit numbers do not fit there: the count's
+  // trailing blank goes, and the text moves left as far as it must to end at column 80.
+  const std::string_view label = "Record No.";
   const std::string current = NumberText(s.current);
-  const std::string of = "of";
-  con.PrintAt("Record No.", 5, 58, kText);
-  con.PrintAt(current, 5, 68, kTitle);
-  con.PrintAt(of, 5, 68 + static_cast<int>(current.size()), kText);
-  con.PrintAt(NumberText(s.tool.index.count), 5, 70 + static_cast<int>(current.size()), kTitle);
+  std::string count = NumberText(s.tool.index.count);
+  const auto width = [&] {
+    return static_cast<int>(label.size() + current.size() + 2 + count.size());
+  };
+  if (57 + width() > 80) count.pop_back();
+  int col = std::min(58, 81 - width());
+  for (const auto& [text, attr] : {std::pair<std::string_view, int>{label, kText},
+                                   {current, kTitle},
+                                   {"of", kText},
+                                   {count, kTitle}}) {
+    con.PrintAt(text, 5, col, attr);
+    col += static_cast<int>(text.size());
+  }
   if (s.partial) {
     con.PrintAt("Partial", 6, 58, kBlinking);
     con.PrintAt("400 Lines", 6, 67, kText);
@@ -162,7 +173,7 @@ bool ReadRecord(App& app, Sifter& s) {
     while (reader.Next(line)) s.lines.emplace_back(line);
   }
   if (reader.Error() != 0) {
-    ShowErrorBox(app.con, reader.Error(), 12, 22, s.tool.record_file);
+    ShowRecordReadFailure(app, reader.Error(), s.tool.record_file, 12, 22);
     return false;
   }
   s.m = static_cast<int64_t>(s.lines.size()) - 1;

@@ -291,6 +291,40 @@ TEST_F(SifterScreenTest, RefusesMissingDamagedAndStaleIndexFiles) {
   EXPECT_TRUE(HasText(5, 58, "Record No. 1 of 4 "));
 }
 
+TEST_F(SifterScreenTest, ARecordFileChangedSinceItWasIndexedShowsNoOtherLines) {
+  // The index fits the first records, but the last one lost its end: it is neither shown
+  // nor kept in part.
+  dir.Write("rec.PRO", RecordFileText({2, 3, 450}));
+  EXPECT_TRUE(Run("{AltC}rec.PRO{Enter}{F10}{Esc}{Esc}", [&] { SiftRecords(app); }));
+  const std::string whole = dir.Read("rec.PRO");
+  struct Case {
+    const char* cut_at;  // the file ends before this line
+    const char* keys;    // after the index was loaded
+  };
+  const Case cases[] = {
+      {"R3 line 20\r", "l"},                   // shown: its first 399 lines are not there
+      {"R3 line 420\r", "lkkeep.txt{Enter}"},  // kept: all its lines are needed
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    dir.Write("rec.PRO", whole.substr(0, whole.find(c.cut_at)));
+    EXPECT_FALSE(
+        Run(std::string("{ShiftF10}rec{Enter}{Enter}") + c.keys, [&] { SiftRecords(app); }));
+    const int row = std::string_view(c.keys).size() == 1 ? 12 : 10;
+    const int col = row == 12 ? 22 : 23;
+    EXPECT_TRUE(HasText(row + 1, col + 3, "The record file has changed")) << Dump();
+    EXPECT_TRUE(HasText(row + 2, col + 3, "since it was indexed:"));
+    EXPECT_NE(TextAt(row + 3, col + 3, 31).find("rec.PRO"), std::string::npos);
+    EXPECT_EQ(AttrAt(row + 3, col + 3), kErrorName);
+    EXPECT_FALSE(dir.Exists("keep.txt"));
+  }
+  // After the key: the first screen, to sift the file anew.
+  dir.Write("rec.PRO", whole.substr(0, whole.find(cases[0].cut_at)));
+  EXPECT_FALSE(Run("{ShiftF10}rec{Enter}{Enter}lx", [&] { SiftRecords(app); }));
+  EXPECT_TRUE(HasText(5, 44, " Sift Filtered Record Files "));
+  EXPECT_TRUE(HasText(10, 45, ".PRO "));
+}
+
 TEST_F(SifterScreenTest, HelpTopicsOfTheSifterScreens) {
   std::string help;
   for (int i = 1; i <= 200; ++i) help += "help line " + std::to_string(i) + "\r\n";
@@ -320,6 +354,39 @@ TEST_F(SifterScreenTest, HeldPageDownStopsWithLine399OnTheBottomRow) {
   Sift("rec.PRO", keys);
   EXPECT_EQ(Top(), "385");
   EXPECT_EQ(Line(21), "R2 line 396");  // the record's last text line; line 399 is empty
+}
+
+TEST_F(SifterScreenTest, FiveDigitRecordNumbersStayOnTheHeaderRow) {
+  // 14 000 one-line records.
+  std::string bytes;
+  for (int r = 1; r <= 14000; ++r) bytes += "Record - " + std::to_string(r) + " \r\n";
+  dir.Write("rec.PRO", bytes);
+  struct Case {
+    const char* keys;
+    int col;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"", 58, "Record No. 1 of 14000 "},
+      {"j999{Enter}", 58, "Record No. 999 of 14000"},
+      {"j1234{Enter}", 57, "Record No. 1234 of 14000"},
+      {"l", 56, "Record No. 14000 of 14000"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    Sift("rec.PRO", c.keys);
+    EXPECT_TRUE(HasText(5, c.col, c.text)) << Dump();
+    EXPECT_TRUE(HasText(6, 1, "  ")) << "nothing wraps onto the next row";
+  }
+  EXPECT_EQ(AttrAt(5, 65), kText);   // "Record No."
+  EXPECT_EQ(AttrAt(5, 66), kTitle);  // the numbers
+  EXPECT_EQ(AttrAt(5, 73), kText);   // "of"
+  EXPECT_EQ(AttrAt(5, 80), kTitle);
+  // The Kept window shows record numbers whole, inside its frame.
+  Sift("rec.PRO", "lkk.txt{Enter}j1234{Enter}{AltK}\x0b");
+  EXPECT_TRUE(HasText(11, 74, " 14000"));
+  EXPECT_TRUE(HasText(12, 74, " 1234 "));
+  EXPECT_EQ(con.At(11, 80).ch, 179);  // the frame
 }
 
 // ---- keeping -------------------------------------------------------------------
