@@ -311,7 +311,8 @@ IndexLoad ParseRecordIndex(std::string_view bytes, RecordIndex& index) {
   int64_t current = 0;
   if (!source.Next(line)) return Refuse(index, IndexRefusal::kShort);
   if (!ReadScrambledNumber(line, count)) return Refuse(index, IndexRefusal::kDamaged);
-  if (count < 0 || count > kIndexLineLimit) return Refuse(index, IndexRefusal::kBadCount);
+  // No tool saves the index of a file without records; one saying so would hide them all.
+  if (count < 1 || count > kIndexLineLimit) return Refuse(index, IndexRefusal::kBadCount);
   if (!source.Next(line)) return Refuse(index, IndexRefusal::kShort);
   if (!ReadScrambledNumber(line, current)) return Refuse(index, IndexRefusal::kDamaged);
 

@@ -71,7 +71,7 @@ bool KeepToFile(App& app, KeepState& keep, const KeepTarget& target) {
     return false;
   }
   if (error != 0) {
-    ShowErrorBox(con, FailureNumber(error), 10, 23, keep.file);
+    ShowErrorBox(con, FailureNumber(error), 10, 23, PcName(keep.file));
     return false;
   }
   ++keep.count;
@@ -100,7 +100,7 @@ KeepOutcome Keep(App& app, KeepState& keep, const KeepTarget& target) {
     con.PrintAt(Spaces(80), 25, 1, kText);
     con.PrintAt("Drive\\path\\file:  ", 25, 1, kText);
     const FieldResult read =
-        ReadField(app, field, Field{25, 19, kKeepNameWidth, false, false, kField}, keys);
+        ReadNameField(app, field, Field{25, 19, kKeepNameWidth, false, false, kField}, keys);
     switch (read.outcome) {
       case FieldOutcome::kBack:
       case FieldOutcome::kEscape:

@@ -3,6 +3,7 @@
 #include <array>
 #include <span>
 
+#include "console/cp437.h"
 #include "console/input_field.h"
 #include "console/layout.h"
 #include "console/text.h"
@@ -20,6 +21,7 @@ namespace tnvx {
 namespace {
 
 constexpr int kNameWidth = 33;
+constexpr char kStandIn = '?';  // a letter of a name that the PC character set lacks
 constexpr int kMessageCol = 45;
 constexpr int kLastCol = 79;  // the window's right frame is column 80
 constexpr int kNumberCol = 68;
@@ -40,7 +42,7 @@ void DrawFirstScreen(App& app, const RecordToolTexts& t) {
 // A file's name as the tool's messages show it: without its path, in capitals, its last 12
 // characters, so it fits the window.
 std::string ShownName(std::string_view name) {
-  return LastChars(DisplayName(name), 12);
+  return LastChars(PcName(DisplayName(name)), 12);
 }
 
 // A message in the tool's window: a name in colour 12 followed by `rest` on row 12, then
@@ -110,7 +112,7 @@ BoxResult LoadSavedIndex(App& app, const RecordToolTexts& t, RecordTool& tool) {
     con.PrintAt("Base Name of Indexed File", 14, 47, kText);
     if (!name_given) con.PrintAt(".NDX", 16, 55, kText);
     const Field field{16, 47, name_given ? 12 : 8, false, false, kField};
-    const FieldOutcome outcome = ReadField(app, tool.typed_index, field, keys).outcome;
+    const FieldOutcome outcome = ReadNameField(app, tool.typed_index, field, keys).outcome;
     if (outcome == FieldOutcome::kEscape) {
       tool.typed_index.clear();
       return BoxResult::kFirstScreen;
@@ -259,6 +261,23 @@ bool OpenRecordFile(App& app, const RecordToolTexts& t, RecordTool& tool) {
 
 }  // namespace
 
+std::string PcName(std::string_view name) {
+  return Utf8ToPc(name, kStandIn);
+}
+
+FieldResult ReadNameField(App& app, std::string& name, const Field& field, const FieldKeys& keys) {
+  const std::string shown = PcName(name);
+  if (static_cast<int>(shown.size()) > field.width) return {FieldOutcome::kText, {}};
+  std::string text = shown;
+  const FieldResult read = ReadField(app, text, field, keys);
+  if (read.outcome == FieldOutcome::kPicked) {
+    name = text;
+  } else if (text != shown) {
+    name = PcToUtf8(text);
+  }
+  return read;
+}
+
 RecordFileResult AcceptRecordFile(App& app, const RecordToolTexts& t, RecordTool& tool) {
   std::string& name = app.current_record_file;
   const FieldKeys keys{t.help_topic, Context::kRecordFile};
@@ -268,19 +287,19 @@ RecordFileResult AcceptRecordFile(App& app, const RecordToolTexts& t, RecordTool
     if (!tool.index_loaded) tool.index.Reset();
     if (name.empty()) name = ".PRO";
     const FieldResult read =
-        ReadField(app, name, Field{10, 45, kNameWidth, false, false, kField}, keys);
+        ReadNameField(app, name, Field{10, 45, kNameWidth, false, false, kField}, keys);
     switch (read.outcome) {
       case FieldOutcome::kEscape:
       case FieldOutcome::kLeave:
         ForgetRecordFile(app, tool);
         return RecordFileResult::kLeave;
       case FieldOutcome::kRedraw:
-      case FieldOutcome::kNoIndexFiles:
+        // The .PRO pick list left without a choice gives back an empty name.
+        if (read.key == "Alt-F5") name.clear();
         continue;
+      case FieldOutcome::kNoIndexFiles:
       case FieldOutcome::kPicked:
-        // A picked name the field cannot hold is taken at once, as if typed.
-        if (static_cast<int>(name.size()) <= kNameWidth) continue;
-        break;
+        continue;
       case FieldOutcome::kText:
       case FieldOutcome::kBack:
         if (read.key == "Shft-F10") {
@@ -314,7 +333,7 @@ void SaveIndexShown(App& app, const RecordTool& tool, int64_t current) {
     progress.Tick();
   });
   progress.Finish();
-  if (error != 0) ShowErrorBox(con, FailureNumber(error), 10, 22, index_file);
+  if (error != 0) ShowErrorBox(con, FailureNumber(error), 10, 22, PcName(index_file));
 }
 
 void ShowRecordFileError(App& app, int number, std::string_view file_name) {
@@ -324,14 +343,14 @@ void ShowRecordFileError(App& app, int number, std::string_view file_name) {
 void ShowRecordReadFailure(App& app, int error, std::string_view file_name, int r1, int c1) {
   Console& con = app.con;
   if (error != kRecordFileChanged) {
-    ShowErrorBox(con, FailureNumber(error), r1, c1, file_name);
+    ShowErrorBox(con, FailureNumber(error), r1, c1, PcName(file_name));
     return;
   }
   const int r2 = r1 + 5;
   const int c2 = c1 + 34;
   const CoveredRows covered(con, r1, r2);
   con.ClearRect(r1, c1, r2, c2, kText);
-  PrintFitted(con, file_name, r1 + 3, c1 + 3, c2 - 1, kErrorName, Cut::kKeepEnd);
+  PrintFitted(con, PcName(file_name), r1 + 3, c1 + 3, c2 - 1, kErrorName, Cut::kKeepEnd);
   const std::array lines = {
       ScreenText{r1 + 1, c1 + 3, kText, "The record file has changed"},
       ScreenText{r1 + 2, c1 + 3, kText, "since it was indexed:"},

@@ -10,6 +10,7 @@
 #include "records/index_engine.h"
 #include "shell/app.h"
 #include "shell/help.h"
+#include "shell/read_field.h"
 
 namespace tnvx {
 
@@ -33,6 +34,17 @@ struct RecordTool {
   std::string record_file;    // the accepted record file as typed, in capitals
   LineReader file;            // open, read-only, from acceptance until the tool restarts
 };
+
+// A name as the file system has it (UTF-8), as the screens show it: in the PC character set,
+// a stand-in for each letter the set lacks.
+std::string PcName(std::string_view name);
+
+// Reads a file name field. `name` is the name as the file system has it (UTF-8); the field
+// shows and edits it in the PC character set, and what was typed comes back as UTF-8. A name
+// picked from a list comes back as on disk, a field left as it was gives the name back
+// unchanged (letters the PC set lacks included), and a name the field cannot hold is taken
+// at once (kText), as InputField takes a text longer than its field.
+FieldResult ReadNameField(App& app, std::string& name, const Field& field, const FieldKeys& keys);
 
 enum class RecordFileResult { kAccepted, kLeave };
 

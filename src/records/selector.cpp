@@ -101,7 +101,7 @@ void DrawTermsScreen(App& app, const TermsForm& form, std::string_view record_fi
   DrawTexts(con, kTermsScreen);
   for (int f = 0; f < kTermCount; ++f) DrawTermField(app, form, f);
   // The name runs up to the "Select File" label at most.
-  PrintFitted(con, ToUpper(record_file), 17, 18, 43, kTitle, Cut::kKeepEnd);
+  PrintFitted(con, PcName(ToUpper(record_file)), 17, 18, 43, kTitle, Cut::kKeepEnd);
 }
 
 enum class FormResult { kSearch, kLeave };
@@ -118,7 +118,9 @@ FormResult FillTermsForm(App& app, TermsForm& form, const RecordTool& tool, int 
     // F7 leaves; every other function key ends a term field like Enter.
     const FieldKeys keys{kFieldHelp[static_cast<size_t>(field)], Context::kMainMenu,
                          FunctionKeys::kLikeEnter, AfterHelp::kReadAgain};
-    const FieldResult read = ReadField(app, text, where, keys);
+    // Terms are bytes to find in the records; the select file is a name on disk.
+    const FieldResult read =
+        select ? ReadNameField(app, text, where, keys) : ReadField(app, text, where, keys);
     if (read.outcome == FieldOutcome::kEscape || read.outcome == FieldOutcome::kLeave)
       return FormResult::kLeave;
     const int code = read.outcome == FieldOutcome::kBack ? kInputBack : kInputAccepted;
@@ -178,7 +180,7 @@ SearchOutcome Search(App& app, RecordTool& tool, const TermsForm& form) {
   Console& con = app.con;
   SafeWriter out;
   if (!out.Open(form.select_file)) {
-    ShowErrorBox(con, FailureNumber(DosErrorNumber()), 17, 44, form.select_file);
+    ShowErrorBox(con, FailureNumber(DosErrorNumber()), 17, 44, PcName(form.select_file));
     return SearchOutcome::kNotCreated;
   }
   const std::array labels = {
@@ -192,13 +194,27 @@ SearchOutcome Search(App& app, RecordTool& tool, const TermsForm& form) {
   const int record = progress.Add(19, 27, 43);
   const int line = progress.Add(20, 27, 43);
   const int hits = progress.Add(21, 27, 43);
+  // "Writing hit record line" and its number while a hit record is copied; row 21 from
+  // column 45 is blank again once it is.
+  bool writing_shown = false;
+  auto show_writing = [&](bool writing, int64_t writing_line) {
+    if (writing) {
+      con.PrintAt("Writing hit record line", 21, 45, kText);
+      if (writing_line > 0) PrintNumber(con, writing_line, 21, 69, 78, kText);
+    } else if (writing_shown) {
+      con.PrintAt(Spaces(34), 21, 45, kText);
+    }
+    writing_shown = writing;
+  };
   const SelectResult result =
       RunSelect(tool.file, tool.index, form.terms, out, [&](const SelectProgress& p) {
         progress.Set(record, p.record);
         progress.Set(line, p.line);
         progress.Set(hits, p.hits);
+        show_writing(p.writing, p.writing_line);
         progress.Tick();
       });
+  show_writing(false, 0);
   progress.Finish();
   int error = result.read_error != 0 ? result.read_error : result.write_error;
   if (error == 0 && !out.Commit()) error = DosErrorNumber();
@@ -207,7 +223,7 @@ SearchOutcome Search(App& app, RecordTool& tool, const TermsForm& form) {
     if (result.read_error != 0) {
       ShowRecordReadFailure(app, error, tool.record_file, 17, 44);
     } else {
-      ShowErrorBox(con, FailureNumber(error), 17, 44, form.select_file);
+      ShowErrorBox(con, FailureNumber(error), 17, 44, PcName(form.select_file));
     }
     return SearchOutcome::kFailed;
   }

@@ -98,7 +98,7 @@ void DrawHeader(App& app, const Sifter& s) {
   con.PrintAt("Line", 5, 1, kText);
   con.PrintAt(NumberText(s.top), 5, 6, kTitle);
   con.PrintAt("File  ", 5, 12, kText);
-  PrintFitted(con, DisplayName(s.tool.record_file), 5, 18, 33, kTitle, Cut::kMarkEnd);
+  PrintFitted(con, PcName(DisplayName(s.tool.record_file)), 5, 18, 33, kTitle, Cut::kMarkEnd);
   con.PrintAt("Kept ", 5, 34, kText);
   con.PrintAt(NumberText(s.keep.count), 5, 39, kCount);
   if (s.current == s.tool.index.count) con.PrintAt("LAST RECORD", 5, 45, kBlinking);
@@ -124,7 +124,7 @@ void DrawHeader(App& app, const Sifter& s) {
     con.PrintAt("400 Lines", 6, 67, kText);
   }
   con.PrintAt("Keep File ", 6, 34, kText);
-  PrintFitted(con, s.keep.file.empty() ? "none" : ToUpper(s.keep.file), 6, 44, 57, kCount,
+  PrintFitted(con, s.keep.file.empty() ? "none" : PcName(ToUpper(s.keep.file)), 6, 44, 57, kCount,
               Cut::kMarkEnd);
 }
 
@@ -155,9 +155,10 @@ int64_t JumpToRecord(App& app, Sifter& s) {
   con.PrintAt(" Jump to Record ", 10, 24, kTitle);
   con.PrintAt("Choose record 1 to", 12, 25, kText);
   con.PrintAt(NumberText(s.tool.index.count), 12, 43, kText);
-  // Whatever key leaves the field, its number counts; function keys do nothing here.
+  // Whatever key leaves the field, its number counts: a function key too, which leaves it
+  // with the text it had when it was opened.
   ReadField(app, s.jump_field, Field{12, 49, 4, true, false, kField},
-            FieldKeys{HelpTopic::kNone, Context::kMainMenu, FunctionKeys::kIgnore});
+            FieldKeys{HelpTopic::kNone, Context::kMainMenu, FunctionKeys::kLikeEnter});
   return NumericValue(s.jump_field);
 }
 

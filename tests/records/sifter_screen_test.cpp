@@ -220,11 +220,17 @@ TEST_F(SifterScreenTest, JumpsToTheRecordTypedClampedToTheFile) {
       {"j12{Enter}", "Record No. 12 of 37 "},
       {"j12{Enter}j{Enter}", "Record No. 12 of 37 "},  // the field keeps its text
       {"jx5{Esc}", "Record No. 5 of 37 "},
+      {"j9{Up}", "Record No. 9 of 37 "},
+      // A function key leaves the field too, with the text it had when it was opened.
+      {"j7{F1}", "Record No. 1 of 37 "},
+      {"j20{Enter}j7{F5}", "Record No. 20 of 37 "},
+      {"j20{Enter}{End}j{AltF5}", "Record No. 20 of 37 "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys);
     Sift("rec.PRO", c.keys);
     EXPECT_TRUE(HasText(5, 58, c.record));
+    EXPECT_FALSE(HasText(12, 25, "Choose record")) << "the box is closed";
   }
 }
 
@@ -482,6 +488,52 @@ TEST_F(SifterScreenTest, NamesWithBlanksAndQuotesWork) {
   EXPECT_TRUE(dir.Exists("keep \"x\" of 40 characters, really 40.txt"));
   Sift("my 'rec' file.PRO", "{F10}");
   EXPECT_TRUE(dir.Exists("my 'rec' file.ndx"));
+}
+
+TEST_F(SifterScreenTest, NamesOnDiskAreUtf8AndShownInThePcCharacterSet) {
+  dir.Write("caf\u00e9.PRO", RecordFileText({2, 3}));
+  // A name the filters left: shown with its letter, used as it is.
+  app.current_record_file = "caf\u00e9.PRO";
+  EXPECT_FALSE(Run("", [&] { SiftRecords(app); }));
+  EXPECT_EQ(static_cast<int>(con.At(10, 48).ch), 130);
+  EXPECT_TRUE(HasText(10, 45, "caf\x82.PRO "));
+  app.current_record_file = "caf\u00e9.PRO";
+  EXPECT_FALSE(Run("{Enter}", [&] { SiftRecords(app); }));
+  EXPECT_TRUE(HasText(5, 12, "File  CAF\x82.PRO "));
+  // Typed: the PC letter (130) is the UTF-8 letter on disk, for the record file and for the
+  // keep file made from the name.
+  Sift("caf\x82.pro",
+       "kk\x82"
+       "ep.txt{Enter}");
+  EXPECT_TRUE(HasText(5, 58, "Record No. 2 of 2 "));
+  EXPECT_TRUE(dir.Exists("k\u00e9ep.txt"));
+  EXPECT_TRUE(HasText(6, 34,
+                      "Keep File K\x82"
+                      "EP.TXT"));
+  // A letter the PC set lacks shows as a stand-in and the name still works.
+  dir.Write("\u0107evapi.PRO", RecordFileText({2}));
+  app.current_record_file = "\u0107evapi.PRO";
+  EXPECT_FALSE(Run("{Enter}", [&] { SiftRecords(app); }));
+  EXPECT_TRUE(HasText(5, 12, "File  ?EVAPI.PRO "));
+  EXPECT_TRUE(HasText(5, 58, "Record No. 1 of 1 "));
+}
+
+TEST_F(SifterScreenTest, AListLeftWithoutAChoiceEmptiesTheNameAndALongNameIsTakenAtOnce) {
+  dir.Write("rec.PRO", RecordFileText({2, 3}));
+  app.current_record_file = "rec.PRO";
+  EXPECT_FALSE(Run("{AltF5}{Esc}", [&] { SiftRecords(app); }));
+  EXPECT_TRUE(HasText(10, 45, ".PRO     "));
+  // F5 shows the listing only: the name stays.
+  app.current_record_file = "rec.PRO";
+  EXPECT_FALSE(Run("{F5}{Esc}", [&] { SiftRecords(app); }));
+  EXPECT_TRUE(HasText(10, 45, "rec.PRO "));
+  // A name longer than the field (a filter's output in a deep directory) is used whole.
+  const std::string deep = "a-directory-of-some-length/and-another";
+  std::filesystem::create_directories(dir.path() / deep);
+  dir.Write(deep + "/rec.PRO", RecordFileText({2, 3}));
+  app.current_record_file = deep + "/rec.PRO";
+  EXPECT_FALSE(Run("n", [&] { SiftRecords(app); }));
+  EXPECT_TRUE(HasText(5, 58, "Record No. 2 of 2 "));
 }
 
 TEST_F(SifterScreenTest, RefusesToKeepIntoTheRecordFileItself) {
