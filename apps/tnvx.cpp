@@ -35,6 +35,8 @@ constexpr tnvx::MenuEntry kOperations[] = {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before anything changes the current directory.
+  if (argc > 0) tnvx::SetProgramName(argv[0]);
   bool force_monochrome = false;
   for (int i = 1; i < argc; ++i)
     if (tnvx::ToUpper(argv[i]).find("/B") != std::string::npos) force_monochrome = true;
