@@ -10,6 +10,7 @@
 #include "records/keep_engine.h"
 #include "shell/read_field.h"
 #include "ui/error_box.h"
+#include "ui/field_names.h"
 #include "ui/progress.h"
 #include "ui/window.h"
 
@@ -42,7 +43,7 @@ bool LimitReached(App& app, const KeepState& keep, int64_t records) {
 bool KeepToFile(App& app, KeepState& keep, const KeepTarget& target) {
   Console& con = app.con;
   // Appending to the file being read would read back what was just written.
-  if (SameFile(keep.file, target.tool.record_file)) {
+  if (SameFile(FileSystemName(keep.file), FileSystemName(target.tool.record_file))) {
     const std::array lines = {
         ScreenText{11, 26, kText, "The keep file is the record file"},
         ScreenText{12, 26, kText, "being sifted.  Choose another."},
@@ -61,7 +62,7 @@ bool KeepToFile(App& app, KeepState& keep, const KeepTarget& target) {
   con.ShowCursor(false);
   ProgressNumbers progress(con);
   const int line = progress.Add(16, 40, 50);
-  const int error = KeepRecord(target.tool.file, span, keep.file, [&](int64_t n) {
+  const int error = KeepRecord(target.tool.file, span, FileSystemName(keep.file), [&](int64_t n) {
     progress.Set(line, n);
     progress.Tick();
   });
@@ -71,7 +72,7 @@ bool KeepToFile(App& app, KeepState& keep, const KeepTarget& target) {
     return false;
   }
   if (error != 0) {
-    ShowErrorBox(con, FailureNumber(error), 10, 23, PcName(keep.file));
+    ShowErrorBox(con, FailureNumber(error), 10, 23, keep.file);
     return false;
   }
   ++keep.count;

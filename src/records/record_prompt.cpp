@@ -3,7 +3,6 @@
 #include <array>
 #include <span>
 
-#include "console/cp437.h"
 #include "console/input_field.h"
 #include "console/layout.h"
 #include "console/text.h"
@@ -13,6 +12,7 @@
 #include "shell/name_checks.h"
 #include "shell/read_field.h"
 #include "ui/error_box.h"
+#include "ui/field_names.h"
 #include "ui/fitted_text.h"
 #include "ui/progress.h"
 #include "ui/window.h"
@@ -21,7 +21,6 @@ namespace tnvx {
 namespace {
 
 constexpr int kNameWidth = 33;
-constexpr char kStandIn = '?';  // a letter of a name that the PC character set lacks
 constexpr int kMessageCol = 45;
 constexpr int kLastCol = 79;  // the window's right frame is column 80
 constexpr int kNumberCol = 68;
@@ -42,7 +41,7 @@ void DrawFirstScreen(App& app, const RecordToolTexts& t) {
 // A file's name as the tool's messages show it: without its path, in capitals, its last 12
 // characters, so it fits the window.
 std::string ShownName(std::string_view name) {
-  return LastChars(PcName(DisplayName(name)), 12);
+  return LastChars(DisplayName(name), 12);
 }
 
 // A message in the tool's window: a name in colour 12 followed by `rest` on row 12, then
@@ -135,13 +134,13 @@ BoxResult LoadSavedIndex(App& app, const RecordToolTexts& t, RecordTool& tool) {
     std::string record_file;
     DeriveNames(tool.typed_index, index_file, record_file);
     tool.typed_index.clear();
-    if (!FileExists(index_file)) {
+    if (!FileExists(FileSystemName(index_file))) {
       app.current_record_file.clear();
       SayInWindow(app, index_file, " does not exist in the", t.index_missing_2);
       return BoxResult::kFirstScreen;
     }
     app.current_record_file = record_file;
-    const IndexLoad load = LoadRecordIndex(index_file, tool.index);
+    const IndexLoad load = LoadRecordIndex(FileSystemName(index_file), tool.index);
     if (load.refusal == IndexRefusal::kUnreadable) {
       ShowRecordFileError(app, load.error, index_file);
     } else if (load.refusal != IndexRefusal::kNone) {
@@ -224,12 +223,12 @@ bool OpenRecordFile(App& app, const RecordToolTexts& t, RecordTool& tool) {
     name.clear();
     return false;
   }
-  if (!tool.file.Open(name)) {
+  if (!tool.file.Open(FileSystemName(name))) {
     ShowRecordFileError(app, DosErrorNumber(), name);
     name.clear();
     return false;
   }
-  tool.record_file = ResolveName(name);
+  tool.record_file = name;
   tool.index_built = false;
   bool ready = false;
   if (tool.index_loaded) {
@@ -261,21 +260,9 @@ bool OpenRecordFile(App& app, const RecordToolTexts& t, RecordTool& tool) {
 
 }  // namespace
 
-std::string PcName(std::string_view name) {
-  return Utf8ToPc(name, kStandIn);
-}
-
 FieldResult ReadNameField(App& app, std::string& name, const Field& field, const FieldKeys& keys) {
-  const std::string shown = PcName(name);
-  if (static_cast<int>(shown.size()) > field.width) return {FieldOutcome::kText, {}};
-  std::string text = shown;
-  const FieldResult read = ReadField(app, text, field, keys);
-  if (read.outcome == FieldOutcome::kPicked) {
-    name = text;
-  } else if (text != shown) {
-    name = PcToUtf8(text);
-  }
-  return read;
+  if (static_cast<int>(name.size()) > field.width) return {FieldOutcome::kText, {}};
+  return ReadField(app, name, field, keys);
 }
 
 RecordFileResult AcceptRecordFile(App& app, const RecordToolTexts& t, RecordTool& tool) {
@@ -328,12 +315,13 @@ void SaveIndexShown(App& app, const RecordTool& tool, int64_t current) {
   ProgressNumbers progress(con);
   const int record = progress.Add(12, 49, 56);
   const std::string index_file = IndexFileFor(tool.record_file);
-  const int error = SaveRecordIndex(index_file, tool.index, current, [&](int64_t r) {
-    progress.Set(record, r);
-    progress.Tick();
-  });
+  const int error =
+      SaveRecordIndex(FileSystemName(index_file), tool.index, current, [&](int64_t r) {
+        progress.Set(record, r);
+        progress.Tick();
+      });
   progress.Finish();
-  if (error != 0) ShowErrorBox(con, FailureNumber(error), 10, 22, PcName(index_file));
+  if (error != 0) ShowErrorBox(con, FailureNumber(error), 10, 22, index_file);
 }
 
 void ShowRecordFileError(App& app, int number, std::string_view file_name) {
@@ -343,14 +331,14 @@ void ShowRecordFileError(App& app, int number, std::string_view file_name) {
 void ShowRecordReadFailure(App& app, int error, std::string_view file_name, int r1, int c1) {
   Console& con = app.con;
   if (error != kRecordFileChanged) {
-    ShowErrorBox(con, FailureNumber(error), r1, c1, PcName(file_name));
+    ShowErrorBox(con, FailureNumber(error), r1, c1, file_name);
     return;
   }
   const int r2 = r1 + 5;
   const int c2 = c1 + 34;
   const CoveredRows covered(con, r1, r2);
   con.ClearRect(r1, c1, r2, c2, kText);
-  PrintFitted(con, PcName(file_name), r1 + 3, c1 + 3, c2 - 1, kErrorName, Cut::kKeepEnd);
+  PrintFitted(con, file_name, r1 + 3, c1 + 3, c2 - 1, kErrorName, Cut::kKeepEnd);
   const std::array lines = {
       ScreenText{r1 + 1, c1 + 3, kText, "The record file has changed"},
       ScreenText{r1 + 2, c1 + 3, kText, "since it was indexed:"},

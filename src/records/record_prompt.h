@@ -31,19 +31,13 @@ struct RecordTool {
   bool index_built = false;   // the accepted file's index was scanned, not loaded
   std::string typed_index;    // the Load Saved Index field
   std::string index_file;     // the index file loaded last
-  std::string record_file;    // the accepted record file as typed, in capitals
+  std::string record_file;    // the accepted record file, field text as typed
   LineReader file;            // open, read-only, from acceptance until the tool restarts
 };
 
-// A name as the file system has it (UTF-8), as the screens show it: in the PC character set,
-// a stand-in for each letter the set lacks.
-std::string PcName(std::string_view name);
-
-// Reads a file name field. `name` is the name as the file system has it (UTF-8); the field
-// shows and edits it in the PC character set, and what was typed comes back as UTF-8. A name
-// picked from a list comes back as on disk, a field left as it was gives the name back
-// unchanged (letters the PC set lacks included), and a name the field cannot hold is taken
-// at once (kText), as InputField takes a text longer than its field.
+// Reads a file name field (names are field text, ui/field_names.h). A name the field cannot
+// hold (a list's choice, a filter's output in a deep directory) is taken at once (kText), as
+// InputField takes a text longer than its field, instead of being cut.
 FieldResult ReadNameField(App& app, std::string& name, const Field& field, const FieldKeys& keys);
 
 enum class RecordFileResult { kAccepted, kLeave };

@@ -15,6 +15,7 @@
 #include "shell/help.h"
 #include "shell/read_field.h"
 #include "ui/error_box.h"
+#include "ui/field_names.h"
 #include "ui/fitted_text.h"
 #include "ui/progress.h"
 
@@ -101,7 +102,7 @@ void DrawTermsScreen(App& app, const TermsForm& form, std::string_view record_fi
   DrawTexts(con, kTermsScreen);
   for (int f = 0; f < kTermCount; ++f) DrawTermField(app, form, f);
   // The name runs up to the "Select File" label at most.
-  PrintFitted(con, PcName(ToUpper(record_file)), 17, 18, 43, kTitle, Cut::kKeepEnd);
+  PrintFitted(con, ToUpper(record_file), 17, 18, 43, kTitle, Cut::kKeepEnd);
 }
 
 enum class FormResult { kSearch, kLeave };
@@ -118,9 +119,7 @@ FormResult FillTermsForm(App& app, TermsForm& form, const RecordTool& tool, int 
     // F7 leaves; every other function key ends a term field like Enter.
     const FieldKeys keys{kFieldHelp[static_cast<size_t>(field)], Context::kMainMenu,
                          FunctionKeys::kLikeEnter, AfterHelp::kReadAgain};
-    // Terms are bytes to find in the records; the select file is a name on disk.
-    const FieldResult read =
-        select ? ReadNameField(app, text, where, keys) : ReadField(app, text, where, keys);
+    const FieldResult read = ReadField(app, text, where, keys);
     if (read.outcome == FieldOutcome::kEscape || read.outcome == FieldOutcome::kLeave)
       return FormResult::kLeave;
     const int code = read.outcome == FieldOutcome::kBack ? kInputBack : kInputAccepted;
@@ -135,7 +134,7 @@ FormResult FillTermsForm(App& app, TermsForm& form, const RecordTool& tool, int 
       text = TrimRight(text);
       // The select file replaces what it names: never the record file being read.
       if (EqualsNoCase(text, TrimRight(app.current_record_file)) ||
-          SameFile(text, tool.record_file)) {
+          SameFile(FileSystemName(text), FileSystemName(tool.record_file))) {
         text.clear();
         continue;
       }
@@ -179,8 +178,8 @@ enum class SearchOutcome { kDone, kNotCreated, kFailed };
 SearchOutcome Search(App& app, RecordTool& tool, const TermsForm& form) {
   Console& con = app.con;
   SafeWriter out;
-  if (!out.Open(form.select_file)) {
-    ShowErrorBox(con, FailureNumber(DosErrorNumber()), 17, 44, PcName(form.select_file));
+  if (!out.Open(FileSystemName(form.select_file))) {
+    ShowErrorBox(con, FailureNumber(DosErrorNumber()), 17, 44, form.select_file);
     return SearchOutcome::kNotCreated;
   }
   const std::array labels = {
@@ -223,7 +222,7 @@ SearchOutcome Search(App& app, RecordTool& tool, const TermsForm& form) {
     if (result.read_error != 0) {
       ShowRecordReadFailure(app, error, tool.record_file, 17, 44);
     } else {
-      ShowErrorBox(con, FailureNumber(error), 17, 44, PcName(form.select_file));
+      ShowErrorBox(con, FailureNumber(error), 17, 44, form.select_file);
     }
     return SearchOutcome::kFailed;
   }

@@ -98,7 +98,7 @@ void DrawHeader(App& app, const Sifter& s) {
   con.PrintAt("Line", 5, 1, kText);
   con.PrintAt(NumberText(s.top), 5, 6, kTitle);
   con.PrintAt("File  ", 5, 12, kText);
-  PrintFitted(con, PcName(DisplayName(s.tool.record_file)), 5, 18, 33, kTitle, Cut::kMarkEnd);
+  PrintFitted(con, DisplayName(s.tool.record_file), 5, 18, 33, kTitle, Cut::kMarkEnd);
   con.PrintAt("Kept ", 5, 34, kText);
   con.PrintAt(NumberText(s.keep.count), 5, 39, kCount);
   if (s.current == s.tool.index.count) con.PrintAt("LAST RECORD", 5, 45, kBlinking);
@@ -124,7 +124,7 @@ void DrawHeader(App& app, const Sifter& s) {
     con.PrintAt("400 Lines", 6, 67, kText);
   }
   con.PrintAt("Keep File ", 6, 34, kText);
-  PrintFitted(con, s.keep.file.empty() ? "none" : PcName(ToUpper(s.keep.file)), 6, 44, 57, kCount,
+  PrintFitted(con, s.keep.file.empty() ? "none" : ToUpper(s.keep.file), 6, 44, 57, kCount,
               Cut::kMarkEnd);
 }
 

@@ -8,6 +8,7 @@
 #include "records/record_test_files.h"
 #include "records/sifter.h"
 #include "support/screen_fixture.h"
+#include "ui/field_names.h"
 
 namespace tnvx {
 namespace {
@@ -320,7 +321,7 @@ TEST_F(SifterScreenTest, ARecordFileChangedSinceItWasIndexedShowsNoOtherLines) {
     const int col = row == 12 ? 22 : 23;
     EXPECT_TRUE(HasText(row + 1, col + 3, "The record file has changed")) << Dump();
     EXPECT_TRUE(HasText(row + 2, col + 3, "since it was indexed:"));
-    EXPECT_NE(TextAt(row + 3, col + 3, 31).find("rec.PRO"), std::string::npos);
+    EXPECT_NE(TextAt(row + 3, col + 3, 31).find("REC.PRO"), std::string::npos);
     EXPECT_EQ(AttrAt(row + 3, col + 3), kErrorName);
     EXPECT_FALSE(dir.Exists("keep.txt"));
   }
@@ -492,30 +493,35 @@ TEST_F(SifterScreenTest, NamesWithBlanksAndQuotesWork) {
 
 TEST_F(SifterScreenTest, NamesOnDiskAreUtf8AndShownInThePcCharacterSet) {
   dir.Write("caf\u00e9.PRO", RecordFileText({2, 3}));
-  // A name the filters left: shown with its letter, used as it is.
-  app.current_record_file = "caf\u00e9.PRO";
-  EXPECT_FALSE(Run("", [&] { SiftRecords(app); }));
-  EXPECT_EQ(static_cast<int>(con.At(10, 48).ch), 130);
-  EXPECT_TRUE(HasText(10, 45, "caf\x82.PRO "));
-  app.current_record_file = "caf\u00e9.PRO";
-  EXPECT_FALSE(Run("{Enter}", [&] { SiftRecords(app); }));
-  EXPECT_TRUE(HasText(5, 12, "File  CAF\x82.PRO "));
-  // Typed: the PC letter (130) is the UTF-8 letter on disk, for the record file and for the
-  // keep file made from the name.
+  // Typed: the PC letter (130) is the UTF-8 letter on disk, for the record file, for its
+  // index and for the keep file made from the name.
   Sift("caf\x82.pro",
        "kk\x82"
-       "ep.txt{Enter}");
+       "ep.txt{Enter}{F10}");
+  EXPECT_TRUE(HasText(5, 12, "File  CAF\x82.PRO "));
   EXPECT_TRUE(HasText(5, 58, "Record No. 2 of 2 "));
   EXPECT_TRUE(dir.Exists("k\u00e9ep.txt"));
+  EXPECT_TRUE(dir.Exists("caf\u00e9.ndx"));
   EXPECT_TRUE(HasText(6, 34,
                       "Keep File K\x82"
                       "EP.TXT"));
-  // A letter the PC set lacks shows as a stand-in and the name still works.
+  // A name from the system that the PC set cannot show keeps its stand-in on screen and
+  // still reaches its file.
   dir.Write("\u0107evapi.PRO", RecordFileText({2}));
-  app.current_record_file = "\u0107evapi.PRO";
-  EXPECT_FALSE(Run("{Enter}", [&] { SiftRecords(app); }));
-  EXPECT_TRUE(HasText(5, 12, "File  ?EVAPI.PRO "));
-  EXPECT_TRUE(HasText(5, 58, "Record No. 1 of 1 "));
+  app.current_record_file = FieldText("\u0107evapi.PRO");
+  EXPECT_FALSE(Run("{Enter}kk.txt{Enter}", [&] { SiftRecords(app); }));
+  EXPECT_TRUE(HasText(5, 12,
+                      "File  \xFE"
+                      "EVAPI.PRO "));
+  EXPECT_TRUE(HasText(5, 34, "Kept  1 "));
+  EXPECT_TRUE(dir.Exists("k.txt"));
+  // The keep file is refused as the record file through the same stand-in name.
+  app.current_record_file = FieldText("\u0107evapi.PRO");
+  EXPECT_FALSE(
+      Run("{Enter}k\xFE"
+          "evapi.PRO{Enter}",
+          [&] { SiftRecords(app); }));
+  EXPECT_TRUE(HasText(11, 26, "The keep file is the record file"));
 }
 
 TEST_F(SifterScreenTest, AListLeftWithoutAChoiceEmptiesTheNameAndALongNameIsTakenAtOnce) {
