@@ -102,15 +102,17 @@ void DrawHeader(App& app, const Sifter& s) {
   con.PrintAt("Kept ", 5, 34, kText);
   con.PrintAt(NumberText(s.keep.count), 5, 39, kCount);
   if (s.current == s.tool.index.count) con.PrintAt("LAST RECORD", 5, 45, kBlinking);
-  // "Record No. 3 of 37 " from column 58; five-digit numbers do not fit there: the count's
-  // trailing blank goes, and the text moves left as far as it must to end at column 80.
+  // "Record No. 3 of 37 " from column 58. Five-digit numbers do not fit there: the count's
+  // trailing blank goes and the text moves left, at most to column 57 so that a blank still
+  // follows "LAST RECORD"; for two five-digit numbers the blank after "No." goes too.
   const std::string_view label = "Record No.";
-  const std::string current = NumberText(s.current);
+  std::string current = NumberText(s.current);
   std::string count = NumberText(s.tool.index.count);
   const auto width = [&] {
     return static_cast<int>(label.size() + current.size() + 2 + count.size());
   };
   if (57 + width() > 80) count.pop_back();
+  if (56 + width() > 80) current.erase(0, 1);
   int col = std::min(58, 81 - width());
   for (const auto& [text, attr] : {std::pair<std::string_view, int>{label, kText},
                                    {current, kTitle},

@@ -377,7 +377,7 @@ TEST_F(SifterScreenTest, FiveDigitRecordNumbersStayOnTheHeaderRow) {
       {"", 58, "Record No. 1 of 14000 "},
       {"j999{Enter}", 58, "Record No. 999 of 14000"},
       {"j1234{Enter}", 57, "Record No. 1234 of 14000"},
-      {"l", 56, "Record No. 14000 of 14000"},
+      {"l", 57, "Record No.14000 of 14000"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys);
@@ -385,8 +385,9 @@ TEST_F(SifterScreenTest, FiveDigitRecordNumbersStayOnTheHeaderRow) {
     EXPECT_TRUE(HasText(5, c.col, c.text)) << Dump();
     EXPECT_TRUE(HasText(6, 1, "  ")) << "nothing wraps onto the next row";
   }
-  EXPECT_EQ(AttrAt(5, 65), kText);   // "Record No."
-  EXPECT_EQ(AttrAt(5, 66), kTitle);  // the numbers
+  EXPECT_TRUE(HasText(5, 45, "LAST RECORD "));
+  EXPECT_EQ(AttrAt(5, 66), kText);   // "Record No."
+  EXPECT_EQ(AttrAt(5, 67), kTitle);  // the numbers
   EXPECT_EQ(AttrAt(5, 73), kText);   // "of"
   EXPECT_EQ(AttrAt(5, 80), kTitle);
   // The Kept window shows record numbers whole, inside its frame.
