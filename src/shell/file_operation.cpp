@@ -19,7 +19,7 @@ bool NameAccepted(App& app, FileOperation& op, const FilePromptLayout& layout,
   if (RefuseWildcards(app, field)) return false;
   op.AfterWildcards(runs);
   if (RefuseOwnExtension(app, field, layout.own_extension)) return false;
-  if (RefuseMissingFile(app, field)) return false;
+  if (RefuseMissingFile(app, field, layout.missing_rows)) return false;
   if (layout.refuse_empty_file && RefuseEmptyFile(app, field)) return false;
   return true;
 }

@@ -50,6 +50,7 @@
 #include "shell/app.h"
 #include "shell/dispatch.h"
 #include "shell/help.h"
+#include "shell/name_checks.h"
 
 namespace tnvx {
 
@@ -62,6 +63,8 @@ struct FilePromptLayout {
   Context context = Context::kFilePrompt;
   std::string_view own_extension;  // refused anywhere in the name (".PRO"); "" for none
   bool refuse_empty_file = false;  // "... is a zero-length file / and cannot be viewed."
+  // Where the "does not exist" message stands and how it ends.
+  NameMessageRows missing_rows{};
   // The report of the last run: rows 11..report_bottom, columns 45..79,
   // cleared once a name is entered when runs > 0. 0: no report area.
   int report_bottom = 0;
