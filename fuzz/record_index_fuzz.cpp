@@ -29,7 +29,7 @@ std::vector<std::string> RecordLines(LineSource& source, const IndexEntry& entry
   std::vector<std::string> lines;
   FUZZ_CHECK(reader.Start(ReadRecordLines(entry)));
   for (std::string_view line; reader.Next(line);) lines.emplace_back(line);
-  FUZZ_CHECK(reader.Missing() == 0);
+  FUZZ_CHECK(reader.Error() == 0);
   return lines;
 }
 
