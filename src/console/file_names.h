@@ -23,4 +23,14 @@ bool WildcardMatch(std::string_view pattern, std::string_view name);
 std::string DirectoryPart(std::string_view path);  // "" or "dir/" (with the slash)
 std::string FileNamePart(std::string_view path);   // after the last "/"
 
+// The output beside an input: the input's directory and base name as they are
+// on disk, everything from the base name's first "." replaced by `extension`
+// (given in capitals, e.g. ".PRO"): capture.txt -> capture.PRO,
+// data/cap0312 -> data/cap0312.PRO.
+std::string DerivedOutputName(std::string_view input, std::string_view extension);
+// The name in capitals holds an operation's own output extension (".PRO",
+// ".BRK", ".FMT") anywhere, so input and output could share a name; an empty
+// extension never matches.
+bool NamesOwnOutput(std::string_view name, std::string_view extension);
+
 }  // namespace tnvx

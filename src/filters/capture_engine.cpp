@@ -7,6 +7,8 @@
 #include <memory>
 #include <stdexcept>
 
+#include "console/text.h"
+
 namespace tnvx {
 namespace {
 
@@ -179,6 +181,11 @@ std::string CleanCaptureLine(std::string_view line) {
   std::string cleaned(line);
   for (char& ch : cleaned) ch = Clean(ch);
   return cleaned;
+}
+
+std::string SeparateRecordFileName(std::string_view typed) {
+  if (typed.find_first_not_of(' ') == std::string_view::npos || typed.front() == '.') return {};
+  return ToUpper(typed.substr(0, typed.find('.'))) + ".PRO";
 }
 
 std::optional<char> ParseCaptureHeader(std::string_view cleaned) {

@@ -46,6 +46,12 @@ struct CaptureChoice {
   std::vector<TypeSlot> slots;  // used when !all_types; the first slot holding a letter wins
 };
 
+// The record file of a name typed for one type slot when filtering to
+// separate files: cut before its first ".", in capitals, ".PRO" appended
+// ("long" and "LONG.X" both give "LONG.PRO"). Empty for a name that gives no
+// file: blanks only ("   .PRO"), or nothing but an extension (a hidden ".PRO").
+std::string SeparateRecordFileName(std::string_view typed);
+
 struct CaptureCounters {
   int64_t line_number = 0;
   int64_t headers_recognised = 0;   // capture header lines of any type, taken or not

@@ -16,13 +16,6 @@ std::string LastChars(std::string_view text, size_t n) {
   return std::string(text.size() > n ? text.substr(text.size() - n) : text);
 }
 
-std::string DerivedOutputName(std::string_view input, std::string_view extension) {
-  const std::string on_disk = ResolveName(input);
-  std::string base = FileNamePart(on_disk);
-  base = base.substr(0, base.find('.'));
-  return DirectoryPart(on_disk) + base + std::string(extension);
-}
-
 bool InputPresent(std::string_view name) {
   if (FileExists(name)) return true;
   std::error_code ec;

@@ -4,17 +4,14 @@
 #include <string>
 #include <string_view>
 
+#include "console/file_names.h"  // DerivedOutputName: the naming of outputs
+
 namespace tnvx {
 
 // The file-name part of a name (after its last "/" or "\"), in capitals.
 std::string DisplayName(std::string_view name);
 // The last `n` characters of a text (the whole text when it is shorter).
 std::string LastChars(std::string_view text, size_t n);
-// The output beside an input: the input's directory and base name as they are
-// on disk, everything from the base name's first "." replaced by `extension`
-// (given in capitals, e.g. ".PRO"): capture.txt -> capture.PRO,
-// data/cap0312 -> data/cap0312.PRO.
-std::string DerivedOutputName(std::string_view input, std::string_view extension);
 // True for an existing regular file, and for a directory: a directory is not
 // "missing", opening it reports its error instead.
 bool InputPresent(std::string_view name);
