@@ -77,6 +77,12 @@ FilterDefaults ParseConfig(std::string_view bytes) {
   return d;
 }
 
+int DefaultTypeCount(const std::array<std::string, 5>& types) {
+  for (int k = 5; k >= 1; --k)
+    if (!types[k - 1].empty()) return k;
+  return 0;
+}
+
 FilterDefaults ReadConfigFile(std::string_view path, bool* found) {
   std::string bytes;
   const bool ok = !path.empty() && FileExists(path) && ReadWholeFile(path, bytes);

@@ -24,6 +24,10 @@ std::string FormatConfig(const FilterDefaults& defaults);
 // Lines by position; a short or damaged file gives empty values for what is
 // missing. A type is the first six characters, trailing blanks removed.
 FilterDefaults ParseConfig(std::string_view bytes);
+// How many of the default types are in use: the highest position (1 to 5)
+// holding a type; 0 when all are empty.
+int DefaultTypeCount(const std::array<std::string, 5>& types);
+
 // Reads the configuration file at `path`; `found` tells whether it exists and
 // was read. Each value comes cut to the field it fills, so a hand-edited file
 // cannot overfill a field: the extension to what the file prompt holds after

@@ -1,0 +1,14 @@
+// The batch commands, one file each; the table of them is in batch.cpp.
+#pragma once
+
+#include "batch/command.h"
+
+namespace tnvx::batch {
+
+extern const Command kFilterCommand;    // filter_command.cpp
+extern const Command kRenumberCommand;  // rewrite_commands.cpp
+extern const Command kBreaksCommand;
+extern const Command kReformatCommand;
+extern const Command kRisCommand;  // ris_command.cpp
+
+}  // namespace tnvx::batch
