@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "batch/batch.h"
-
 #include "console/console.h"
 #include "console/curses_terminal.h"
 #include "console/files.h"

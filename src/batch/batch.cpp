@@ -55,7 +55,7 @@ std::string ProgramHelp() {
 }  // namespace
 
 std::span<const Command> Commands() {
-  static const std::array kCommands = {kFilterCommand,   kRenumberCommand, kBreaksCommand,
+  static const std::array kCommands = {kFilterCommand, kRenumberCommand, kBreaksCommand,
                                        kReformatCommand, kRisCommand};
   return kCommands;
 }

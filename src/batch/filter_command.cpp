@@ -114,8 +114,8 @@ bool ReadSeparate(const Reporter& report, std::string_view value, const FilterDe
     } else {
       types[k] = config_found ? defaults.separate[k] : std::string();
       if (types[k].empty()) {
-        report.Usage("--separate: \"" + entry + "\" has no type, and TNVX.CFG names none at place " +
-                     std::to_string(k + 1));
+        report.Usage("--separate: \"" + entry +
+                     "\" has no type, and TNVX.CFG names none at place " + std::to_string(k + 1));
         return false;
       }
     }
@@ -164,7 +164,8 @@ int FilterOne(const Reporter& report, const std::string& typed, const FilterDefa
   // --separate.
   std::vector<std::string> names = choice.outputs;
   if (names.empty())
-    names.push_back(in.IsStandard() ? std::string(kStandardStream) : DerivedOutputName(name, ".PRO"));
+    names.push_back(in.IsStandard() ? std::string(kStandardStream)
+                                    : DerivedOutputName(name, ".PRO"));
   std::vector<std::unique_ptr<Output>> outputs;
   std::vector<ByteSink*> sinks;
   for (const std::string& output : names) {
@@ -197,9 +198,9 @@ int FilterOne(const Reporter& report, const std::string& typed, const FilterDefa
     for (const auto& output : outputs)
       if (!output->IsStandard() && FileExists(output->FileName()))
         kept += (kept.empty() ? "; kept as it was: " : ", ") + output->FileName();
-    return report.Refused(ShownInputName(name),
-                          "the filter has not recognized any records; no record file written" +
-                              kept);
+    return report.Refused(
+        ShownInputName(name),
+        "the filter has not recognized any records; no record file written" + kept);
   }
   // Files of --separate that got no record stay, empty, beside the others.
   for (const auto& output : outputs) {

@@ -89,7 +89,8 @@ std::string ProgressBar::Line(std::string_view label, int64_t done, int64_t tota
   std::string numbers;
   std::string bar;
   if (total > 0) {
-    const double part = std::clamp(static_cast<double>(done) / static_cast<double>(total), 0.0, 1.0);
+    const double part =
+        std::clamp(static_cast<double>(done) / static_cast<double>(total), 0.0, 1.0);
     const int cells = static_cast<int>(part * kBarCells);
     bar = "[" + std::string(static_cast<size_t>(cells), '#') +
           std::string(static_cast<size_t>(kBarCells - cells), '.') + "] ";
@@ -110,7 +111,8 @@ std::string ProgressBar::Line(std::string_view label, int64_t done, int64_t tota
     if (static_cast<int>(shown.size()) > label_room) {
       size_t from = shown.size() - static_cast<size_t>(label_room - 3);
       // Not inside a UTF-8 letter.
-      while (from < shown.size() && (static_cast<unsigned char>(shown[from]) & 0xC0) == 0x80) ++from;
+      while (from < shown.size() && (static_cast<unsigned char>(shown[from]) & 0xC0) == 0x80)
+        ++from;
       shown = "..." + shown.substr(from);
     }
     line = shown + " " + tail;

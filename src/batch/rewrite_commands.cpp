@@ -50,8 +50,8 @@ standard input and writes standard output.
 )";
 
 std::string Report(std::string_view input, std::string_view output, const RewriteCounters& c) {
-  return PrintableName(ShownInputName(input)) + ": " + std::to_string(c.line_number) +
-         " lines, " + std::to_string(c.record_count) + " records, written to " +
+  return PrintableName(ShownInputName(input)) + ": " + std::to_string(c.line_number) + " lines, " +
+         std::to_string(c.record_count) + " records, written to " +
          PrintableName(ShownOutputName(output));
 }
 

@@ -77,7 +77,8 @@ int RunRis(std::span<const std::string> words) {
         records = result.records;
         return result.rewrite;
       },
-      counters, [&] {
+      counters,
+      [&] {
         return records == 0 ? std::string("holds no records (no \"Record -\" line); no RIS written")
                             : std::string();
       });

@@ -34,8 +34,8 @@ class DescriptorLineSource final : public LineSource {
 
   int fd_;
   std::string buffer_;
-  size_t pos_ = 0;   // the next line starts here
-  size_t size_ = 0;  // bytes held
+  size_t pos_ = 0;    // the next line starts here
+  size_t size_ = 0;   // bytes held
   int64_t base_ = 0;  // offset of buffer_[0] in the stream
   size_t scanned_ = 0;
   bool complete_ = false;  // nothing more to read

@@ -192,6 +192,7 @@ class RisSink final : public ByteSink {
     }
     const std::string_view tag = line.substr(0, 2);
     const std::string_view value = line.substr(4);
+    if (RisValue(value).empty()) return true;
     if (tag == table_.type_tag) {
       if (!PickType(value)) Note(line);
       return true;
