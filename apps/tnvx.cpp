@@ -13,6 +13,8 @@
 #include "console/text.h"
 #include "filters/capture_filters.h"
 #include "records/rewriter_screens.h"
+#include "records/selector.h"
+#include "records/sifter.h"
 #include "shell/app.h"
 #include "shell/defaults.h"
 #include "shell/main_menu.h"
@@ -25,6 +27,8 @@ constexpr tnvx::MenuEntry kOperations[] = {
     {tnvx::Menu::kFilter, '1', tnvx::FilterAllTypes},
     {tnvx::Menu::kFilter, '2', tnvx::FilterSpecifiedTypes},
     {tnvx::Menu::kFilter, '3', tnvx::FilterSeparateFiles},
+    {tnvx::Menu::kMain, 'S', tnvx::SiftRecords},
+    {tnvx::Menu::kMain, 'K', tnvx::SelectRecords},
     {tnvx::Menu::kMain, 'V', tnvx::RunFileViewer},
     {tnvx::Menu::kMain, 'R', tnvx::RenumberRecordFiles},
     {tnvx::Menu::kFormat, '1', tnvx::ReformatTaggedRecords},
@@ -35,6 +39,8 @@ constexpr tnvx::MenuEntry kOperations[] = {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before anything changes the current directory.
+  if (argc > 0) tnvx::SetProgramName(argv[0]);
   const std::vector<std::string> args(argv + 1, argv + argc);
   if (tnvx::batch::IsBatchCommandLine(args)) return tnvx::batch::RunBatch(args);
 

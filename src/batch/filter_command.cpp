@@ -165,7 +165,7 @@ int FilterOne(const Reporter& report, const std::string& typed, const FilterDefa
   std::vector<std::string> names = choice.outputs;
   if (names.empty())
     names.push_back(in.IsStandard() ? std::string(kStandardStream)
-                                    : DerivedOutputName(name, ".PRO"));
+                                    : OutputFileName(name, ".PRO"));
   std::vector<std::unique_ptr<Output>> outputs;
   std::vector<ByteSink*> sinks;
   for (const std::string& output : names) {

@@ -91,7 +91,7 @@ int RunBreaks(std::span<const std::string> words) {
                         PrintableName(args.names[1]) + "\"");
   if (!NameAccepted(report, input, ".BRK")) return kExitRefused;
   const std::string output =
-      IsStandardStream(input) ? std::string(kStandardStream) : DerivedOutputName(input, ".BRK");
+      IsStandardStream(input) ? std::string(kStandardStream) : OutputFileName(input, ".BRK");
   RewriteCounters counters;
   exit = RunEngine(
       report, input, output,
@@ -118,7 +118,7 @@ int RunReformat(std::span<const std::string> words) {
       continue;
     }
     const std::string output =
-        IsStandardStream(input) ? std::string(kStandardStream) : DerivedOutputName(input, ".FMT");
+        IsStandardStream(input) ? std::string(kStandardStream) : OutputFileName(input, ".FMT");
     RewriteCounters counters;
     const int one = RunEngine(report, input, output, ReformatRecords, counters);
     if (one == kExitDone) report.Done(Report(input, output, counters));

@@ -67,7 +67,7 @@ int RunRis(std::span<const std::string> words) {
 
   const std::string output = chosen                    ? *chosen
                              : IsStandardStream(input) ? std::string(kStandardStream)
-                                                       : DerivedOutputName(input, ".RIS");
+                                                       : OutputFileName(input, ".RIS");
   int64_t records = 0;
   RewriteCounters counters;
   exit = RunEngine(

@@ -97,7 +97,7 @@ std::string FileNamePart(std::string_view path) {
   return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
 }
 
-std::string DerivedOutputName(std::string_view input, std::string_view extension) {
+std::string OutputFileName(std::string_view input, std::string_view extension) {
   const std::string on_disk = ResolveName(input);
   std::string base = FileNamePart(on_disk);
   base = base.substr(0, base.find('.'));

@@ -26,8 +26,10 @@ std::string FileNamePart(std::string_view path);   // after the last "/"
 // The output beside an input: the input's directory and base name as they are
 // on disk, everything from the base name's first "." replaced by `extension`
 // (given in capitals, e.g. ".PRO"): capture.txt -> capture.PRO,
-// data/cap0312 -> data/cap0312.PRO.
-std::string DerivedOutputName(std::string_view input, std::string_view extension);
+// data/cap0312 -> data/cap0312.PRO. Names as the file system holds them
+// (UTF-8); a name typed into a field goes through DerivedOutputName
+// (shell/file_names.h).
+std::string OutputFileName(std::string_view input, std::string_view extension);
 // The name in capitals holds an operation's own output extension (".PRO",
 // ".BRK", ".FMT") anywhere, so input and output could share a name; an empty
 // extension never matches.

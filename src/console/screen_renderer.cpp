@@ -211,7 +211,9 @@ void ScreenRenderer::MoveTo(int row, int col, std::string& out) {
 }
 
 void ScreenRenderer::PlaceCursor(const CursorState& cursor, int rows, int cols, std::string& out) {
-  const bool block = cursor.start == 0;
+  // A tall cursor (four scan lines or more) is the insert shape of both field
+  // editors; a short one is their overwrite shape.
+  const bool block = cursor.end - cursor.start >= 4;
   int visibility = 0;
   if (cursor.visible) visibility = (block && !caps_.cursor_shapes && !caps_.cvvis.empty()) ? 2 : 1;
   if (visibility != visibility_) {

@@ -15,7 +15,7 @@ std::string DefaultFileField(const FilterDefaults& defaults) {
 
 bool WriteConfig(const App& app, const FilterDefaults& defaults) {
   if (app.install_dir.empty()) {
-    SetDosError(76);
+    SetDosError(kErrorPathNotFound);
     return false;
   }
   SafeWriter writer;

@@ -4,6 +4,7 @@
 
 #include "console/files.h"
 #include "console/text.h"
+#include "ui/field_names.h"
 
 namespace tnvx {
 
@@ -16,10 +17,15 @@ std::string LastChars(std::string_view text, size_t n) {
   return std::string(text.size() > n ? text.substr(text.size() - n) : text);
 }
 
+std::string DerivedOutputName(std::string_view input, std::string_view extension) {
+  return FieldText(OutputFileName(FileSystemName(input), extension));
+}
+
 bool InputPresent(std::string_view name) {
-  if (FileExists(name)) return true;
+  const std::string file = FileSystemName(name);
+  if (FileExists(file)) return true;
   std::error_code ec;
-  return std::filesystem::is_directory(ResolveName(name), ec);
+  return std::filesystem::is_directory(ResolveName(file), ec);
 }
 
 }  // namespace tnvx

@@ -1,10 +1,12 @@
 // Names of the files an operation reads and writes, and how screens show them.
+// Every name here is field text (ui/field_names.h): as typed, or as a list
+// handed it back; each function turns it into the file's name itself.
 #pragma once
 
 #include <string>
 #include <string_view>
 
-#include "console/file_names.h"  // DerivedOutputName: the naming of outputs
+#include "console/file_names.h"  // OutputFileName: the naming of outputs
 
 namespace tnvx {
 
@@ -12,6 +14,9 @@ namespace tnvx {
 std::string DisplayName(std::string_view name);
 // The last `n` characters of a text (the whole text when it is shorter).
 std::string LastChars(std::string_view text, size_t n);
+// OutputFileName (console/file_names.h) for a name typed into a field: the
+// result is field text too.
+std::string DerivedOutputName(std::string_view input, std::string_view extension);
 // True for an existing regular file, and for a directory: a directory is not
 // "missing", opening it reports its error instead.
 bool InputPresent(std::string_view name);

@@ -18,220 +18,216 @@ int ReverseAttr(int attr) {
   return ((attr & 7) << 4) | ((attr >> 4) & 15);
 }
 
-class PickListRun {
- public:
-  PickListRun(Console& con, std::vector<std::string>& items, int& selection, int width,
-              int depth_limit, const ColourSet& colours)
-      : con_(con),
-        items_(items),
-        sel_(selection),
-        width_(width),
-        frame_attr_(colours[2]),
-        entry_attr_(colours[3]),
-        bar_attr_(colours[5]),
-        r0_(con.cursor.row),
-        c0_(con.cursor.col) {
-    const int rows = con.Rows();
-    int depth = depth_limit;
-    if (depth <= 0 || depth > rows - 1) depth = rows - 1;
+}  // namespace
 
-    const std::string separator(static_cast<size_t>(std::max(width, 0)), char(kHorizontal));
-    for (size_t i = 1; i < items_.size(); ++i)
-      if (items_[i] == "-") items_[i] = separator;
-    n_ = LastNonEmpty(items_, static_cast<int>(items_.size()) - 1);
+PickListView::PickListView(Console& con, std::vector<std::string>& items, int selection, int width,
+                           int depth_limit, const ColourSet& colours)
+    : con_(con),
+      items_(items),
+      sel_(selection),
+      width_(width),
+      frame_attr_(colours[2]),
+      entry_attr_(colours[3]),
+      bar_attr_(colours[5]),
+      r0_(con.cursor.row),
+      c0_(con.cursor.col) {
+  if (items_.size() < 2) items_.resize(2);
+  const int rows = con.Rows();
+  int depth = depth_limit;
+  if (depth <= 0 || depth > rows - 1) depth = rows - 1;
 
-    scrolls_ = r0_ + n_ >= depth;
-    last_row_ = scrolls_ ? std::max(depth - 1, r0_ + 1) : r0_ + n_;
-    v_ = last_row_ - r0_;
-    right_ = c0_ + width_ + 3;
+  const std::string separator(static_cast<size_t>(std::max(width, 0)), char(kHorizontal));
+  for (size_t i = 1; i < items_.size(); ++i)
+    if (items_[i] == "-") items_[i] = separator;
+  n_ = LastNonEmpty(items_, static_cast<int>(items_.size()) - 1);
 
-    if (sel_ < 1 || sel_ > n_) sel_ = 1;
-    offset_ = sel_ > v_ ? sel_ - v_ : 0;
+  scrolls_ = r0_ + n_ >= depth;
+  last_row_ = scrolls_ ? std::max(depth - 1, r0_ + 1) : r0_ + n_;
+  v_ = last_row_ - r0_;
+  right_ = c0_ + width_ + 3;
 
-    shown_.assign(items_.size(), {});
-    for (int i = 1; i <= n_; ++i) shown_[i] = ListedName(items_[i], width_);
+  if (sel_ < 1 || sel_ > n_) sel_ = 1;
+  offset_ = sel_ > v_ ? sel_ - v_ : 0;
+}
+
+void PickListView::Open() {
+  con_.MouseLimit(1, 1, con_.Rows(), con_.Cols());
+  saved_ = con_.SaveRect(r0_, c0_, last_row_ + 2, right_ + 2);
+  con_.MouseHide();
+  DrawFrame();
+  DrawEntries();
+  con_.MouseShow();
+  MoveBar(true);
+  DrawThumb(true);
+}
+
+void PickListView::Restore() {
+  if (!saved_.empty()) con_.RestoreRect(r0_, c0_, last_row_ + 2, right_ + 2, saved_);
+}
+
+void PickListView::Redraw() {
+  DrawEntries();
+  MoveBar(true);
+  DrawThumb(true);
+}
+
+bool PickListView::IsSeparator(int i) const {
+  const std::string& s = items_[static_cast<size_t>(i)];
+  return !s.empty() && std::all_of(s.begin(), s.end(),
+                                   [](char c) { return static_cast<uint8_t>(c) == kHorizontal; });
+}
+
+void PickListView::Key(const std::string& key) {
+  const int first = offset_;
+  if (key.size() == 1) {
+    const unsigned char c = static_cast<unsigned char>(key[0]);
+    if (c >= 33 && c <= 122) Search(static_cast<char>(c));
+    Update(first);
+    return;
   }
-
-  std::string Run() {
-    // Callers count their entries first; an empty list is left at once.
-    if (n_ == 0) {
-      con_.ShowCursor(true);
-      return kEscKey;
-    }
-    con_.MouseLimit(1, 1, con_.Rows(), con_.Cols());
-    const std::vector<uint16_t> saved = con_.SaveRect(r0_, c0_, last_row_ + 2, right_ + 2);
-    con_.MouseHide();
-    DrawFrame();
-    DrawEntries();
-    con_.MouseShow();
-    bar_row_ = BarRow();
-    con_.PaintRect(bar_row_, c0_ + 1, bar_row_, c0_ + width_ + 2, bar_attr_);
-    thumb_row_ = 0;
-    DrawThumb();
-
-    for (;;) {
-      const std::string key = con_.GetKey();
-      if (key == kEnterKey || key == kEscKey) {
-        con_.RestoreRect(r0_, c0_, last_row_ + 2, right_ + 2, saved);
-        con_.ShowCursor(true);
-        return key;
+  switch (ScanCode(key)) {
+    case scan::kUp:
+      if (sel_ > 1) {
+        do --sel_;
+        while (sel_ > 1 && IsSeparator(sel_));
+      } else if (!scrolls_) {
+        sel_ = n_;
       }
-      const int first = offset_;
-      HandleKey(key);
-      KeepSelectionVisible();
-      if (offset_ != first) DrawEntries();
-      MoveBar();
-      DrawThumb();
+      break;
+    case scan::kDown:
+      if (sel_ < n_) {
+        do ++sel_;
+        while (sel_ < n_ && IsSeparator(sel_));
+      } else if (!scrolls_) {
+        sel_ = 1;
+      }
+      break;
+    case scan::kPgUp:
+      if (offset_ > 0) {
+        const int moved = std::min(v_, offset_);
+        offset_ -= moved;
+        sel_ -= moved;
+      }
+      break;
+    case scan::kPgDn: {
+      const int moved = std::max(0, std::min(offset_ + v_, n_ - v_) - offset_);
+      offset_ += moved;
+      sel_ += moved;
+      break;
     }
+    case scan::kHome:
+      sel_ = 1;
+      offset_ = 0;
+      break;
+    case scan::kEnd:
+      sel_ = n_;
+      offset_ = std::max(0, n_ - v_);
+      break;
+    default:
+      break;
   }
+  Update(first);
+}
 
- private:
-  bool IsSeparator(int i) const {
-    const std::string& s = items_[i];
-    return !s.empty() && std::all_of(s.begin(), s.end(),
-                                     [](char c) { return static_cast<uint8_t>(c) == kHorizontal; });
-  }
-  int BarRow() const { return r0_ + sel_ - offset_; }
+void PickListView::Select(int index) {
+  if (index < 1 || index > n_ || IsSeparator(index)) return;
+  const int first = offset_;
+  sel_ = index;
+  Update(first);
+}
 
-  void HandleKey(const std::string& key) {
-    if (key.size() == 1) {
-      const unsigned char c = static_cast<unsigned char>(key[0]);
-      if (c >= 33 && c <= 122) Search(static_cast<char>(c));
+void PickListView::ShowFrom(int first_entry, int selection) {
+  const int first = offset_;
+  offset_ = std::clamp(first_entry - 1, 0, std::max(0, n_ - v_));
+  sel_ = std::clamp(selection, 1, std::max(n_, 1));
+  Update(first);
+}
+
+// First letter, either case: after the selection first, then once from the top.
+void PickListView::Search(char typed) {
+  const std::string wanted = ToUpper(std::string(1, typed));
+  auto matches = [&](int i) {
+    const std::string& item = items_[static_cast<size_t>(i)];
+    return !item.empty() && ToUpper(item.substr(0, 1)) == wanted;
+  };
+  for (int i = sel_ + 1; i <= n_; ++i)
+    if (matches(i)) {
+      sel_ = i;
       return;
     }
-    switch (ScanCode(key)) {
-      case scan::kUp:
-        if (sel_ > 1) {
-          do --sel_;
-          while (sel_ > 1 && IsSeparator(sel_));
-        } else if (!scrolls_) {
-          sel_ = n_;
-        }
-        break;
-      case scan::kDown:
-        if (sel_ < n_) {
-          do ++sel_;
-          while (sel_ < n_ && IsSeparator(sel_));
-        } else if (!scrolls_) {
-          sel_ = 1;
-        }
-        break;
-      case scan::kPgUp:
-        if (offset_ > 0) {
-          const int moved = std::min(v_, offset_);
-          offset_ -= moved;
-          sel_ -= moved;
-        }
-        break;
-      case scan::kPgDn: {
-        const int moved = std::max(0, std::min(offset_ + v_, n_ - v_) - offset_);
-        offset_ += moved;
-        sel_ += moved;
-        break;
-      }
-      case scan::kHome:
-        sel_ = 1;
-        offset_ = 0;
-        break;
-      case scan::kEnd:
-        sel_ = n_;
-        offset_ = std::max(0, n_ - v_);
-        break;
-      default:
-        break;
+  if (sel_ == 1) return;
+  for (int i = 1; i <= n_; ++i)
+    if (matches(i)) {
+      sel_ = i;
+      return;
+    }
+}
+
+void PickListView::KeepSelectionVisible() {
+  if (sel_ <= offset_) offset_ = sel_ - 1;
+  if (sel_ > offset_ + v_) offset_ = sel_ - v_;
+}
+
+void PickListView::Update(int first_before) {
+  KeepSelectionVisible();
+  if (offset_ != first_before) DrawEntries();
+  MoveBar(false);
+  DrawThumb(false);
+}
+
+void PickListView::DrawFrame() {
+  con_.Put(r0_, c0_, kTopLeft, frame_attr_);
+  for (int c = c0_ + 1; c < right_; ++c) con_.Put(r0_, c, kHorizontal, frame_attr_);
+  con_.Put(r0_, right_, kTopRight, frame_attr_);
+  for (int r = r0_ + 1; r <= last_row_; ++r) {
+    con_.Put(r, c0_, kVertical, frame_attr_);
+    con_.Put(r, c0_ + 1, ' ', frame_attr_);
+    con_.ClearRect(r, c0_ + 2, r, c0_ + width_ + 2, entry_attr_);
+    if (!scrolls_) {
+      con_.Put(r, right_, kVertical, frame_attr_);
+    } else {
+      const uint8_t ch = r == r0_ + 1 ? kUpArrow : r == last_row_ ? kDownArrow : kShade;
+      con_.Put(r, right_, ch, ReverseAttr(frame_attr_));
     }
   }
+  const int bottom = last_row_ + 1;
+  con_.Put(bottom, c0_, kBottomLeft, frame_attr_);
+  for (int c = c0_ + 1; c < right_; ++c) con_.Put(bottom, c, kHorizontal, frame_attr_);
+  con_.Put(bottom, right_, kBottomRight, frame_attr_);
+  con_.PaintRect(r0_ + 1, right_ + 1, bottom, right_ + 2, kShadowAttr);
+  con_.PaintRect(bottom + 1, c0_ + 2, bottom + 1, right_ + 2, kShadowAttr);
+}
 
-  // First letter, either case: after the selection first, then once from the top.
-  void Search(char typed) {
-    const std::string wanted = ToUpper(std::string(1, typed));
-    auto matches = [&](int i) {
-      return !items_[i].empty() && ToUpper(items_[i].substr(0, 1)) == wanted;
-    };
-    for (int i = sel_ + 1; i <= n_; ++i)
-      if (matches(i)) {
-        sel_ = i;
-        return;
-      }
-    if (sel_ == 1) return;
-    for (int i = 1; i <= n_; ++i)
-      if (matches(i)) {
-        sel_ = i;
-        return;
-      }
-  }
+// The visible entries, keeping the cells' attributes. Only they are cut to
+// their room, so a long list costs nothing until it is shown.
+void PickListView::DrawEntries() {
+  std::vector<std::string> shown(static_cast<size_t>(v_) + 1);
+  for (int i = 1; i <= v_ && offset_ + i <= n_; ++i)
+    shown[static_cast<size_t>(i)] = ListedName(items_[static_cast<size_t>(offset_ + i)], width_);
+  const CursorState cursor = con_.cursor;
+  con_.Locate(r0_ + 1, c0_ + 2);
+  con_.PrintArray(shown, 1, v_, 1, width_ + 1, kKeepAttr);
+  con_.cursor = cursor;
+}
 
-  void KeepSelectionVisible() {
-    if (sel_ <= offset_) offset_ = sel_ - 1;
-    if (sel_ > offset_ + v_) offset_ = sel_ - v_;
-  }
-
-  void DrawFrame() {
-    con_.Put(r0_, c0_, kTopLeft, frame_attr_);
-    for (int c = c0_ + 1; c < right_; ++c) con_.Put(r0_, c, kHorizontal, frame_attr_);
-    con_.Put(r0_, right_, kTopRight, frame_attr_);
-    for (int r = r0_ + 1; r <= last_row_; ++r) {
-      con_.Put(r, c0_, kVertical, frame_attr_);
-      con_.Put(r, c0_ + 1, ' ', frame_attr_);
-      con_.ClearRect(r, c0_ + 2, r, c0_ + width_ + 2, entry_attr_);
-      if (!scrolls_) {
-        con_.Put(r, right_, kVertical, frame_attr_);
-      } else {
-        const uint8_t ch = r == r0_ + 1 ? kUpArrow : r == last_row_ ? kDownArrow : kShade;
-        con_.Put(r, right_, ch, ReverseAttr(frame_attr_));
-      }
-    }
-    const int bottom = last_row_ + 1;
-    con_.Put(bottom, c0_, kBottomLeft, frame_attr_);
-    for (int c = c0_ + 1; c < right_; ++c) con_.Put(bottom, c, kHorizontal, frame_attr_);
-    con_.Put(bottom, right_, kBottomRight, frame_attr_);
-    con_.PaintRect(r0_ + 1, right_ + 1, bottom, right_ + 2, kShadowAttr);
-    con_.PaintRect(bottom + 1, c0_ + 2, bottom + 1, right_ + 2, kShadowAttr);
-  }
-
-  // The visible entries, keeping the cells' attributes.
-  void DrawEntries() {
-    const CursorState cursor = con_.cursor;
-    con_.Locate(r0_ + 1, c0_ + 2);
-    con_.PrintArray(shown_, offset_ + 1, v_, 1, width_ + 1, kKeepAttr);
-    con_.cursor = cursor;
-  }
-
-  void MoveBar() {
-    const int row = BarRow();
-    if (row == bar_row_) return;
+void PickListView::MoveBar(bool force) {
+  const int row = BarRow();
+  if (row == bar_row_ && !force) return;
+  if (bar_row_ != 0 && bar_row_ != row)
     con_.PaintRect(bar_row_, c0_ + 1, bar_row_, c0_ + width_ + 2, entry_attr_);
-    con_.PaintRect(row, c0_ + 1, row, c0_ + width_ + 2, bar_attr_);
-    bar_row_ = row;
-  }
+  con_.PaintRect(row, c0_ + 1, row, c0_ + width_ + 2, bar_attr_);
+  bar_row_ = row;
+}
 
-  void DrawThumb() {
-    if (!scrolls_ || v_ < 3 || n_ < 2) return;
-    const int row = r0_ + 2 + (sel_ * (v_ - 3)) / (n_ - 1);
-    if (row == thumb_row_) return;
-    if (thumb_row_ != 0) con_.Put(thumb_row_, right_, kShade, ReverseAttr(frame_attr_));
-    con_.Put(row, right_, kThumb, frame_attr_);
-    thumb_row_ = row;
-  }
-
-  Console& con_;
-  std::vector<std::string>& items_;
-  int& sel_;
-  int width_;
-  int frame_attr_, entry_attr_, bar_attr_;
-  int r0_, c0_;
-  int n_ = 0;
-  bool scrolls_ = false;
-  int last_row_ = 0;  // last entry row
-  int v_ = 0;         // visible entries
-  int right_ = 0;     // right border column
-  int offset_ = 0;    // entries above the view
-  int bar_row_ = 0;
-  int thumb_row_ = 0;
-  std::vector<std::string> shown_;
-};
-
-}  // namespace
+void PickListView::DrawThumb(bool force) {
+  if (!scrolls_ || v_ < 3 || n_ < 2) return;
+  const int row = r0_ + 2 + (sel_ * (v_ - 3)) / (n_ - 1);
+  if (row == thumb_row_ && !force) return;
+  if (thumb_row_ != 0 && thumb_row_ != row)
+    con_.Put(thumb_row_, right_, kShade, ReverseAttr(frame_attr_));
+  con_.Put(row, right_, kThumb, frame_attr_);
+  thumb_row_ = row;
+}
 
 std::string ListedName(const std::string& name, int width) {
   if (width <= 0 || static_cast<int>(name.size()) <= width) return name;
@@ -240,9 +236,25 @@ std::string ListedName(const std::string& name, int width) {
 
 void PickList(Console& con, std::vector<std::string>& items, int& selection, int width,
               int depth_limit, std::string& key_out, int /*mode*/, const ColourSet& colours) {
-  if (items.size() < 2) items.resize(2);
-  PickListRun run(con, items, selection, width, depth_limit, colours);
-  key_out = run.Run();
+  PickListView view(con, items, selection, width, depth_limit, colours);
+  // Callers count their entries first; an empty list is left at once.
+  if (view.Count() == 0) {
+    con.ShowCursor(true);
+    key_out = kEscKey;
+    return;
+  }
+  view.Open();
+  for (;;) {
+    const std::string key = con.GetKey();
+    if (key == kEnterKey || key == kEscKey) {
+      view.Restore();
+      con.ShowCursor(true);
+      selection = view.Selection();
+      key_out = key;
+      return;
+    }
+    view.Key(key);
+  }
 }
 
 }  // namespace tnvx

@@ -34,4 +34,73 @@ void PickList(Console& con, std::vector<std::string>& items, int& selection, int
 // How the list shows an element in `width` cells: longer names end in "~".
 std::string ListedName(const std::string& name, int width);
 
+// The list itself, for callers that run it one key at a time (the
+// utilities program's list box): its geometry, drawing and the keys that
+// move it. PickList is this view run until Enter or Esc.
+class PickListView {
+ public:
+  // The geometry from the cursor position and the items (arguments as for
+  // PickList); nothing is drawn yet. `items` must outlive the view.
+  PickListView(Console& con, std::vector<std::string>& items, int selection, int width,
+               int depth_limit, const ColourSet& colours);
+
+  // Saves the area under the list (shadow included), draws frame, entries,
+  // scroll bar, shadow and highlight.
+  void Open();
+  // Puts the saved area back.
+  void Restore();
+  // The items changed (not their number): the visible entries, the
+  // highlight and the thumb are drawn again.
+  void Redraw();
+
+  // Up, Down, PgUp, PgDn, Home, End and first letters ("!" to "z") move the
+  // selection and the view as the pick list does; other keys do nothing.
+  void Key(const std::string& key);
+  // Makes `index` the selection (not a separator), scrolling it into view.
+  void Select(int index);
+  // Shows the entries from `first` (1-based) on, no further than the view
+  // that ends with the last entry, with `selection` highlighted.
+  void ShowFrom(int first, int selection);
+
+  int Selection() const { return sel_; }
+  int Count() const { return n_; }
+  bool Scrolls() const { return scrolls_; }
+  bool IsSeparator(int index) const;
+  int Offset() const { return offset_; }    // entries above the view
+  int Visible() const { return v_; }        // entry rows
+  int TopRow() const { return r0_; }        // the top frame
+  int FirstRow() const { return r0_ + 1; }  // the first entry row
+  int LastRow() const { return last_row_; }
+  int BottomRow() const { return last_row_ + 1; }
+  int LeftColumn() const { return c0_; }
+  int RightColumn() const { return right_; }  // right frame and scroll bar
+  int ThumbRow() const { return thumb_row_; }
+
+ private:
+  int BarRow() const { return r0_ + sel_ - offset_; }
+  void Search(char typed);
+  void KeepSelectionVisible();
+  void Update(int first_before);  // after the selection or the view moved
+  void DrawFrame();
+  void DrawEntries();
+  void MoveBar(bool force);
+  void DrawThumb(bool force);
+
+  Console& con_;
+  std::vector<std::string>& items_;
+  int sel_;
+  int width_;
+  int frame_attr_, entry_attr_, bar_attr_;
+  int r0_, c0_;
+  int n_ = 0;
+  bool scrolls_ = false;
+  int last_row_ = 0;  // last entry row
+  int v_ = 0;         // visible entries
+  int right_ = 0;     // right border column
+  int offset_ = 0;    // entries above the view
+  int bar_row_ = 0;
+  int thumb_row_ = 0;
+  std::vector<uint16_t> saved_;
+};
+
 }  // namespace tnvx

@@ -57,7 +57,10 @@ TEST(Layers, NoFolderIncludesAFolderAboveIt) {
         EXPECT_TRUE(IsFileLayer(header) || engine_header || own) << where;
         continue;
       }
-      EXPECT_TRUE(to == folder || allowed->second.contains(to)) << where;
+      // The utilities program links the engines library, whatever folder an engine is in.
+      const bool utility_engine =
+          folder == "utilities" && header.find("_engine.h") != std::string::npos;
+      EXPECT_TRUE(to == folder || allowed->second.contains(to) || utility_engine) << where;
     }
   }
   EXPECT_GT(files, 20);

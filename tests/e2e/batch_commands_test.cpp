@@ -22,7 +22,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const fs::path kSamples = fs::path(TNVX_SOURCE_DIR) / "samples";
-const fs::path kRewriters = fs::path(TNVX_SOURCE_DIR) / "tests" / "e2e" / "data" / "rewriters";
 
 class BatchCommandsTest : public ::testing::Test {
  protected:
@@ -141,20 +140,33 @@ TEST_F(BatchCommandsTest, StandardInputAndOutput) {
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, pro);
 
+  // Each rewriter writes to standard output what it writes to its file.
+  Write("capture.PRO", pro);
   in.input = pro;
-  EXPECT_EQ(Tnvx({"renumber", "-", "-"}, in).out, ReadFile(kRewriters / "numbered.pro"));
-  in.input = ReadFile(kRewriters / "numbered.pro");
-  EXPECT_EQ(Tnvx({"breaks", "-", "2"}, in).out, ReadFile(kRewriters / "numbered.BRK"));
-  EXPECT_EQ(Tnvx({"reformat", "-"}, in).out, ReadFile(kRewriters / "numbered.FMT"));
-  in.input = Sample("expected/tagged.PRO");
-  EXPECT_EQ(Tnvx({"ris", "-"}, in).out, Sample("expected/tagged.RIS"));
+  const struct {
+    std::vector<std::string> named, streamed;
+    const char* output;
+  } rewriters[] = {
+      {{"renumber", "capture.PRO", "numbered"}, {"renumber", "-", "-"}, "numbered"},
+      {{"breaks", "capture.PRO", "2"}, {"breaks", "-", "2"}, "capture.BRK"},
+      {{"reformat", "capture.PRO"}, {"reformat", "-"}, "capture.FMT"},
+      {{"ris", "capture.PRO"}, {"ris", "-"}, "capture.RIS"},
+  };
+  for (const auto& r : rewriters) {
+    ASSERT_EQ(Tnvx(r.named).status, 0) << r.output;
+    run = Tnvx(r.streamed, in);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, Read(r.output)) << r.output;
+    EXPECT_FALSE(run.out.empty());
+    fs::remove(copy_.work() / r.output);
+  }
   // A named input and standard output, and the reverse.
   Write("tagged.PRO", Sample("expected/tagged.PRO"));
   EXPECT_EQ(Tnvx({"ris", "tagged.PRO", "-o", "-"}).out, Sample("expected/tagged.RIS"));
-  in.input = pro;
-  EXPECT_EQ(Tnvx({"renumber", "-", "numbered"}, in).status, 0);
-  EXPECT_EQ(Read("numbered"), ReadFile(kRewriters / "numbered.pro"));
-  EXPECT_EQ(Files(), (std::set<std::string>{"numbered", "tagged.PRO"}));
+  in.input = Sample("expected/tagged.PRO");
+  EXPECT_EQ(Tnvx({"ris", "-", "-o", "tagged.ris"}, in).status, 0);
+  EXPECT_EQ(Read("tagged.ris"), Sample("expected/tagged.RIS"));
+  EXPECT_EQ(Files(), (std::set<std::string>{"capture.PRO", "tagged.PRO", "tagged.ris"}));
 
   // An empty standard input holds no record.
   ChildOptions empty;

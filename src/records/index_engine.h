@@ -1,0 +1,168 @@
+// Record index: where each record of a record file starts and how many lines it has, built by
+// one streaming pass over the file, saved to and loaded from an index file (.NDX).
+//
+// Index entry of record r (line numbers 1-based):
+//   start line  record 1: the line of its header; every later record: the line just before its
+//               header line
+//   end line    the line just before the next header line (at least 1); the last record: the
+//               number of lines of the file
+//   offset      0-based offset of the line end (the CR of a CR LF, or a lone LF) that ends the
+//               start line (record 1 is always read from the start of the file)
+//   position    first byte of the record's first line to read (0 for record 1); not saved: an
+//               index loaded from a file gets it from FitRecordIndex, which looks at the line end
+//               at the offset (CR LF: offset + 2, LF: offset + 1)
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/file_streams.h"
+
+namespace tnvx {
+
+// Lines of a record file the tools index; lines past it are counted, not indexed.
+inline constexpr int64_t kIndexLineLimit = 16383;
+inline constexpr int64_t kNoLineLimit = std::numeric_limits<int64_t>::max();
+// Record slots of a fresh index; a scan that finds more grows it.
+inline constexpr int64_t kIndexSlots = 1001;
+// A line holding this text anywhere (case-sensitive) starts a record.
+inline constexpr std::string_view kRecordHeaderMark = "Record - ";
+
+struct IndexEntry {
+  int64_t record = 0;
+  int64_t start_line = 0;
+  int64_t end_line = 0;
+  int64_t offset = 0;
+  int64_t position = -1;
+};
+
+struct RecordIndex {
+  std::vector<IndexEntry> slots;  // slot 0 is never a record
+  int64_t count = 0;
+  int64_t current = 0;  // the current record an index file held (0 when built)
+
+  // A fresh index: kIndexSlots empty record slots, no record.
+  void Reset();
+};
+
+// The bytes to read for one record: its first line's offset and its number of lines.
+struct RecordSpan {
+  int64_t position = 0;
+  int64_t lines = 0;
+};
+RecordSpan ReadRecordLines(const IndexEntry& entry);
+
+bool IsRecordHeaderLine(std::string_view line);
+
+// ---- building --------------------------------------------------------------
+
+struct IndexScanProgress {
+  int64_t lines_read = 0;       // lines counted so far
+  int64_t lines_processed = 0;  // lines indexed so far (stops at the limit)
+  int64_t records = 0;          // header lines found so far
+  bool over_limit = false;      // the file has more lines than the limit
+};
+using IndexProgress = std::function<void(const IndexScanProgress&)>;
+
+struct IndexScanResult {
+  int64_t total_lines = 0;      // every line of the file
+  int64_t processed_lines = 0;  // min(total, limit)
+  bool over_limit = false;      // total > limit: the tools show their warning
+  int error = 0;                // error number of a failed read; the index is then empty
+};
+
+// One pass over the source: fills `index` with the records found in the first `line_limit`
+// lines. When the file has `line_limit` lines or more, the last record found may be cut off
+// and is dropped. The progress callback (may be empty) runs every 128 lines and once at the
+// end.
+IndexScanResult BuildRecordIndex(LineSource& source, RecordIndex& index,
+                                 const IndexProgress& progress = {},
+                                 int64_t line_limit = kIndexLineLimit);
+
+// ---- reading records -------------------------------------------------------
+
+// Reads records through one source; seeks only when the source is not already at the
+// record's first line, so records read in file order are read straight on.
+class RecordLineReader {
+ public:
+  explicit RecordLineReader(LineSource& source) : source_(source) {}
+  // Positions at the record's first line. False + Error() when that fails.
+  bool Start(const RecordSpan& span);
+  // The record's next line (valid until the next call); false after its last line, at the
+  // end of the file, or on a read failure.
+  bool Next(std::string_view& line);
+  // Lines the record still has, which the file did not hold (the file got shorter).
+  int64_t Missing() const { return left_; }
+  int Error() const { return source_.Error(); }
+
+ private:
+  LineSource& source_;
+  int64_t left_ = 0;
+  bool pending_ = false;     // source_'s last line is the record's first, not yet handed out
+  bool sequential_ = false;  // the previous record was read to its end
+  std::string_view line_;
+};
+
+// ---- the primitive of the spec ------------------------------------------------
+
+// 1-based position of the first match of `target` at or after the 1-based `start` in the
+// named file ("?" matches any byte, letters compare without regard to case); 0 when there is
+// none, -1 when the file cannot be opened. The file is opened read-only at every call.
+int64_t FindInFile(std::string_view file_name, std::string_view target, int64_t start);
+
+// ---- the index file ----------------------------------------------------------
+
+// The fixed key and step of the field scrambler.
+inline constexpr std::string_view kIndexKey = "quillnib";
+inline constexpr unsigned char kIndexKeyStep = 128;
+
+// Scrambles or unscrambles `text` in place (the same call does both). A key that is empty or
+// longer than 44 bytes leaves the text unchanged.
+void ScrambleText(std::string& text, std::string_view key = kIndexKey);
+
+// The index file's bytes: the record count, the current record, one line per record, an
+// empty line; CR LF line ends. The callback sees each record number before its line.
+using IndexSaveProgress = std::function<void(int64_t record)>;
+bool WriteRecordIndex(ByteSink& out, const RecordIndex& index, int64_t current,
+                      const IndexSaveProgress& progress = {});
+// Writes the index file through a safe write (an older file stays as it was on failure).
+// Returns 0 or the error number.
+int SaveRecordIndex(std::string_view index_file, const RecordIndex& index, int64_t current,
+                    const IndexSaveProgress& progress = {});
+
+// Why an index file is not used.
+enum class IndexRefusal {
+  kNone,
+  kUnreadable,  // cannot be opened or read (error number beside it)
+  kTooLarge,    // far larger than any index file
+  kDamaged,     // lines or fields not as an index file writes them
+  kShort,       // fewer record lines than its count
+  kBadCount,    // a negative or absurd record count
+  kBadSlot,     // a record number outside 1 ... count, or twice
+  kBadValues,   // line numbers or offsets that no record file gives
+  kStale,       // does not fit the record file: a record's offset holds no header line
+};
+struct IndexLoad {
+  IndexRefusal refusal = IndexRefusal::kNone;
+  int error = 0;  // for kUnreadable and read failures of FitRecordIndex
+};
+// A few words for the screens, at most 34 characters.
+std::string_view RefusalText(IndexRefusal refusal);
+
+// Largest index file read: room for kIndexLineLimit records with the widest fields.
+inline constexpr int64_t kMaxIndexFileBytes = 2 * 1024 * 1024;
+
+// Parses index file bytes. On refusal `index` is left reset.
+IndexLoad ParseRecordIndex(std::string_view bytes, RecordIndex& index);
+// Reads and parses the named index file.
+IndexLoad LoadRecordIndex(std::string_view index_file, RecordIndex& index);
+// Checks a loaded index against the record file it is used for and sets each record's
+// position: record 1's header is the first header line, at its start line; every later
+// record's offset holds a line end followed by a header line. kStale (or kUnreadable) when not.
+IndexLoad FitRecordIndex(LineSource& record_file, RecordIndex& index);
+
+}  // namespace tnvx

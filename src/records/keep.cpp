@@ -1,0 +1,167 @@
+#include "records/keep.h"
+
+#include <algorithm>
+#include <array>
+
+#include "console/input_field.h"
+#include "console/keys.h"
+#include "console/layout.h"
+#include "console/text.h"
+#include "records/keep_engine.h"
+#include "shell/read_field.h"
+#include "ui/error_box.h"
+#include "ui/progress.h"
+#include "ui/window.h"
+
+namespace tnvx {
+namespace {
+
+constexpr int kKeepNameWidth = 40;
+constexpr int kKeepAttr = 255;  // blanks that keep the cells' colours
+
+// The keep limit: twice the record count of the file being sifted.
+bool LimitReached(App& app, const KeepState& keep, int64_t records) {
+  if (keep.count < 2 * records) return false;
+  Console& con = app.con;
+  con.ClearRect(11, 15, 17, 66, kKeepAttr);
+  con.BoxFrame(11, 15, 17, 66, 1, kTitle);
+  const std::array lines = {
+      ScreenText{12, 18, kText, "You have kept twice the number of records in"},
+      ScreenText{13, 18, kText, "the file you are sifting, which is the limit"},
+      ScreenText{14, 18, kText, "in one sifting session.  You can begin a new"},
+      ScreenText{15, 18, kText, "sifting session with the same file to keep"},
+      ScreenText{16, 18, kText, "more records from the file.  Press any key ..."},
+  };
+  DrawTexts(con, lines);
+  con.ShowCursor(false);
+  con.GetKey();
+  return true;
+}
+
+// Appends the current record to the keep file. False after the error box (nothing kept).
+bool KeepToFile(App& app, KeepState& keep, const KeepTarget& target) {
+  Console& con = app.con;
+  // Appending to the file being read would read back what was just written.
+  if (SameFile(keep.file, target.tool.record_file)) {
+    const std::array lines = {
+        ScreenText{11, 26, kText, "The keep file is the record file"},
+        ScreenText{12, 26, kText, "being sifted.  Choose another."},
+        ScreenText{13, 26, kText, kPressAnyKey},
+    };
+    ShowMessageBoxOver(con, BoxLayout{10, 23, 14, 57, kTitle, kText}, lines);
+    return false;
+  }
+  const IndexEntry& entry = target.tool.index.slots[static_cast<size_t>(target.current)];
+  const RecordSpan span = ReadRecordLines(entry);
+  con.ClearRect(13, 30, 17, 51, kKeepAttr);
+  con.BoxFrame(13, 30, 17, 51, 1, kTitle);
+  con.PrintAt("Keeping Record", 14, 34, kText);
+  con.PrintAt(NumberValue(span.lines) + " lines", 15, 35, kText);
+  con.PrintAt("Line", 16, 36, kText);
+  con.ShowCursor(false);
+  ProgressNumbers progress(con);
+  const int line = progress.Add(16, 40, 50);
+  const int error = KeepRecord(target.tool.file, span, keep.file, [&](int64_t n) {
+    progress.Set(line, n);
+    progress.Tick();
+  });
+  progress.Finish();
+  if (error != 0) {
+    ShowErrorBox(con, FailureNumber(error), 10, 23, keep.file);
+    return false;
+  }
+  ++keep.count;
+  if (keep.count >= static_cast<int64_t>(keep.list.size()))
+    keep.list.resize(static_cast<size_t>(keep.count) + 1);
+  keep.list[static_cast<size_t>(keep.count)] = NumberValue(target.current);
+  return true;
+}
+
+}  // namespace
+
+void KeepState::Size(int64_t records) {
+  list.resize(static_cast<size_t>(std::max<int64_t>(2 * records, 9)) + 1);
+}
+
+KeepOutcome Keep(App& app, KeepState& keep, const KeepTarget& target) {
+  Console& con = app.con;
+  // F5 and Alt-F5 list files to pick the keep file from; the other commands work as
+  // everywhere.
+  const FieldKeys keys{HelpTopic::kSiftKeep, Context::kFilePrompt, FunctionKeys::kDispatch,
+                       AfterHelp::kReadAgain};
+  // The keep file changes only when a record is kept to the name typed.
+  std::string field = keep.file;
+  for (;;) {
+    if (LimitReached(app, keep, target.tool.index.count)) return KeepOutcome::kLimit;
+    con.PrintAt(Spaces(80), 25, 1, kText);
+    con.PrintAt("Drive\\path\\file:  ", 25, 1, kText);
+    const FieldResult read =
+        ReadField(app, field, Field{25, 19, kKeepNameWidth, false, false, kField}, keys);
+    switch (read.outcome) {
+      case FieldOutcome::kBack:
+      case FieldOutcome::kEscape:
+      case FieldOutcome::kLeave:
+        return KeepOutcome::kHeader;
+      case FieldOutcome::kRedraw:
+      case FieldOutcome::kPicked:
+      case FieldOutcome::kNoIndexFiles:
+        // A command or a list covered the screen.
+        target.full_redraw();
+        continue;
+      case FieldOutcome::kText:
+        break;
+    }
+    // Shft-F9 and Shft-F10 have no command: they do not answer the question.
+    if (!read.key.empty() || TrimRight(field).empty()) continue;
+    keep.file = TrimRight(field);
+    if (KeepToFile(app, keep, target)) return KeepOutcome::kKept;
+    keep.file.clear();
+    return KeepOutcome::kFull;
+  }
+}
+
+KeepOutcome KeepExpress(App& app, KeepState& keep, const KeepTarget& target) {
+  Console& con = app.con;
+  if (LimitReached(app, keep, target.tool.index.count)) return KeepOutcome::kLimit;
+  if (keep.file.empty()) {
+    const std::array lines = {
+        ScreenText{11, 20, kText, "No current keep file.  Keep Express (Alt-K)"},
+        ScreenText{12, 20, kText, "works only for second and subsequent keeps."},
+        ScreenText{13, 20, kText, "Please use Keep (K) for the first keep."},
+        ScreenText{15, 20, kText, kPressAnyKey},
+    };
+    ShowMessageBoxOver(con, BoxLayout{10, 17, 16, 64, kTitle, kText}, lines);
+    return KeepOutcome::kFull;
+  }
+  return KeepToFile(app, keep, target) ? KeepOutcome::kKept : KeepOutcome::kFull;
+}
+
+void ShowKeptList(App& app, const KeepState& keep) {
+  Console& con = app.con;
+  const CoveredRows covered(con, 8, 22);
+  con.ClearRect(8, 71, 22, 80, kText);
+  con.BoxFrame(8, 71, 22, 80, 1, kTitle);
+  con.PrintAt(" Kept ", 8, 73, kTitle);
+  con.PrintAt("Esc", 22, 73, kText);
+  con.PrintAt(std::string{static_cast<char>(24), static_cast<char>(25)}, 22, 77, kText);
+  const int last = LastNonEmpty(keep.list, static_cast<int>(keep.list.size()) - 1);
+  int top = 1;
+  for (;;) {
+    con.Locate(11, 74);
+    con.PrintArray(keep.list, top, 9, 1, 4, kText);
+    con.PrintAt(last - top > 8 ? "more" : "    ", 20, 74, kText);
+    con.PrintAt(top > 1 ? "more" : "    ", 10, 74, kText);
+    con.ShowCursor(false);
+    const std::string key = con.GetKey();
+    if (key == kEscKey) break;
+    if (ScanCode(key) == scan::kDown) {
+      ++top;
+      if (last - top < 9) top = last - 8;
+      if (last < 10) top = 1;
+    } else if (ScanCode(key) == scan::kUp && top > 1) {
+      --top;
+    }
+  }
+}
+
+}  // namespace tnvx

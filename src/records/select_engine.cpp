@@ -1,0 +1,230 @@
+#include "records/select_engine.h"
+
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include <algorithm>
+
+#include "console/text.h"
+
+namespace tnvx {
+
+namespace {
+
+constexpr std::array<bool, 256> DelimiterTable() {
+  std::array<bool, 256> table{};
+  for (char c : kTermDelimiters) table[static_cast<unsigned char>(c)] = true;
+  return table;
+}
+constexpr std::array<bool, 256> kIsDelimiter = DelimiterTable();
+
+constexpr std::string_view kCrLf = "\r\n";
+
+// The line in capitals (a-z only), followed by kPadding zero bytes so that a search may read
+// a whole block past the line's end.
+constexpr size_t kPadding = 32;
+
+void UpperInto(std::string_view line, std::vector<char>& out) {
+  out.resize(line.size() + kPadding);
+  size_t i = 0;
+#if defined(__SSE2__)
+  // 16 bytes at a time: a byte is a-z when, shifted so that 'a' is -128, it is below -102.
+  const __m128i shift = _mm_set1_epi8(static_cast<char>(128 - 'a'));
+  const __m128i limit = _mm_set1_epi8(static_cast<char>(-128 + 26));
+  const __m128i case_bit = _mm_set1_epi8(0x20);
+  for (; i + 16 <= line.size(); i += 16) {
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line.data() + i));
+    const __m128i lower = _mm_cmplt_epi8(_mm_add_epi8(c, shift), limit);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out.data() + i),
+                     _mm_sub_epi8(c, _mm_and_si128(lower, case_bit)));
+  }
+#endif
+  for (; i < line.size(); ++i) {
+    const char c = line[i];
+    out[i] = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+  }
+  std::memset(out.data() + line.size(), 0, kPadding);
+}
+
+bool IsDelimiter(char c) {
+  return kIsDelimiter[static_cast<unsigned char>(c)];
+}
+
+// Whether `term` occurs in the first `n` bytes of `text` as a word of the line (or, truncated,
+// as the beginning of one): the occurrence starts the line or follows a delimiter, and ends
+// the line or is followed by one. For a term without delimiters that is exactly "some word of
+// SplitWords equals (begins with) the term", so the line need not be cut into words at all.
+// `text` is followed by kPadding zero bytes; the term is not empty and holds no zero byte.
+bool HasWord(const char* text, size_t n, std::string_view term, bool truncated) {
+  const size_t m = term.size();
+  if (m > n) return false;
+  const size_t positions = n - m + 1;
+  auto is_word = [&](size_t at) {
+    return std::memcmp(text + at + 1, term.data() + 1, m - 1) == 0 &&
+           (at == 0 || IsDelimiter(text[at - 1])) &&
+           (truncated || at + m == n || IsDelimiter(text[at + m]));
+  };
+#if defined(__SSE2__)
+  // 16 positions at a time: those where both the term's first and its last byte stand.
+  const __m128i first = _mm_set1_epi8(term[0]);
+  const __m128i last = _mm_set1_epi8(term[m - 1]);
+  for (size_t i = 0; i < positions; i += 16) {
+    // Loads may pass the line's end by up to 15 + m - 1 bytes: the zero padding, or bytes of
+    // the line itself, whose positions are masked off below.
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i + m - 1));
+    unsigned mask = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, last))));
+    if (positions - i < 16) mask &= (1u << (positions - i)) - 1;
+    for (; mask != 0; mask &= mask - 1)
+      if (is_word(i + static_cast<size_t>(__builtin_ctz(mask)))) return true;
+  }
+  return false;
+#else
+  for (size_t i = 0; i < positions; ++i)
+    if (text[i] == term[0] && is_word(i)) return true;
+  return false;
+#endif
+}
+
+void SplitInto(std::string_view line, std::vector<std::string_view>& words) {
+  words.clear();
+  const size_t first = line.find_first_not_of(' ');
+  if (first == std::string_view::npos) {
+    words.emplace_back();
+    return;
+  }
+  line = line.substr(first, line.find_last_not_of(' ') - first + 1);
+  size_t begin = 0;
+  for (size_t i = 0; i < line.size(); ++i) {
+    if (kIsDelimiter[static_cast<unsigned char>(line[i])]) {
+      words.push_back(line.substr(begin, i - begin));
+      begin = i + 1;
+    }
+  }
+  words.push_back(line.substr(begin));
+}
+
+}  // namespace
+
+std::vector<std::string_view> SplitWords(std::string_view line) {
+  std::vector<std::string_view> words;
+  SplitInto(line, words);
+  return words;
+}
+
+SearchTerm ParseTerm(std::string_view typed) {
+  SearchTerm term;
+  if (!typed.empty() && typed.back() == '*') {
+    term.truncated = true;
+    typed.remove_suffix(1);
+  }
+  term.text = ToUpper(typed);
+  return term;
+}
+
+RecordMatcher::RecordMatcher(const SearchTerms& terms)
+    : terms_(terms), nest2_required_(!terms.at(1, 0).text.empty()) {
+  for (size_t t = 0; t < terms.terms.size(); ++t) {
+    const std::string& text = terms.terms[t].text;
+    // A term that holds a delimiter is cut apart with the line: it is never a word.
+    searchable_[t] = !text.empty() && std::none_of(text.begin(), text.end(), IsDelimiter) &&
+                     text.find('\0') == std::string::npos;
+  }
+}
+
+void RecordMatcher::Begin() {
+  nest_hit_.fill(false);
+  record_hit_ = false;
+}
+
+void RecordMatcher::AddLine(std::string_view line) {
+  bool upper_done = false;
+  for (size_t t = 0; t < terms_.terms.size(); ++t) {
+    const size_t nest = t / kTermsPerNest;
+    // Once a nest is hit in the record, its other terms change nothing.
+    if (!searchable_[t] || nest_hit_[nest]) continue;
+    if (!upper_done) {
+      UpperInto(line, upper_);
+      upper_done = true;
+    }
+    const SearchTerm& term = terms_.terms[t];
+    if (HasWord(upper_.data(), line.size(), term.text, term.truncated)) nest_hit_[nest] = true;
+  }
+  if (nest_hit_[0] && (!nest2_required_ || nest_hit_[1])) record_hit_ = true;
+}
+
+bool RecordMatcher::Hit() const {
+  return record_hit_ && !nest_hit_[2];
+}
+
+namespace {
+// A hit record up to this size is copied from memory; a larger one is read again from the
+// record file, so memory stays bounded whatever the records hold.
+constexpr size_t kHeldRecordBytes = 1 << 20;
+}  // namespace
+
+SelectResult RunSelect(LineSource& record_file, const RecordIndex& index, const SearchTerms& terms,
+                       ByteSink& out, const SelectProgressFn& progress) {
+  SelectResult result;
+  RecordLineReader reader(record_file);
+  RecordMatcher matcher(terms);
+  SelectProgress p;
+  std::string held;  // the record's lines with their CR LF, while it fits
+  std::string_view line;
+  auto read_failed = [&] {
+    result.read_error = reader.Error();
+    return result;
+  };
+  for (int64_t r = 1; r <= index.count; ++r) {
+    const RecordSpan span = ReadRecordLines(index.slots[static_cast<size_t>(r)]);
+    p.record = r;
+    p.line = 0;
+    p.writing_line = 0;
+    matcher.Begin();
+    held.clear();
+    bool holding = true;
+    if (!reader.Start(span)) return read_failed();
+    // Every line is read, also after a nest-3 term ruled the record out, so the next record
+    // follows without a seek.
+    while (reader.Next(line)) {
+      ++p.line;
+      if (!matcher.Excluded()) matcher.AddLine(line);
+      if (holding && held.size() + line.size() + 2 <= kHeldRecordBytes) {
+        held.append(line);
+        held.append(kCrLf);
+      } else {
+        holding = false;
+      }
+    }
+    if (reader.Error() != 0) return read_failed();
+    if (progress) progress(p);
+    if (!matcher.Hit()) continue;
+    ++p.hits;
+    result.hits = p.hits;
+    if (holding) {
+      p.writing_line = p.line;
+      if (!out.Write(held)) {
+        result.write_error = out.Error();
+        return result;
+      }
+    } else {
+      // Back to the record's first line to copy the lines that were searched.
+      if (!reader.Start(span)) return read_failed();
+      while (reader.Next(line)) {
+        ++p.writing_line;
+        if (!out.Write(line) || !out.Write(kCrLf)) {
+          result.write_error = out.Error();
+          return result;
+        }
+      }
+      if (reader.Error() != 0) return read_failed();
+    }
+    if (progress) progress(p);
+  }
+  return result;
+}
+
+}  // namespace tnvx

@@ -1,0 +1,187 @@
+#include "utilities/file_ops_engine.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <utility>
+
+#include "console/files.h"
+
+namespace tnvx {
+namespace {
+
+RoomHook g_room_hook;
+
+constexpr int kCopyBlock = 256 * 1024;
+constexpr mode_t kPermissionBits = 0777;
+
+// The write test's file: hidden, unique, never left behind (the safe
+// writer's temporary file beside this name is all that is ever created).
+constexpr std::string_view kWriteTestName = "tnutil-write-test";
+
+// While a copy is renamed into place its mode is what a new file gets; the
+// mask keeps that within the source's bits until they are set exactly.
+class NarrowUmask {
+ public:
+  explicit NarrowUmask(mode_t keep) : old_(::umask(~keep & kPermissionBits)) {}
+  ~NarrowUmask() { ::umask(old_); }
+  NarrowUmask(const NarrowUmask&) = delete;
+  NarrowUmask& operator=(const NarrowUmask&) = delete;
+
+ private:
+  mode_t old_;
+};
+
+bool StatOf(const std::string& name, struct stat& st) {
+  return ::stat(ResolveName(name).c_str(), &st) == 0;
+}
+
+TransferResult Failed(int error, bool at_source = false) {
+  TransferResult r;
+  r.error = error;
+  r.at_source = at_source;
+  return r;
+}
+
+// Copy through the file layer, then the source's permission bits.
+TransferResult CopyKeepingMode(const std::string& source, const std::string& target,
+                               int64_t* copied_size) {
+  struct stat st;
+  if (!StatOf(source, st)) return Failed(ErrnoToDosError(errno, source), true);
+  if (!S_ISREG(st.st_mode)) return Failed(kErrorNotRegularFile, true);
+  const mode_t mode = st.st_mode & kPermissionBits;
+  {
+    NarrowUmask narrow(mode);
+    const int stage = CopyFile(source, target, kCopyBlock);
+    if (DosError()) return Failed(DosErrorNumber(), stage < 2);
+  }
+  const std::string written = ResolveName(target);
+  ::chmod(written.c_str(), mode);  // the copy is complete either way
+  if (copied_size != nullptr) *copied_size = st.st_size;
+  return {};
+}
+
+}  // namespace
+
+DriveState TestDrive(std::string_view directory, bool write_test) {
+  std::string dir(directory.empty() ? "." : directory);
+  struct stat st;
+  if (!StatOf(dir, st) || !S_ISDIR(st.st_mode)) return DriveState::kNotReady;
+  DIR* listing = ::opendir(ResolveName(dir).c_str());
+  if (listing == nullptr) return DriveState::kNotReady;
+  ::closedir(listing);
+  if (!write_test) return DriveState::kReady;
+  if (dir.back() != '/') dir += '/';
+  SafeWriter probe;
+  const bool writable = probe.Open(dir + std::string(kWriteTestName));
+  probe.Abandon();
+  return writable ? DriveState::kReady : DriveState::kWriteProtected;
+}
+
+void SetRoomHook(RoomHook hook) {
+  g_room_hook = std::move(hook);
+}
+
+bool ReadRoom(std::string_view directory, Room& room) {
+  SetDosError(0);
+  if (g_room_hook) return g_room_hook(directory, room);
+  const std::string dir = ResolveName(directory.empty() ? "." : directory);
+  struct statvfs vfs;
+  if (::statvfs(dir.empty() ? "." : dir.c_str(), &vfs) != 0) {
+    SetDosError(ErrnoToDosError(errno, dir));
+    return false;
+  }
+  room.block = vfs.f_frsize > 0 ? static_cast<int64_t>(vfs.f_frsize) : 1;
+  room.free = static_cast<int64_t>(vfs.f_bavail) * room.block;
+  return true;
+}
+
+int64_t RoomNeeded(int64_t size, int64_t block) {
+  if (size <= 0) return 0;
+  if (block <= 1) return size;
+  return (size / block + (size % block != 0 ? 1 : 0)) * block;
+}
+
+TransferResult TransferFile(TransferKind kind, const std::string& source,
+                            const std::string& directory) {
+  const std::string name = FileNamePart(NormaliseName(source));
+  const std::string target = directory + name;
+  if (SameFile(source, target)) return Failed(kErrorAlreadyExists);
+
+  if (kind == TransferKind::kCopy) return CopyKeepingMode(source, target, nullptr);
+
+  // A rename keeps everything and cannot leave half a file; it refuses an
+  // existing target (replaced by a copy instead) and another file system.
+  if (RenameFile(source, target)) return {};
+  const int rename_error = DosErrorNumber();
+  if (rename_error != kErrorAlreadyExists && rename_error != kErrorAcrossDevices)
+    return Failed(rename_error, rename_error == kErrorFileNotFound);
+
+  int64_t copied = -1;
+  TransferResult r = CopyKeepingMode(source, target, &copied);
+  if (r.error != 0) return r;
+  // The source goes only once its whole content is in place.
+  struct stat st;
+  if (!StatOf(target, st) || static_cast<int64_t>(st.st_size) != copied) {
+    r.error = kErrorOther;
+    r.source_kept = true;
+    return r;
+  }
+  if (!DeleteFile(source)) {
+    r.error = DosErrorNumber();
+    r.at_source = true;
+    r.source_kept = true;
+  }
+  return r;
+}
+
+TransferFailure ClassifyTransferError(const TransferResult& result) {
+  if (result.error == 0) return TransferFailure::kNone;
+  if (result.at_source || result.source_kept) return TransferFailure::kOther;
+  switch (result.error) {
+    case kErrorPathNotFound:
+    case kErrorBadName:
+    case kErrorAccessDenied:
+    case kErrorFileNotFound:
+      return TransferFailure::kPathNotFound;
+    case kErrorDiskFull:
+      return TransferFailure::kDiskFull;
+    case kErrorReadOnly:
+    case kErrorWriteProtected:
+      return TransferFailure::kReadOnly;
+    case kErrorNotReady:
+    case kErrorWriteFault:
+    case kErrorMediaError:
+    case kErrorDeviceError:
+      return TransferFailure::kNotReady;
+    default:
+      return TransferFailure::kOther;
+  }
+}
+
+int DeleteListedFile(const std::string& name) {
+  const std::string path = ResolveName(name);
+  if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 && errno == EACCES) {
+    SetDosError(kErrorReadOnly);
+    return kErrorReadOnly;
+  }
+  return DeleteFile(path) ? 0 : DosErrorNumber();
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+  struct stat sa, sb;
+  return StatOf(a, sa) && StatOf(b, sb) && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+bool IsProgram(const std::string& name) {
+  const std::string path = ResolveName(name);
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0111) != 0 &&
+         ::access(path.c_str(), X_OK) == 0;
+}
+
+}  // namespace tnvx

@@ -1,0 +1,384 @@
+#include "utilities/utility_app.h"
+
+#include <algorithm>
+
+#include "console/cp437.h"
+#include "console/files.h"
+#include "console/keys.h"
+#include "console/text.h"
+#include "utilities/file_operations.h"
+#include "utilities/list_box.h"
+#include "utilities/location_engine.h"
+#include "utilities/utility_screen.h"
+#include "utilities/utility_state.h"
+
+namespace tnvx {
+namespace {
+
+constexpr int kModelRows = 25;
+constexpr int kHighRows = 50, kMiddleRows = 43;
+constexpr int kListWidth = 40;
+constexpr int kSpecificationWidth = 40;
+constexpr char kStandIn = '?';
+constexpr std::string_view kFilesMarked = "Files are marked!  Continue Anyway? [ Y, N ]";
+
+// What the keys of the list do.
+enum class Action {
+  kNone,
+  kEnter,
+  kSpace,
+  kLeave,
+  kEditSpecification,
+  kCopy,
+  kMove,
+  kDelete,
+  kSortName,
+  kSortExtension,
+  kSortSize,
+  kSortDate,
+  kDisplay,
+  kDisplayStripped,
+  kMarkAll,
+  kClearMarks,
+  kListFile,
+  kRun,
+  kShell,
+};
+
+Action ActionOfKey(const std::string& key) {
+  if (key == kEnterKey) return Action::kEnter;
+  if (key == " ") return Action::kSpace;
+  if (key == kEscKey) return Action::kLeave;
+  switch (ScanCode(key)) {
+    case scan::kF1:
+      return Action::kEditSpecification;
+    case scan::kF2:
+      return Action::kCopy;
+    case scan::kF3:
+      return Action::kMove;
+    case scan::kCtrlF4:
+      return Action::kDelete;
+    case scan::kF6:
+      return Action::kSortName;
+    case scan::kF7:
+      return Action::kSortExtension;
+    case scan::kF8:
+      return Action::kSortSize;
+    case scan::kF9:
+      return Action::kSortDate;
+    case scan::kF10:
+      return Action::kDisplay;
+    case scan::kAltF10:
+      return Action::kDisplayStripped;
+    case scan::kAltM:
+      return Action::kMarkAll;
+    case scan::kAltC:
+      return Action::kClearMarks;
+    case scan::kAltF:
+      return Action::kListFile;
+    case scan::kAltR:
+      return Action::kRun;
+    case scan::kAltS:
+      return Action::kShell;
+    default:
+      return Action::kNone;
+  }
+}
+
+// A left press on the help box or the specification box acts as the key
+// named there; "" elsewhere.
+std::string KeyOfClick(const MouseEvent& m) {
+  if (m.button != MouseButton::kLeft || m.action != MouseAction::kPress) return {};
+  if ((m.row == 1 || m.row == 2) && m.col > kSpecificationField) return ExtKey(scan::kF1);
+  if (m.row < kHelpFirstKeyRow || m.row > kHelpLastKeyRow || m.col < kHelpLeft + 1 ||
+      m.col > kHelpRight - 3)
+    return {};
+  static const std::string kRowKeys[] = {
+      ExtKey(scan::kF1),
+      ExtKey(scan::kF2),
+      ExtKey(scan::kF3),
+      ExtKey(scan::kCtrlF4),
+      ExtKey(scan::kF6),
+      ExtKey(scan::kF7),
+      ExtKey(scan::kF8),
+      ExtKey(scan::kF9),
+      ExtKey(scan::kF10),
+      "",
+      kEnterKey,
+      "",
+      "",
+      "",
+      kEscKey,
+  };
+  constexpr int kMarkRow = 20, kMarkAllColumn = 53, kClearColumn = 55;
+  if (m.row == kMarkRow) {
+    if (m.col == kMarkAllColumn) return ExtKey(scan::kAltM);
+    if (m.col == kClearColumn) return ExtKey(scan::kAltC);
+    return {};
+  }
+  return kRowKeys[m.row - kHelpFirstKeyRow];
+}
+
+class Utilities {
+ public:
+  Utilities(Console& con, const UtilityOptions& options) : s_(con), options_(options) {}
+
+  std::string Run() {
+    Console& con = s_.con;
+    const int start_rows = con.Rows();
+    const CursorState start_cursor = con.cursor;
+    con.EnableMouse(true);
+    s_.mouse = con.MousePresent();
+    s_.colours = ChooseUtilityColours(con.MonitorType(), options_.monochrome);
+    box_colours_[2] = s_.colours.list_frame;
+    box_colours_[3] = s_.colours.list_entry;
+    box_colours_[5] = s_.colours.list_bar;
+    con.Resize(UtilityRows(options_, con.terminal().Rows()));
+    con.SetColourAttr(7);
+    con.Cls();
+    con.ShowCursor(false);
+    s_.specification = options_.pattern;
+    s_.pending_sort = options_.sort;
+    DrawHelpBox(con, s_.colours);
+
+    std::string program;
+    Loop(program);
+
+    con.Resize(start_rows);
+    con.cursor = start_cursor;
+    con.EnableMouse(false);
+    return program;
+  }
+
+ private:
+  void Loop(std::string& program) {
+    Console& con = s_.con;
+    bool reload = true;
+    for (;;) {
+      if (reload) {
+        reload = false;
+        mode_ = kListOpen;
+        if (!LoadDirectory()) {
+          EditSpecification();
+          reload = true;
+          continue;
+        }
+      }
+      if (s_.pending_sort != SortOrder::kNone) {
+        StatusMessage(con, "Sorting Files...", kText);
+        s_.list.Sort(s_.pending_sort);
+        s_.last_sort = s_.pending_sort;
+        s_.pending_sort = SortOrder::kNone;
+        ShowCombinedSize();
+      }
+
+      con.Locate(kProgressRow, 1);
+      const ListBoxAnswer answer = box_.Turn(con, s_.list.Items(), s_.cursor, kListWidth,
+                                             con.Rows() - 1, mode_, box_colours_);
+      std::string key = answer.key;
+      if (answer.outside) {
+        key = KeyOfClick(*answer.outside);
+        if (key == kEnterKey || key == kEscKey) mode_ = kListClosed;
+      }
+      if (key.empty()) continue;
+
+      switch (ActionOfKey(key)) {
+        case Action::kNone:
+          break;
+        case Action::kEnter:
+          if (s_.list.IsFile(s_.cursor)) {
+            ToggleMark();
+          } else if (s_.cursor >= 1 && s_.cursor <= s_.list.Count()) {
+            reload = EnterDirectory();
+          }
+          break;
+        case Action::kSpace:
+          if (s_.list.IsFile(s_.cursor)) ToggleMark();
+          break;
+        case Action::kLeave:
+          if (ConfirmMarked()) return;
+          mode_ = kListRedraw;
+          break;
+        case Action::kEditSpecification:
+          EditSpecification();
+          reload = true;
+          break;
+        case Action::kCopy:
+          reload = Apply(CopyMarkedFiles(s_, TransferKind::kCopy));
+          break;
+        case Action::kMove:
+          reload = Apply(CopyMarkedFiles(s_, TransferKind::kMove));
+          break;
+        case Action::kDelete:
+          reload = Apply(DeleteMarkedFiles(s_));
+          break;
+        case Action::kSortName:
+          Sort(SortOrder::kName);
+          break;
+        case Action::kSortExtension:
+          Sort(SortOrder::kExtension);
+          break;
+        case Action::kSortSize:
+          Sort(SortOrder::kSize);
+          break;
+        case Action::kSortDate:
+          Sort(SortOrder::kDate);
+          break;
+        case Action::kDisplay:
+          DisplayCurrentFile(s_, false);
+          break;
+        case Action::kDisplayStripped:
+          DisplayCurrentFile(s_, true);
+          break;
+        case Action::kMarkAll:
+          s_.list.MarkAll();
+          MarksChanged();
+          break;
+        case Action::kClearMarks:
+          s_.list.ClearMarks();
+          MarksChanged();
+          break;
+        case Action::kListFile:
+          reload = Apply(WriteMarkedList(s_));
+          break;
+        case Action::kRun:
+          program = ProgramToRun(s_);
+          if (!program.empty()) {
+            s_.list.ClearMarks();
+            return;
+          }
+          break;
+        case Action::kShell:
+          reload = Apply(ShellToCurrent(s_));
+          break;
+      }
+    }
+  }
+
+  // Reads the directory the specification names (step by step as the
+  // status row tells); false when it holds no entry at all.
+  bool LoadDirectory() {
+    Console& con = s_.con;
+    StatusMessage(con, "Loading Directory...", kText);
+    con.Present();
+    const Location where = SplitLocation(s_.specification);
+    if (!where.directory.empty() && !ChangeDir(where.directory)) {
+      FlushInput(con);
+      StatusMessage(con,
+                    ToUpper(Utf8ToPc(where.directory, kStandIn)) +
+                        " does not exist!  Press any key to continue...",
+                    kErrorName);
+      con.GetKey();
+    }
+    const std::string cwd = CurrentDirectory();
+    s_.path = ListedPath(cwd);
+    s_.specification = ListedSpecification(cwd, where.pattern);
+    DrawSpecificationBox(con, s_.colours, s_.specification);
+    s_.list.Load(where.pattern);
+    ClearListArea(con);
+    if (s_.pending_sort == SortOrder::kNone) s_.pending_sort = s_.last_sort;
+    if (s_.list.Count() == 0) {
+      StatusMessage(con, "No Files Found", kErrorName);
+      return false;
+    }
+    StatusMessage(con, "", kText);
+    return true;
+  }
+
+  void EditSpecification() {
+    Console& con = s_.con;
+    std::string shown = Utf8ToPc(s_.specification, kStandIn);
+    // A specification longer than the field is offered as its pattern alone,
+    // which names the same files in the listed directory.
+    if (static_cast<int>(shown.size()) > kSpecificationWidth)
+      shown = Utf8ToPc(PatternOf(s_.specification), kStandIn);
+    con.ClearRect(2, kSpecificationField, 2, 78, kField);
+    con.Locate(2, 3);
+    con.ShowCursor(true);
+    const std::string typed = PromptField(con, "File Specification:", kSpecificationWidth, shown);
+    con.ShowCursor(false);
+    if (!typed.empty() && typed != shown) {
+      s_.specification = PcToUtf8(typed);
+      s_.cursor = 1;
+    }
+    DrawSpecificationBox(con, s_.colours, s_.specification);
+  }
+
+  // Enter on ".." or a subdirectory; true when the list is to be reloaded.
+  bool EnterDirectory() {
+    if (s_.list.MarkedTotal() != 0 && !AskContinue()) {
+      ShowCombinedSize();
+      mode_ = kListRedraw;
+      return false;
+    }
+    s_.specification = s_.list.Entry(s_.cursor).name + "/" + PatternOf(s_.specification);
+    s_.cursor = 1;
+    return true;
+  }
+
+  bool AskContinue() {
+    StatusMessage(s_.con, kFilesMarked, kErrorName);
+    const std::string key = s_.con.GetKey();
+    return key == "Y" || key == "y";
+  }
+
+  // True when the program may end.
+  bool ConfirmMarked() {
+    if (s_.list.MarkedTotal() == 0) return true;
+    if (AskContinue()) return true;
+    ShowCombinedSize();
+    return false;
+  }
+
+  void ToggleMark() {
+    s_.list.ToggleMark(s_.cursor);
+    MarksChanged();
+  }
+
+  void MarksChanged() {
+    ShowCombinedSize();
+    mode_ = kListRedraw;
+  }
+
+  void ShowCombinedSize() {
+    const int64_t total = s_.list.MarkedTotal();
+    StatusMessage(s_.con,
+                  total == 0 ? std::string()
+                             : "Combined File Size = " + PadRight(CombinedSizeText(total), 12),
+                  kText);
+  }
+
+  void Sort(SortOrder order) {
+    s_.pending_sort = order;
+    mode_ = kListRedraw;
+  }
+
+  // The list after an operation; true when it is to be reloaded.
+  bool Apply(const OperationOutcome& outcome) {
+    if (outcome.marks_changed) ShowCombinedSize();
+    if (outcome.new_list) mode_ = kListOpen;
+    if (outcome.cursor_to_first) s_.cursor = 1;
+    return outcome.reload;
+  }
+
+  UtilityState s_;
+  UtilityOptions options_;
+  ListBox box_;
+  ColourSet box_colours_{};
+  int mode_ = kListOpen;
+};
+
+}  // namespace
+
+int UtilityRows(const UtilityOptions& options, int terminal_rows) {
+  if (!options.high_rows) return kModelRows;
+  if (terminal_rows >= kHighRows) return kHighRows;
+  if (terminal_rows >= kMiddleRows) return kMiddleRows;
+  return kModelRows;
+}
+
+std::string RunUtilities(Console& con, const UtilityOptions& options) {
+  return Utilities(con, options).Run();
+}
+
+}  // namespace tnvx

@@ -1,0 +1,37 @@
+// What the utilities program's screens share for the whole run.
+#pragma once
+
+#include <string>
+
+#include "console/console.h"
+#include "utilities/command_line_engine.h"
+#include "utilities/dir_list_engine.h"
+#include "utilities/utility_screen.h"
+
+namespace tnvx {
+
+struct UtilityState {
+  explicit UtilityState(Console& c) : con(c) {}
+
+  Console& con;
+  UtilityColours colours;
+  bool mouse = false;  // mouse reporting is on
+
+  DirectoryList list;
+  int cursor = 1;                             // the current entry, from 1
+  std::string specification;                  // as typed or as rewritten after a load (UTF-8)
+  std::string path;                           // the listed directory, ending in "/"
+  SortOrder pending_sort = SortOrder::kNone;  // applied at the next display
+  SortOrder last_sort = SortOrder::kNone;     // applied again after every reload
+
+  // Kept between calls for the whole run, as typed (PC characters).
+  std::string copy_target;
+  std::string list_file_name;
+};
+
+// The name field of a file entry: its first 12 cells as listed.
+std::string NameField(const UtilityState& state, int number);
+// The file of an entry as on disk: the listed directory and its name.
+std::string FullName(const UtilityState& state, int number);
+
+}  // namespace tnvx

@@ -1,0 +1,104 @@
+#include "records/keep_engine.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <string>
+
+#include "console/files.h"
+#include "records/index_engine.h"
+#include "support/screen_fixture.h"
+
+namespace tnvx {
+namespace {
+
+class KeepTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string bytes = "\r\nRecord - 1 \r\n\r\nTI- first\r\n\r\nRecord - 2 \r\n\r\n";
+    for (int i = 1; i <= 450; ++i) bytes += "line " + std::to_string(i) + "\r\n";
+    bytes += "\r\nRecord - 3 \r\n\r\nTI- last, no empty line after it";
+    dir.Write("rec.PRO", bytes);
+    ASSERT_TRUE(reader.Open(dir.Join("rec.PRO")));
+    BuildRecordIndex(reader, index);
+    ASSERT_EQ(index.count, 3);
+  }
+  void TearDown() override { SetFaultHook({}); }
+  RecordSpan Span(int r) const { return ReadRecordLines(index.slots[static_cast<size_t>(r)]); }
+
+  testing::ScratchDir dir;
+  LineReader reader;
+  RecordIndex index;
+};
+
+TEST_F(KeepTest, AppendsEveryLineOfTheRecordAndEndsItWithAnEmptyLine) {
+  EXPECT_EQ(KeepRecord(reader, Span(1), dir.Join("keep.txt")), 0);
+  // Record 1 holds the file's leading empty line; its last line is empty: nothing added.
+  EXPECT_EQ(dir.Read("keep.txt"), "\r\nRecord - 1 \r\n\r\nTI- first\r\n\r\n");
+  // The last record's last line is text: one empty line follows it.
+  EXPECT_EQ(KeepRecord(reader, Span(3), dir.Join("keep.txt")), 0);
+  EXPECT_EQ(KeepRecord(reader, Span(3), dir.Join("keep.txt")), 0);  // twice is twice
+  const std::string last = "Record - 3 \r\n\r\nTI- last, no empty line after it\r\n\r\n";
+  EXPECT_EQ(dir.Read("keep.txt"), "\r\nRecord - 1 \r\n\r\nTI- first\r\n\r\n" + last + last);
+}
+
+TEST_F(KeepTest, KeepsALongRecordWholeAndAppendsToAnExistingFile) {
+  dir.Write("KEEP.TXT", "older keeps\r\n");
+  int64_t lines = 0;
+  EXPECT_EQ(KeepRecord(reader, Span(2), dir.Join("keep.txt"), [&](int64_t n) { lines = n; }), 0);
+  EXPECT_EQ(lines, 453);
+  const std::string kept = dir.Read("KEEP.TXT");  // found without regard to case
+  EXPECT_EQ(kept.rfind("older keeps\r\nRecord - 2 \r\n\r\nline 1\r\n", 0), 0u);
+  EXPECT_NE(kept.find("line 450\r\n\r\n"), std::string::npos);
+  EXPECT_FALSE(dir.Exists("keep.txt"));
+}
+
+TEST_F(KeepTest, AFailedAppendLeavesTheKeepFileAsItWas) {
+  dir.Write("keep.txt", "two records\r\n");
+  for (int err : {ENOSPC, EIO, EROFS}) {
+    SCOPED_TRACE(err);
+    SetFaultHook([err](FileOp op, const std::string&) { return op == FileOp::Write ? err : 0; });
+    EXPECT_EQ(KeepRecord(reader, Span(2), dir.Join("keep.txt")), ErrnoToDosError(err));
+    EXPECT_EQ(dir.Read("keep.txt"), "two records\r\n");
+  }
+  // A keep file that cannot be created is not left behind empty.
+  SetFaultHook([](FileOp op, const std::string&) { return op == FileOp::Write ? ENOSPC : 0; });
+  EXPECT_EQ(KeepRecord(reader, Span(1), dir.Join("new.txt")), 61);
+  EXPECT_FALSE(dir.Exists("new.txt"));
+  SetFaultHook([](FileOp op, const std::string&) { return op == FileOp::Create ? EACCES : 0; });
+  EXPECT_EQ(KeepRecord(reader, Span(1), dir.Join("new.txt")), 75);
+}
+
+TEST_F(KeepTest, RefusesWhatIsNotAPlainFileAndARecordFileThatGotShorter) {
+  ASSERT_EQ(::mkfifo(dir.Join("fifo").c_str(), 0600), 0);
+  EXPECT_EQ(KeepRecord(reader, Span(1), dir.Join("fifo")), kErrorNotRegularFile);  // no wait
+  std::filesystem::create_directory(dir.path() / "sub");
+  EXPECT_EQ(KeepRecord(reader, Span(1), dir.Join("sub")), kErrorAccessDenied);
+  EXPECT_EQ(KeepRecord(reader, Span(1), dir.Join("nodir/keep.txt")), 76);
+  // The record file lost its end since it was indexed: nothing half is kept.
+  std::filesystem::resize_file(dir.path() / "rec.PRO", 100);
+  LineReader cut;
+  ASSERT_TRUE(cut.Open(dir.Join("rec.PRO")));
+  EXPECT_EQ(KeepRecord(cut, Span(2), dir.Join("keep.txt")), kErrorPastEnd);
+  EXPECT_FALSE(dir.Exists("keep.txt"));
+}
+
+TEST(SameFileTest, SeesOneFileThroughAnyName) {
+  testing::ScratchDir dir;
+  dir.Write("rec.PRO", "x");
+  dir.Write("other.PRO", "x");
+  std::filesystem::create_directory(dir.path() / "sub");
+  std::filesystem::create_symlink(dir.path() / "rec.PRO", dir.path() / "link.txt");
+  EXPECT_TRUE(SameFile("rec.PRO", "REC.PRO"));
+  EXPECT_TRUE(SameFile("rec.PRO", "sub/../rec.PRO"));
+  EXPECT_TRUE(SameFile("rec.PRO", dir.Join("rec.PRO")));
+  EXPECT_TRUE(SameFile("rec.PRO", "link.txt"));
+  EXPECT_TRUE(SameFile("rec.PRO", "sub\\..\\REC.pro"));
+  EXPECT_FALSE(SameFile("rec.PRO", "other.PRO"));
+  EXPECT_FALSE(SameFile("rec.PRO", "missing.txt"));
+}
+
+}  // namespace
+}  // namespace tnvx

@@ -1,0 +1,433 @@
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "console/files.h"
+#include "console/text.h"
+#include "records/index_engine.h"
+#include "records/record_test_files.h"
+#include "records/sifter.h"
+#include "support/screen_fixture.h"
+
+namespace tnvx {
+namespace {
+
+using testing::RecordFileText;
+
+class SifterScreenTest : public testing::ScreenTest {
+ protected:
+  ~SifterScreenTest() override { SetFaultHook({}); }
+
+  // Opens the sifter on `name` and runs the keys after it; the script running dry ends it.
+  void Sift(std::string_view name, std::string_view keys = {}) {
+    EXPECT_FALSE(Run("{AltC}" + std::string(name) + "{Enter}" + std::string(keys),
+                     [&] { SiftRecords(app); }));
+  }
+  std::string Line(int row) const { return TrimRight(Row(row)); }
+  std::string Top() const { return TrimBlanksNuls(TextAt(5, 6, 5)); }
+  std::string RecordNo() const { return TextAt(5, 58, 23); }
+};
+
+TEST_F(SifterScreenTest, ShowsRecordOneAndStepsThroughTheRecords) {
+  dir.Write("rec.PRO", RecordFileText({2, 3, 1}));
+  Sift("rec.PRO");
+  EXPECT_TRUE(HasText(5, 1, "Line  1 "));
+  EXPECT_TRUE(HasText(5, 12, "File  REC.PRO"));
+  EXPECT_TRUE(HasText(5, 34, "Kept  0 "));
+  EXPECT_EQ(RecordNo(), "Record No. 1 of 3      ");
+  EXPECT_TRUE(HasText(6, 34, "Keep File none"));
+  EXPECT_EQ(AttrAt(5, 68), kTitle);
+  EXPECT_EQ(AttrAt(5, 40), kCount);
+  // Record 1 starts with the file's leading empty line.
+  EXPECT_EQ(Line(8), "");
+  EXPECT_EQ(Line(9), "Record - 1");
+  EXPECT_EQ(Line(11), "R1 line 1");
+  EXPECT_TRUE(HasText(24, 1, "F1 Help  Ctrl-F1 DOS  F5 Files  F7 Exit  F10 Sav Ndx    "));
+  EXPECT_TRUE(HasText(25, 23, "Keep Alt-Keep Exp Ctrl-Keep List Next Prev First Last Jump"));
+  EXPECT_EQ(AttrAt(25, 23), kCount);
+  EXPECT_EQ(AttrAt(25, 56), kErrorName);  // N
+  EXPECT_EQ(term.bells, 1);               // the completion tune
+  EXPECT_FALSE(HasText(5, 45, "LAST RECORD"));
+
+  struct Case {
+    const char* keys;
+    const char* record;
+    const char* first_row;
+  };
+  const Case cases[] = {
+      {"n", "Record No. 2 of 3 ", "Record - 2"},
+      {"nN", "Record No. 3 of 3 ", "Record - 3"},
+      {"nnnn", "Record No. 3 of 3 ", "Record - 3"},  // N on the last stays there
+      {"p", "Record No. 1 of 3 ", ""},               // P on the first stays there
+      {"lP", "Record No. 2 of 3 ", "Record - 2"},
+      {"Lf", "Record No. 1 of 3 ", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    Sift("rec.PRO", c.keys);
+    EXPECT_TRUE(HasText(5, 58, c.record));
+    EXPECT_EQ(Line(8), c.first_row);
+  }
+  Sift("rec.PRO", "l");
+  EXPECT_TRUE(HasText(5, 45, "LAST RECORD"));
+  EXPECT_EQ(AttrAt(5, 45), 29);
+}
+
+TEST_F(SifterScreenTest, EscAndF7LeaveTheRecordForAnEmptyFirstScreen) {
+  dir.Write("rec.PRO", RecordFileText({2, 3}));
+  for (const char* key : {"{Esc}", "{F7}"}) {
+    SCOPED_TRACE(key);
+    app.current_record_file = "rec.PRO";
+    EXPECT_FALSE(Run(std::string("{Enter}n") + key, [&] { SiftRecords(app); }));
+    EXPECT_TRUE(HasText(5, 44, " Sift Filtered Record Files "));
+    EXPECT_TRUE(HasText(10, 45, ".PRO "));
+    EXPECT_EQ(app.current_record_file, ".PRO");
+  }
+  // Esc on the first screen leaves the sifter with no current record file.
+  app.current_record_file = "rec.PRO";
+  EXPECT_TRUE(Run("{Esc}", [&] { SiftRecords(app); }));
+  EXPECT_EQ(app.current_record_file, "");
+}
+
+TEST_F(SifterScreenTest, RefusesNamesInTheSifterWindow) {
+  dir.Write("empty.PRO", "");
+  dir.Write("plain.PRO", "no header\r\nat all\r\n");
+  dir.Write("notes.txt", "Record - 1 \r\n");
+  struct Case {
+    const char* name;
+    int row;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"*.PRO", 12, "The wildcards * and ? do not"},
+      {"notes.txt", 12, "Sifting requires a .PRO file"},
+      {"missing.PRO", 12, "MISSING.PRO does not exist in the"},
+      {"a-very-long-directory-name/x.PRO", 12, "X.PRO does not exist in the"},
+      {"empty.PRO", 12, "EMPTY.PRO is a zero-length file"},
+      {"plain.PRO", 12, "PLAIN.PRO holds no records"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Sift(c.name);
+    const int col = std::string_view(c.text).starts_with("The wild") ? 47 : 45;
+    EXPECT_TRUE(HasText(c.row, col, c.text));
+    EXPECT_TRUE(HasText(15, col, "Press any key to continue ..."));
+    // After the key the first screen comes again with an empty name.
+    Sift(c.name, "x");
+    EXPECT_TRUE(HasText(10, 45, ".PRO "));
+  }
+  Sift("missing.PRO");
+  EXPECT_TRUE(HasText(13, 45, "current or specified subdirectory"));
+  EXPECT_EQ(AttrAt(12, 45), kErrorName);
+  EXPECT_EQ(AttrAt(12, 57), kText);
+}
+
+TEST_F(SifterScreenTest, WarnsPastTheLineLimitAndDropsTheLastRecordFound) {
+  // A file of 20 001 lines without a header: the warning box below the window, then the
+  // message of a file without records.
+  std::string plain;
+  for (int i = 0; i < 20001; ++i) plain += "text\r\n";
+  dir.Write("plain.PRO", plain);
+  Sift("plain.PRO");
+  EXPECT_TRUE(HasText(19, 45, "The program will process to the"));
+  EXPECT_TRUE(HasText(20, 45, "last record in the file before"));
+  EXPECT_TRUE(HasText(21, 45, "line 16383, and leave the rest."));
+  EXPECT_TRUE(HasText(12, 45, "PLAIN.PRO holds no records"));
+  // 20 records of 1000 lines: 17 headers stand within the limit; the 17th may go on past
+  // it and is dropped.
+  dir.Write("big.PRO", RecordFileText(std::vector<int>(20, 997)));
+  Sift("big.PRO", "l");
+  EXPECT_TRUE(HasText(5, 58, "Record No. 16 of 16 "));
+  // A file within the limit gets no warning.
+  dir.Write("none.PRO", "text\r\n");
+  Sift("none.PRO");
+  EXPECT_FALSE(HasText(19, 45, "The program"));
+}
+
+TEST_F(SifterScreenTest, ARecordFileThatCannotBeReadShowsTheErrorBox) {
+  dir.Write("rec.PRO", RecordFileText({2}));
+  SetFaultHook([](FileOp op, const std::string&) { return op == FileOp::Open ? EACCES : 0; });
+  Sift("rec.PRO");
+  EXPECT_TRUE(HasText(13, 47, "Error 75 occurred"));
+  EXPECT_TRUE(HasText(14, 47, "Access denied"));
+  Sift("rec.PRO", "x");
+  EXPECT_TRUE(HasText(10, 45, ".PRO "));
+}
+
+TEST_F(SifterScreenTest, BrowseKeysScrollWithinTheRecord) {
+  // Records 2-5 have 10, 15, 16 and 500 lines.
+  dir.Write("rec.PRO", RecordFileText({1, 7, 12, 13, 497}));
+  struct Case {
+    const char* keys;
+    const char* top;
+  };
+  const struct {
+    const char* record;
+    std::vector<Case> cases;
+  } records[] = {
+      {"n", {{"{Down}", "1"}, {"{PgDn}", "1"}, {"{CtrlPgDn}", "1"}}},
+      {"nn", {{"{Down}{Down}", "1"}, {"{CtrlPgDn}", "1"}}},
+      {"nnn", {{"{Down}", "2"}, {"{Down}{Down}", "2"}, {"{PgDn}{Up}", "1"}, {"{CtrlPgDn}", "2"}}},
+      {"nnnn",
+       {{"{PgDn}", "16"},
+        {"{PgDn}{PgDn}{PgUp}", "16"},
+        {"{CtrlPgDn}", "385"},
+        {"{CtrlPgDn}{Down}", "385"},
+        {"{CtrlPgDn}{CtrlPgUp}", "1"},
+        {"{Up}", "1"}}},
+  };
+  for (const auto& r : records) {
+    for (const Case& c : r.cases) {
+      SCOPED_TRACE(std::string(r.record) + " " + c.keys);
+      Sift("rec.PRO", std::string(r.record) + c.keys);
+      EXPECT_EQ(Top(), c.top);
+    }
+  }
+  Sift("rec.PRO", "nnnn{CtrlPgDn}");
+  EXPECT_TRUE(HasText(6, 58, "Partial  400 Lines"));
+  EXPECT_EQ(AttrAt(6, 58), 29);
+  EXPECT_EQ(Line(22), "R5 line 397");  // line 399 of the record on the bottom row
+  Sift("rec.PRO", "nnn");
+  EXPECT_FALSE(HasText(6, 58, "Partial"));
+  EXPECT_EQ(Line(22), "R4 line 13");
+}
+
+TEST_F(SifterScreenTest, RightShiftsTheTextWithoutLimitAndHomeBringsItBack) {
+  dir.Write("rec.PRO", RecordFileText({1}));
+  Sift("rec.PRO", "{Right}{Right}{Right}");
+  EXPECT_EQ(Line(9), "ord - 1");
+  Sift("rec.PRO",
+       "{Right}{Right}{Right}{Right}{Right}{Right}{Right}{Right}{Right}{Right}{Right}"
+       "{Right}{Right}{Left}");
+  EXPECT_EQ(Line(9), "");
+  Sift("rec.PRO", "{Right}{Right}{Home}");
+  EXPECT_EQ(Line(9), "Record - 1");
+}
+
+TEST_F(SifterScreenTest, JumpsToTheRecordTypedClampedToTheFile) {
+  std::vector<int> records(37, 1);
+  dir.Write("rec.PRO", RecordFileText(records));
+  Sift("rec.PRO", "j");
+  EXPECT_TRUE(HasText(10, 24, " Jump to Record "));
+  EXPECT_TRUE(HasText(12, 25, "Choose record 1 to 37 "));
+  struct Case {
+    const char* keys;
+    const char* record;
+  };
+  const Case cases[] = {
+      {"j999{Enter}", "Record No. 37 of 37 "},
+      {"j{Enter}", "Record No. 1 of 37 "},
+      {"j12{Enter}", "Record No. 12 of 37 "},
+      {"j12{Enter}j{Enter}", "Record No. 12 of 37 "},  // the field keeps its text
+      {"jx5{Esc}", "Record No. 5 of 37 "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    Sift("rec.PRO", c.keys);
+    EXPECT_TRUE(HasText(5, 58, c.record));
+  }
+}
+
+TEST_F(SifterScreenTest, F10SavesTheIndexBesideTheRecordFileAndShowsTheSameRecord) {
+  dir.Write("rec.PRO", RecordFileText({2, 3, 1}));
+  Sift("rec.PRO", "n{F10}");
+  EXPECT_TRUE(HasText(5, 58, "Record No. 2 of 3 "));
+  ASSERT_TRUE(dir.Exists("rec.ndx"));
+  RecordIndex index;
+  ASSERT_EQ(LoadRecordIndex(dir.Join("rec.ndx"), index).refusal, IndexRefusal::kNone);
+  EXPECT_EQ(index.count, 3);
+  EXPECT_EQ(index.current, 2);
+  // A save that fails shows the error box; the older index stays.
+  dir.Write("rec.ndx", "older");
+  SetFaultHook([](FileOp op, const std::string&) { return op == FileOp::Write ? ENOSPC : 0; });
+  Sift("rec.PRO", "{F10}");
+  EXPECT_TRUE(HasText(11, 25, "Error 61 occurred"));
+  EXPECT_TRUE(HasText(12, 25, "Disk is full"));
+  SetFaultHook({});
+  EXPECT_EQ(dir.Read("rec.ndx"), "older");
+}
+
+TEST_F(SifterScreenTest, LoadsASavedIndexAndShowsTheSavedRecord) {
+  dir.Write("rec.PRO", RecordFileText({2, 3, 1, 4}));
+  EXPECT_TRUE(Run("{AltC}rec.PRO{Enter}nn{F10}{Esc}{Esc}", [&] { SiftRecords(app); }));
+  ASSERT_TRUE(dir.Exists("rec.ndx"));
+  EXPECT_FALSE(Run("{ShiftF10}", [&] { SiftRecords(app); }));
+  EXPECT_TRUE(HasText(12, 46, " Load Saved Index "));
+  EXPECT_TRUE(HasText(14, 47, "Base Name of Indexed File"));
+  EXPECT_TRUE(HasText(16, 55, ".NDX"));
+  EXPECT_FALSE(Run("{ShiftF10}REC{Enter}", [&] { SiftRecords(app); }));
+  EXPECT_TRUE(HasText(10, 45, "REC.PRO "));
+  const int bells = term.bells;
+  EXPECT_FALSE(Run("{ShiftF10}rec.xyz{Enter}{Enter}", [&] { SiftRecords(app); }));
+  EXPECT_TRUE(HasText(5, 58, "Record No. 3 of 4 "));
+  EXPECT_EQ(term.bells, bells + 1);  // the tune after a load too
+}
+
+TEST_F(SifterScreenTest, RefusesMissingDamagedAndStaleIndexFiles) {
+  dir.Write("rec.PRO", RecordFileText({2, 3, 1, 4}));
+  EXPECT_TRUE(Run("{AltC}rec.PRO{Enter}{F10}{Esc}{Esc}", [&] { SiftRecords(app); }));
+  const std::string good = dir.Read("rec.ndx");
+  EXPECT_FALSE(Run("{ShiftF10}other{Enter}", [&] { SiftRecords(app); }));
+  EXPECT_TRUE(HasText(12, 45, "OTHER.NDX does not exist in the"));
+  EXPECT_TRUE(HasText(13, 45, "current subdirectory."));
+  EXPECT_FALSE(Run("{ShiftF10}other{Enter}x", [&] { SiftRecords(app); }));
+  EXPECT_TRUE(HasText(10, 45, ".PRO "));
+
+  dir.Write("rec.ndx", good.substr(0, good.size() / 2));
+  EXPECT_FALSE(Run("{ShiftF10}rec{Enter}", [&] { SiftRecords(app); }));
+  EXPECT_TRUE(HasText(12, 45, "REC.NDX cannot be used:"));
+  EXPECT_TRUE(HasText(14, 45, "The record file will be scanned."));
+  // The record file name is given; Enter scans it.
+  EXPECT_FALSE(Run("{ShiftF10}rec{Enter}x{Enter}", [&] { SiftRecords(app); }));
+  EXPECT_TRUE(HasText(5, 58, "Record No. 1 of 4 "));
+
+  // Saved for a file that has changed since: refused when the file is accepted, then scanned.
+  dir.Write("rec.ndx", good);
+  dir.Write("rec.PRO", "\r\n" + RecordFileText({5, 3, 1, 4}));
+  EXPECT_FALSE(Run("{ShiftF10}rec{Enter}{Enter}", [&] { SiftRecords(app); }));
+  EXPECT_TRUE(HasText(13, 45, "it does not fit the record file."));
+  EXPECT_TRUE(HasText(14, 45, "The record file is scanned instead."));
+  EXPECT_FALSE(Run("{ShiftF10}rec{Enter}{Enter}x", [&] { SiftRecords(app); }));
+  EXPECT_TRUE(HasText(5, 58, "Record No. 1 of 4 "));
+}
+
+TEST_F(SifterScreenTest, HelpTopicsOfTheSifterScreens) {
+  std::string help;
+  for (int i = 1; i <= 200; ++i) help += "help line " + std::to_string(i) + "\r\n";
+  dir.Write("TNVX.HLP", help);
+  dir.Write("rec.PRO", RecordFileText({2}));
+  struct Case {
+    const char* keys;
+    const char* title;
+  };
+  const Case cases[] = {
+      {"{F1}", " HELP:  Sift Filtered Record Files "},
+      {"{ShiftF10}{F1}", " HELP:  Saved Index Base File Name "},
+      {"{AltC}rec.PRO{Enter}{F1}", " HELP:  Sifting; Browse/Navigate/Keep Records "},
+      {"{AltC}rec.PRO{Enter}k{F1}", " HELP:  Keeping Records "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    EXPECT_FALSE(Run(c.keys, [&] { SiftRecords(app); }));
+    EXPECT_TRUE(HasText(7, 5, c.title));
+  }
+}
+
+TEST_F(SifterScreenTest, HeldPageDownStopsWithLine399OnTheBottomRow) {
+  dir.Write("rec.PRO", RecordFileText({1, 396}));
+  std::string keys = "n";
+  for (int i = 0; i < 100; ++i) keys += "{PgDn}";
+  Sift("rec.PRO", keys);
+  EXPECT_EQ(Top(), "385");
+  EXPECT_EQ(Line(21), "R2 line 396");  // the record's last text line; line 399 is empty
+}
+
+// ---- keeping -------------------------------------------------------------------
+
+TEST_F(SifterScreenTest, KeepAppendsTheRecordAndShowsTheNextOne) {
+  dir.Write("rec.PRO", RecordFileText({2, 3, 1}));
+  Sift("rec.PRO", "k");
+  EXPECT_TRUE(HasText(25, 1, "Drive\\path\\file:  "));
+  EXPECT_EQ(AttrAt(25, 19), kField);
+  Sift("rec.PRO", "nkkeep.txt{Enter}");
+  EXPECT_TRUE(HasText(5, 58, "Record No. 3 of 3 "));
+  EXPECT_TRUE(HasText(5, 34, "Kept  1 "));
+  EXPECT_TRUE(HasText(6, 34, "Keep File KEEP.TXT"));
+  EXPECT_EQ(dir.Read("keep.txt"), "Record - 2 \r\n\r\nR2 line 1\r\nR2 line 2\r\nR2 line 3\r\n\r\n");
+  // Alt-K keeps to the same file; on the last record the last record is shown again.
+  Sift("rec.PRO", "kkeep.txt{Enter}{AltK}l{AltK}");
+  EXPECT_TRUE(HasText(5, 34, "Kept  3 "));
+  EXPECT_TRUE(HasText(5, 58, "Record No. 3 of 3 "));
+  const std::string kept = dir.Read("keep.txt");
+  EXPECT_NE(kept.find("\r\nRecord - 1 \r\n\r\nR1 line 1\r\nR1 line 2\r\n\r\nRecord - 2 "),
+            std::string::npos);
+  const std::string last = "Record - 3 \r\n\r\nR3 line 1\r\n\r\n";
+  EXPECT_EQ(kept.substr(kept.size() - last.size()), last);
+  // Esc in the prompt keeps nothing and the keep file stays as it was.
+  Sift("rec.PRO", "kother.txt{Esc}");
+  EXPECT_FALSE(dir.Exists("other.txt"));
+  EXPECT_TRUE(HasText(5, 58, "Record No. 1 of 3 "));
+}
+
+TEST_F(SifterScreenTest, KeepExpressNeedsAKeepFile) {
+  dir.Write("rec.PRO", RecordFileText({2, 3, 1}));
+  Sift("rec.PRO", "{AltK}");
+  EXPECT_TRUE(HasText(11, 20, "No current keep file.  Keep Express (Alt-K)"));
+  EXPECT_TRUE(HasText(13, 20, "Please use Keep (K) for the first keep."));
+  Sift("rec.PRO", "{AltK}x");
+  EXPECT_TRUE(HasText(5, 58, "Record No. 1 of 3 "));
+  EXPECT_EQ(Line(11), "R1 line 1");
+}
+
+TEST_F(SifterScreenTest, KeepsAtMostTwiceTheRecordCount) {
+  dir.Write("rec.PRO", RecordFileText({1, 1, 1}));
+  Sift("rec.PRO", "kk.txt{Enter}{AltK}{AltK}f{AltK}{AltK}{AltK}");
+  EXPECT_TRUE(HasText(5, 34, "Kept  6 "));
+  Sift("rec.PRO", "kk.txt{Enter}{AltK}{AltK}f{AltK}{AltK}{AltK}{AltK}");
+  EXPECT_TRUE(HasText(12, 18, "You have kept twice the number of records in"));
+  EXPECT_TRUE(HasText(16, 18, "more records from the file.  Press any key ..."));
+  Sift("rec.PRO", "kk.txt{Enter}{AltK}{AltK}f{AltK}{AltK}{AltK}kx");
+  EXPECT_TRUE(HasText(5, 58, "Record No. 3 of 3 "));  // the same record again
+}
+
+TEST_F(SifterScreenTest, KeptListScrollsWhenMoreThanNineWereKept) {
+  std::vector<int> records(12, 1);
+  dir.Write("rec.PRO", RecordFileText(records));
+  std::string keys = "kk.txt{Enter}";
+  for (int i = 0; i < 11; ++i) keys += "{AltK}";
+  Sift("rec.PRO", keys + "\x0b");
+  EXPECT_TRUE(HasText(8, 73, " Kept "));
+  EXPECT_TRUE(HasText(11, 74, " 1  "));
+  EXPECT_TRUE(HasText(19, 74, " 9  "));
+  EXPECT_TRUE(HasText(20, 74, "more"));
+  EXPECT_TRUE(HasText(10, 74, "    "));
+  Sift("rec.PRO", keys + "\x0b{Down}{Down}{Down}{Down}");
+  EXPECT_TRUE(HasText(11, 74, " 4  "));
+  EXPECT_TRUE(HasText(19, 74, " 12 "));
+  EXPECT_TRUE(HasText(10, 74, "more"));
+  EXPECT_TRUE(HasText(20, 74, "    "));
+  Sift("rec.PRO", keys + "\x0b{Down}{Up}{Up}{Esc}");
+  EXPECT_EQ(Line(10), "R12 line 1");  // the covered rows came back
+}
+
+TEST_F(SifterScreenTest, AFailedKeepLeavesTheKeepFileAndTheCountAsTheyWere) {
+  dir.Write("rec.PRO", RecordFileText({2, 3, 1}));
+  dir.Write("keep.txt", "earlier\r\n");
+  SetFaultHook([](FileOp op, const std::string& path) {
+    return op == FileOp::Write && path.ends_with("keep.txt") ? ENOSPC : 0;
+  });
+  Sift("rec.PRO", "kkeep.txt{Enter}");
+  EXPECT_TRUE(HasText(11, 26, "Error 61 occurred"));
+  EXPECT_TRUE(HasText(12, 26, "Disk is full"));
+  Sift("rec.PRO", "kkeep.txt{Enter}x");
+  SetFaultHook({});
+  EXPECT_EQ(dir.Read("keep.txt"), "earlier\r\n");
+  EXPECT_TRUE(HasText(5, 34, "Kept  0 "));
+  EXPECT_TRUE(HasText(6, 34, "Keep File none"));
+  EXPECT_TRUE(HasText(5, 58, "Record No. 1 of 3 "));
+}
+
+TEST_F(SifterScreenTest, NamesWithBlanksAndQuotesWork) {
+  dir.Write("my 'rec' file.PRO", RecordFileText({2, 3}));
+  Sift("my 'rec' file.PRO", "kkeep \"x\" of 40 characters, really 40.txt{Enter}");
+  EXPECT_TRUE(HasText(5, 12, "File  MY 'REC' FILE.P~Kept "));  // cut to its room
+  EXPECT_TRUE(HasText(5, 58, "Record No. 2 of 2 "));
+  EXPECT_TRUE(dir.Exists("keep \"x\" of 40 characters, really 40.txt"));
+  Sift("my 'rec' file.PRO", "{F10}");
+  EXPECT_TRUE(dir.Exists("my 'rec' file.ndx"));
+}
+
+TEST_F(SifterScreenTest, RefusesToKeepIntoTheRecordFileItself) {
+  dir.Write("rec.PRO", RecordFileText({2, 3, 1}));
+  const std::string before = dir.Read("rec.PRO");
+  for (const char* name : {"REC.PRO", "./rec.PRO", "sub/../rec.pro"}) {
+    SCOPED_TRACE(name);
+    std::filesystem::create_directories(dir.path() / "sub");
+    Sift("rec.PRO", std::string("k") + name + "{Enter}");
+    EXPECT_TRUE(HasText(11, 26, "The keep file is the record file"));
+    EXPECT_EQ(dir.Read("rec.PRO"), before);
+  }
+}
+
+}  // namespace
+}  // namespace tnvx
