@@ -55,8 +55,9 @@ std::string ProgramHelp() {
 }  // namespace
 
 std::span<const Command> Commands() {
-  static const std::array kCommands = {kFilterCommand, kRenumberCommand, kBreaksCommand,
-                                       kReformatCommand, kRisCommand};
+  static const std::array kCommands = {kFilterCommand, kSelectCommand,   kRenumberCommand,
+                                       kBreaksCommand, kReformatCommand, kIndexCommand,
+                                       kKeepCommand,   kRisCommand};
   return kCommands;
 }
 

@@ -42,7 +42,7 @@ bool NameAccepted(const Reporter& report, std::string_view name, std::string_vie
     report.Refused(name, "the wildcards * and ? do not work here (no file matched them)");
     return false;
   }
-  if (NamesOwnOutput(name, own_extension)) {
+  if (NameHoldsExtension(name, own_extension)) {
     report.Refused(name, "the input must not have a " + std::string(own_extension) +
                              " extension: the output is named after it with " +
                              std::string(own_extension) + ", so the files would have one name");

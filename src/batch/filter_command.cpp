@@ -164,8 +164,7 @@ int FilterOne(const Reporter& report, const std::string& typed, const FilterDefa
   // --separate.
   std::vector<std::string> names = choice.outputs;
   if (names.empty())
-    names.push_back(in.IsStandard() ? std::string(kStandardStream)
-                                    : OutputFileName(name, ".PRO"));
+    names.push_back(in.IsStandard() ? std::string(kStandardStream) : OutputFileName(name, ".PRO"));
   std::vector<std::unique_ptr<Output>> outputs;
   std::vector<ByteSink*> sinks;
   for (const std::string& output : names) {

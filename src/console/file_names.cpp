@@ -104,7 +104,7 @@ std::string OutputFileName(std::string_view input, std::string_view extension) {
   return DirectoryPart(on_disk) + base + std::string(extension);
 }
 
-bool NamesOwnOutput(std::string_view name, std::string_view extension) {
+bool NameHoldsExtension(std::string_view name, std::string_view extension) {
   return !extension.empty() && ToUpper(name).find(extension) != std::string::npos;
 }
 

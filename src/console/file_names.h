@@ -30,9 +30,10 @@ std::string FileNamePart(std::string_view path);   // after the last "/"
 // (UTF-8); a name typed into a field goes through DerivedOutputName
 // (shell/file_names.h).
 std::string OutputFileName(std::string_view input, std::string_view extension);
-// The name in capitals holds an operation's own output extension (".PRO",
-// ".BRK", ".FMT") anywhere, so input and output could share a name; an empty
+// The name in capitals holds `extension` (given in capitals, as ".PRO")
+// anywhere: an input that would share its name with the operation's own
+// output, or a name the record tools take for a record file. An empty
 // extension never matches.
-bool NamesOwnOutput(std::string_view name, std::string_view extension);
+bool NameHoldsExtension(std::string_view name, std::string_view extension);
 
 }  // namespace tnvx

@@ -13,6 +13,8 @@
 #include "e2e/batch_run.h"
 #include "filters/capture_filters.h"
 #include "records/rewriter_screens.h"
+#include "records/selector.h"
+#include "records/sifter.h"
 #include "shell/config.h"
 #include "support/program_copy.h"
 #include "support/screen_fixture.h"
@@ -85,7 +87,10 @@ class MenuBytesTest : public testing::ScreenTest {
     EXPECT_EQ(run.err, "");
     const auto batch = Changes();
     EXPECT_FALSE(menu.empty()) << Dump();
-    EXPECT_EQ(menu.size(), batch.size());
+    std::string menu_names, batch_names;
+    for (const auto& [name, bytes] : menu) menu_names += name + " ";
+    for (const auto& [name, bytes] : batch) batch_names += name + " ";
+    EXPECT_EQ(menu_names, batch_names);
     for (const auto& [name, bytes] : menu) {
       ASSERT_TRUE(batch.contains(name)) << name;
       EXPECT_TRUE(batch.at(name) == bytes) << name << " differs";
@@ -187,6 +192,42 @@ TEST_F(MenuBytesTest, Rewriters) {
        "capture{Enter}",
        ReformatTaggedRecords,
        {"reformat", "capture.PRO"}},
+  };
+  for (const Case& c : cases) Check(c);
+}
+
+TEST_F(MenuBytesTest, RecordTools) {
+  Copy(kSamples / "expected" / "capture.PRO");
+  dir.Write("keep.txt", "kept before\r\n");
+  const Case cases[] = {
+      // The selector writes the index file at once; Esc at the first term leaves.
+      {"index",
+       {},
+       false,
+       "{AltC}capture.PRO{Enter}{Esc}",
+       SelectRecords,
+       {"index", "capture.PRO"}},
+      {"select, three nests",
+       {},
+       false,
+       "{AltC}capture.PRO{Enter}library{Enter}automat*{Enter}{Enter}"
+       "public{Enter}catalog*{Enter}{Enter}rural{Enter}{Enter}sel.txt{Enter}",
+       SelectRecords,
+       {"select", "capture.PRO", "--nest1", "library,automat*", "--nest2", "public,catalog*",
+        "--nest3", "rural", "-o", "sel.txt"}},
+      {"select, no hit",
+       {},
+       false,
+       "{AltC}capture.PRO{Enter}nothing{Enter}{Enter}{Enter}{Enter}none.txt{Enter}",
+       SelectRecords,
+       {"select", "--nest1=nothing", "capture.PRO", "-o", "none.txt"}},
+      // Keep (K) then Keep Express (Alt-K), each moving on to the next record.
+      {"keep",
+       {},
+       false,
+       "{AltC}capture.PRO{Enter}nkkeep.txt{Enter}nn{AltK}pppp{AltK}l{AltK}",
+       SiftRecords,
+       {"keep", "capture.PRO", "2", "5", "2", "10", "-o", "keep.txt"}},
   };
   for (const Case& c : cases) Check(c);
 }

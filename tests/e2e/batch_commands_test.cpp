@@ -51,7 +51,8 @@ std::string Sample(const std::string& name) {
 TEST_F(BatchCommandsTest, HelpVersionAndUsageErrors) {
   ChildRun run = Tnvx({"--help"});
   EXPECT_EQ(run.status, 0);
-  for (const char* command : {"filter", "renumber", "breaks", "reformat", "ris"}) {
+  for (const char* command :
+       {"filter", "select", "renumber", "breaks", "reformat", "index", "keep", "ris"}) {
     EXPECT_NE(run.out.find(std::string("  ") + command + " "), std::string::npos) << command;
     const ChildRun help = Tnvx({command, "--help"});
     EXPECT_EQ(help.status, 0) << command;
@@ -282,6 +283,67 @@ TEST_F(BatchCommandsTest, ParallelRunsThroughXargs) {
             "written\n");
   for (int i = 0; i < 8; ++i)
     EXPECT_EQ(Read("cap" + std::to_string(i) + ".PRO"), Sample("expected/capture.PRO")) << i;
+}
+
+TEST_F(BatchCommandsTest, TheRecordToolsRefuseWhatTheirScreensRefuse) {
+  Write("capture.PRO", Sample("expected/capture.PRO"));
+  Write("capture.txt", Sample("capture.txt"));
+  Write("empty.PRO", "");
+  Write("plain.PRO", "no header line here\r\n");
+  Write("keep.txt", "kept before\r\n");
+  const struct {
+    std::vector<std::string> words;
+    int status;
+    const char* message;
+  } refused[] = {
+      {{"index", "capture.txt"}, 1, "capture.txt: the record tools need a .PRO file"},
+      {{"index", "empty.PRO"}, 1, "empty.PRO: is a zero-length file and cannot be indexed"},
+      {{"index", "plain.PRO"}, 1, "plain.PRO: holds no records and cannot be indexed"},
+      {{"index", "absent.PRO"}, 1, "absent.PRO: Error 53 occurred: File not found"},
+      {{"index", "-"}, 2, "give its name, not \"-\""},
+      {{"keep", "capture.PRO", "3", "11", "-o", "keep.txt"}, 1, "there is no record 11"},
+      {{"keep", "capture.PRO", "0", "-o", "keep.txt"}, 2, "\"0\" is not a record number"},
+      {{"keep", "capture.PRO", "x2", "-o", "keep.txt"}, 2, "is not a record number"},
+      {{"keep", "capture.PRO", "1"}, 2, "name the keep file with -o"},
+      {{"keep", "capture.PRO", "1", "-o", "./CAPTURE.PRO"}, 1, "the keep file is the record file"},
+      {{"select", "capture.PRO", "-o", "s.txt"}, 2, "nest 1 needs a term"},
+      {{"select", "capture.PRO", "--nest1", "a,b,c,d", "-o", "s.txt"}, 2, "at most 3 terms"},
+      {{"select", "capture.PRO", "--nest1", "a,,c", "-o", "s.txt"}, 2, "an empty term"},
+      {{"select", "capture.PRO", "--nest1", std::string(21, 'x'), "-o", "s.txt"},
+       2,
+       "longer than 20 characters"},
+      {{"select", "capture.PRO", "--nest1", "library"}, 2, "name the select file with -o"},
+      {{"select", "capture.PRO", "--nest1", "library", "-o", "Capture.pro"},
+       1,
+       "the select file would replace the record file"},
+  };
+  for (const auto& r : refused) {
+    const ChildRun run = Tnvx(r.words);
+    EXPECT_EQ(run.status, r.status) << r.message;
+    EXPECT_NE(run.err.find(r.message), std::string::npos) << run.err;
+  }
+  EXPECT_EQ(Files(), (std::set<std::string>{"capture.PRO", "capture.txt", "empty.PRO", "keep.txt",
+                                            "plain.PRO"}));
+  EXPECT_EQ(Read("keep.txt"), "kept before\r\n");
+
+  // Twice the record count is the limit of one session, and 20 keeps are not.
+  std::vector<std::string> words = {"keep", "capture.PRO", "-o", "keep.txt"};
+  for (int i = 0; i < 21; ++i) words.push_back(std::to_string(i % 10 + 1));
+  ChildRun run = Tnvx(words);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("the limit of keeps"), std::string::npos) << run.err;
+  words.pop_back();
+  EXPECT_EQ(Tnvx(words).status, 0);
+
+  // The listing of --print, the index file beside.
+  run = Tnvx({"index", "--print", "capture.PRO"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(
+      run.out.starts_with("  record     start       end        offset\n"
+                          "       1         3        12            15\n"))
+      << run.out;
+  EXPECT_EQ(SplitLines(run.out).size(), 11u);
+  EXPECT_TRUE(fs::exists(copy_.work() / "capture.ndx"));
 }
 
 TEST_F(BatchCommandsTest, AProgressBarOnATerminalOnly) {
