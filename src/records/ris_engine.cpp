@@ -120,6 +120,17 @@ bool ParseTableLine(std::string_view line, RisTable& table, std::string& what) {
   return true;
 }
 
+// A byte that shows as a blank in a RIS value.
+bool IsBlank(unsigned char c) {
+  return c <= ' ' || c == 255;
+}
+
+bool HasText(std::string_view bytes) {
+  for (const char c : bytes)
+    if (!IsBlank(static_cast<unsigned char>(c))) return true;
+  return false;
+}
+
 // The values of a field that holds several: separated by ";", " / " (a bar
 // in descriptors) or a NUL (what the reformat makes of other bars).
 std::vector<std::string_view> SplitValues(std::string_view value) {
@@ -192,7 +203,7 @@ class RisSink final : public ByteSink {
     }
     const std::string_view tag = line.substr(0, 2);
     const std::string_view value = line.substr(4);
-    if (RisValue(value).empty()) return true;
+    if (!HasText(value)) return true;
     if (tag == table_.type_tag) {
       if (!PickType(value)) Note(line);
       return true;
@@ -283,20 +294,24 @@ bool ParseRisTable(std::string_view text, RisTable& table, RisTableError& error)
 std::string RisValue(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());
-  bool blank = false;
-  for (const char ch : bytes) {
-    const auto c = static_cast<unsigned char>(ch);
-    // 255 shows as a blank, like the bytes below 32 here.
-    if (c <= ' ' || c == 255) {
-      blank = !out.empty();
-      continue;
-    }
-    if (blank) out += ' ';
-    blank = false;
-    if (c < 127) {
-      out += ch;
-    } else {
-      AppendUtf8(out, Cp437ToUnicode(c));
+  size_t i = 0;
+  const size_t n = bytes.size();
+  while (i < n) {
+    // A run of blanks becomes one, none at either end.
+    const size_t word = i;
+    while (i < n && IsBlank(static_cast<unsigned char>(bytes[i]))) ++i;
+    if (i == n) break;
+    if (i > word && !out.empty()) out += ' ';
+    // Plain ASCII goes over as it is, a run at a time.
+    const size_t run = i;
+    while (i < n && static_cast<unsigned char>(bytes[i]) > ' ' &&
+           static_cast<unsigned char>(bytes[i]) < 127)
+      ++i;
+    out.append(bytes.substr(run, i - run));
+    if (i < n && static_cast<unsigned char>(bytes[i]) >= 127 &&
+        static_cast<unsigned char>(bytes[i]) != 255) {
+      AppendUtf8(out, Cp437ToUnicode(static_cast<unsigned char>(bytes[i])));
+      ++i;
     }
   }
   return out;
