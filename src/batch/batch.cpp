@@ -1,9 +1,12 @@
 #include "batch/batch.h"
 
+#include <signal.h>
+
 #include <array>
 
 #include "batch/command.h"
 #include "batch/commands.h"
+#include "console/file_writer.h"
 #include "console/text.h"
 
 #ifndef TNVX_VERSION
@@ -37,6 +40,25 @@ number and words and the file's name; a long run on a terminal shows its
 progress there.
 )";
 
+// A run ended by a signal leaves no temporary file behind; the signal then
+// ends the program as it would have.
+void OnFatalSignal(int sig) {
+  RemoveTemporaryFiles();
+  ::raise(sig);
+}
+
+void GuardTemporaryFiles() {
+  struct sigaction fatal {};
+  fatal.sa_handler = OnFatalSignal;
+  sigemptyset(&fatal.sa_mask);
+  fatal.sa_flags = SA_RESETHAND | SA_NODEFER;
+  for (const int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGPIPE})
+    ::sigaction(sig, &fatal, nullptr);
+  // Past a file size limit a write fails (error 61, reported) instead of
+  // ending the program.
+  ::signal(SIGXFSZ, SIG_IGN);
+}
+
 // The menus' one option.
 bool IsMonochromeOption(const std::string& word) {
   return ToUpper(word) == "/B";
@@ -68,6 +90,7 @@ bool IsBatchCommandLine(std::span<const std::string> words) {
 }
 
 int RunBatch(std::span<const std::string> words) {
+  GuardTemporaryFiles();
   Reporter report("");
   if (words.empty()) return report.Usage("no command given");
   const std::string& first = words[0];

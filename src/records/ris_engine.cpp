@@ -304,7 +304,7 @@ std::string RisValue(std::string_view bytes) {
     if (i > word && !out.empty()) out += ' ';
     // Plain ASCII goes over as it is, a run at a time.
     const size_t run = i;
-    while (i < n && static_cast<unsigned char>(bytes[i]) > ' ' &&
+    while (i<n&& static_cast<unsigned char>(bytes[i])> ' ' &&
            static_cast<unsigned char>(bytes[i]) < 127)
       ++i;
     out.append(bytes.substr(run, i - run));

@@ -4,12 +4,14 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "console/pty_process.h"
@@ -344,6 +346,46 @@ TEST_F(BatchCommandsTest, TheRecordToolsRefuseWhatTheirScreensRefuse) {
       << run.out;
   EXPECT_EQ(SplitLines(run.out).size(), 11u);
   EXPECT_TRUE(fs::exists(copy_.work() / "capture.ndx"));
+}
+
+TEST_F(BatchCommandsTest, ASignalLeavesNoTemporaryFile) {
+  Write("LONG.PRO", "older\r\n");
+  // The capture comes through a pipe this test keeps open, so the run waits
+  // with its outputs begun.
+  int in[2];
+  ASSERT_EQ(::pipe(in), 0);
+  const std::string program = copy_.program().string();
+  const std::string work = copy_.work().string();
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(in[0], STDIN_FILENO);
+    ::close(in[0]);
+    ::close(in[1]);
+    if (::chdir(work.c_str()) != 0) std::_Exit(126);
+    ::execl(program.c_str(), program.c_str(), "filter", "--separate", "L=long,S=short", "-",
+            static_cast<char*>(nullptr));
+    std::_Exit(127);
+  }
+  ::close(in[0]);
+  const std::string capture = Sample("capture.txt");
+  ASSERT_EQ(::write(in[1], capture.data(), capture.size()), static_cast<ssize_t>(capture.size()));
+  // Wait until both temporary files stand beside their names.
+  const auto temporaries = [&] {
+    int n = 0;
+    for (const std::string& name : Files()) n += name.starts_with(".") ? 1 : 0;
+    return n;
+  };
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (temporaries() < 2 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(temporaries(), 2);
+  ::kill(pid, SIGTERM);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ::close(in[1]);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+  EXPECT_EQ(Files(), std::set<std::string>{"LONG.PRO"});
+  EXPECT_EQ(Read("LONG.PRO"), "older\r\n");
 }
 
 TEST_F(BatchCommandsTest, AProgressBarOnATerminalOnly) {

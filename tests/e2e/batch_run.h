@@ -47,7 +47,6 @@ inline ChildRun RunChild(const std::vector<std::string>& argv, const ChildOption
       const rlimit limit{static_cast<rlim_t>(options.file_size_limit),
                          static_cast<rlim_t>(options.file_size_limit)};
       ::setrlimit(RLIMIT_FSIZE, &limit);
-      ::signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails with EFBIG instead
     }
     if (options.input.empty() && !options.pipe_input) {
       const int null = ::open("/dev/null", O_RDONLY);
