@@ -444,6 +444,19 @@ TEST_F(XtermRendering, AttributesAndCursorStateAreSentOnlyWhenTheyChange) {
   }
 }
 
+TEST_F(XtermRendering, ColourTwentyNineBlinksInLightMagentaOnBlack) {
+  Screen blinking;
+  blinking.PrintAt("LAST RECORD", 5, 60, 29);
+  Screen same;
+  same.PrintAt("LAST RECORD", 5, 60, 0x80 | 13);
+  const std::string out = renderer.Render(blinking, 25, 80);
+  EXPECT_NE(out.find("\x1b[5m"), std::string::npos) << out;
+  EXPECT_NE(out.find("\x1b[95m"), std::string::npos) << out;
+  EXPECT_EQ(out.find("\x1b[44m"), std::string::npos) << out;  // not on blue
+  ScreenRenderer other(renderer.caps());
+  EXPECT_EQ(other.Render(same, 25, 80), out);
+}
+
 TEST_F(XtermRendering, TooSmallTerminalShowsTheNoticeOnceThenRepaints) {
   Emulator emu(25, 80);
   Screen screen;
