@@ -23,7 +23,8 @@ CR LF, the text is UTF-8. "-" reads standard input.
                      is named after RECORDS with the extension .RIS, or is
                      standard output for standard input
   --map FILE         the mapping table to use instead of the one installed
-                     beside the program (ris_map.txt, which describes its lines)
+                     beside the program (ris_map.txt, whose comments describe
+                     its lines)
   -v, --verbose      tell what was written
   -h, --help         this text
 

@@ -60,6 +60,8 @@ TEST_F(BatchCommandsTest, HelpVersionAndUsageErrors) {
     EXPECT_EQ(help.status, 0) << command;
     EXPECT_TRUE(help.out.starts_with(std::string("Usage: tnvx ") + command)) << help.out;
     EXPECT_EQ(help.err, "");
+    for (const std::string& line : SplitLines(help.out))
+      EXPECT_LE(line.size(), 79u) << command << ": " << line;
   }
   run = Tnvx({"--version"});
   EXPECT_EQ(run.status, 0);
