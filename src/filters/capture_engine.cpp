@@ -7,6 +7,8 @@
 #include <memory>
 #include <stdexcept>
 
+#include "console/text.h"
+
 namespace tnvx {
 namespace {
 
@@ -183,6 +185,23 @@ std::string CleanCaptureLine(std::string_view line) {
   std::string cleaned(line);
   for (char& ch : cleaned) ch = Clean(ch);
   return cleaned;
+}
+
+CaptureChoice ChosenTypeSlots(const std::array<std::string, 5>& types, int count, bool separate) {
+  CaptureChoice choice;
+  choice.all_types = false;
+  const int slots = separate ? count : 5;
+  for (int k = 1; k <= slots && k <= 5; ++k) {
+    const std::string& type = types[k - 1];
+    const bool used = k <= count && !type.empty();
+    choice.slots.push_back(TypeSlot{used ? type : std::string(kEmptyTypeSlot), separate ? k : 1});
+  }
+  return choice;
+}
+
+std::string SeparateRecordFileName(std::string_view typed) {
+  if (typed.find_first_not_of(' ') == std::string_view::npos || typed.front() == '.') return {};
+  return ToUpper(typed.substr(0, typed.find('.'))) + ".PRO";
 }
 
 std::optional<char> ParseCaptureHeader(std::string_view cleaned) {

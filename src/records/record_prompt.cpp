@@ -214,7 +214,7 @@ bool OpenRecordFile(App& app, const RecordToolTexts& t, RecordTool& tool) {
     name.clear();
     return false;
   }
-  if (ToUpper(name).find(".PRO") == std::string::npos) {
+  if (!NameHoldsExtension(name, ".PRO")) {
     SayTwoLines(app, t.no_pro_1, t.no_pro_2);
     name.clear();
     return false;

@@ -18,10 +18,7 @@ std::string LastChars(std::string_view text, size_t n) {
 }
 
 std::string DerivedOutputName(std::string_view input, std::string_view extension) {
-  const std::string on_disk = ResolveName(FileSystemName(input));
-  std::string base = FileNamePart(on_disk);
-  base = base.substr(0, base.find('.'));
-  return FieldText(DirectoryPart(on_disk) + base + std::string(extension));
+  return FieldText(OutputFileName(FileSystemName(input), extension));
 }
 
 bool InputPresent(std::string_view name) {

@@ -47,7 +47,7 @@ bool RefuseWildcards(App& app, std::string_view name, int top_row) {
 }
 
 bool RefuseOwnExtension(App& app, std::string_view name, std::string_view extension) {
-  if (extension.empty() || ToUpper(name).find(extension) == std::string::npos) return false;
+  if (!NameHoldsExtension(name, extension)) return false;
   // extension is ".PRO", ".BRK" or ".FMT"; the lines name it.
   const std::string line2 = "a " + std::string(extension) + " extension.  Tarnovelle";
   const std::string line4 = "input file name plus " + std::string(extension) + " for";

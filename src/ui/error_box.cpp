@@ -18,10 +18,6 @@ std::string DosErrorMessage(int number) {
   return std::string(ErrorWords(number));
 }
 
-std::string ErrorLine(int number) {
-  return "Error" + NumberText(number) + "occurred";
-}
-
 void PrintErrorLines(Screen& screen, int number, int row, int col) {
   screen.PrintAt(ErrorLine(number), row, col, kText);
   screen.PrintAt(DosErrorMessage(number), row + 1, col, kText);
