@@ -47,18 +47,6 @@ class RoomSink final : public ByteSink {
   std::string bytes_;
 };
 
-std::vector<std::string_view> CrLfLines(std::string_view out) {
-  std::vector<std::string_view> lines;
-  size_t pos = 0;
-  while (pos < out.size()) {
-    const size_t end = out.find("\r\n", pos);
-    FUZZ_CHECK(end != std::string_view::npos);  // every line ends with CR LF
-    lines.push_back(out.substr(pos, end - pos));
-    pos = end + 2;
-  }
-  return lines;
-}
-
 // The number of a "Record - N " header line, 0 when the line is none.
 int64_t HeaderNumber(std::string_view line) {
   constexpr std::string_view kHead = "Record - ";
@@ -168,7 +156,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       const auto b = static_cast<unsigned char>(ch);
       FUZZ_CHECK(b < 128 && (b >= 32 || b == '\r' || b == '\n'));
     }
-    const std::vector<std::string_view> out_lines = CrLfLines(out);
+    const std::vector<std::string_view> out_lines = fuzz::CrLfLines(out);
     for (std::string_view line : out_lines)
       FUZZ_CHECK(line.find_first_of("\r\n") == std::string_view::npos);
     const int64_t records = c.per_output[k];

@@ -57,14 +57,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace tnvx;
   static fuzz::MemoryFile file;
   FuzzedDataProvider fdp(data, size);
-  const size_t stretch = fdp.ConsumeIntegral<uint8_t>() * size_t{512};
-  const uint16_t stretch_at = fdp.ConsumeIntegral<uint16_t>();
-  const char filler = fdp.ConsumeIntegral<char>();
+  const fuzz::Stretch stretch = fuzz::ConsumeStretch(fdp);
   std::vector<int64_t> seeks;
   for (int n = fdp.ConsumeIntegralInRange(0, 6); n > 0; --n)
     seeks.push_back(fdp.ConsumeIntegral<uint32_t>());
   std::string bytes = fdp.ConsumeRemainingBytesAsString();
-  if (stretch > 0) bytes.insert(bytes.empty() ? 0 : stretch_at % bytes.size(), stretch, filler);
+  fuzz::ApplyStretch(stretch, bytes);
 
   file.Set(bytes);
   LineReader reader;

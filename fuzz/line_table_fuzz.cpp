@@ -67,9 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace tnvx;
   static fuzz::MemoryFile file;
   FuzzedDataProvider fdp(data, size);
-  const size_t stretch = fdp.ConsumeIntegral<uint8_t>() * size_t{512};
-  const uint16_t stretch_at = fdp.ConsumeIntegral<uint16_t>();
-  const char filler = fdp.ConsumeIntegral<char>();
+  const fuzz::Stretch stretch = fuzz::ConsumeStretch(fdp);
   const int64_t limit = fdp.ConsumeBool() ? 16383 : fdp.ConsumeIntegralInRange<int64_t>(1, 40);
   struct Question {
     int64_t line, first, after;
@@ -92,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     questions.push_back(std::move(q));
   }
   std::string bytes = fdp.ConsumeRemainingBytesAsString();
-  if (stretch > 0) bytes.insert(bytes.empty() ? 0 : stretch_at % bytes.size(), stretch, filler);
+  fuzz::ApplyStretch(stretch, bytes);
   file.Set(bytes);
 
   const std::vector<Span> rule = RuleLines(bytes);

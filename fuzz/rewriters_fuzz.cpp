@@ -33,18 +33,6 @@ std::vector<std::string> InputLines(std::string_view bytes) {
   return lines;
 }
 
-std::vector<std::string> OutputLines(std::string_view out) {
-  std::vector<std::string> lines;
-  size_t pos = 0;
-  while (pos < out.size()) {
-    const size_t end = out.find("\r\n", pos);
-    FUZZ_CHECK(end != std::string_view::npos);
-    lines.emplace_back(out.substr(pos, end - pos));
-    pos = end + 2;
-  }
-  return lines;
-}
-
 char Fold(char c) {
   return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
@@ -106,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (mode % 4 == 0) {
     const RewriteResult r = RenumberRecords(source, sink, progress);
     FUZZ_CHECK(r.ok());
-    const std::vector<std::string> out = OutputLines(sink.bytes());
+    const std::vector<std::string_view> out = fuzz::CrLfLines(sink.bytes());
     FUZZ_CHECK(out.size() == in.size());
     int64_t number = 0;
     for (size_t i = 0; i < in.size(); ++i) {
@@ -119,16 +107,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int per_page = (mode >> 2) % 100;
     const RewriteResult r = InsertPageBreaks(source, sink, per_page, progress);
     FUZZ_CHECK(r.ok());
-    std::vector<std::string> without_breaks;
-    for (std::string& line : OutputLines(sink.bytes()))
-      if (line != "\f") without_breaks.push_back(std::move(line));
+    std::vector<std::string_view> without_breaks;
+    for (std::string_view line : fuzz::CrLfLines(sink.bytes()))
+      if (line != "\f") without_breaks.push_back(line);
     FUZZ_CHECK(without_breaks.size() == in.size());
     for (size_t i = 0; i < in.size(); ++i) FUZZ_CHECK(without_breaks[i] == CleanCaptureLine(in[i]));
   } else {
     const RewriteResult r = ReformatRecords(source, sink, progress);
     FUZZ_CHECK(r.ok());
     FUZZ_CHECK(r.counters.line_number == static_cast<int64_t>(in.size()));
-    const std::vector<std::string> out = OutputLines(sink.bytes());
+    const std::vector<std::string_view> out = fuzz::CrLfLines(sink.bytes());
     size_t input_bytes = 0;
     size_t empty_in = 0;
     int64_t headers = 0;
@@ -138,7 +126,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     size_t output_bytes = 0;
     size_t empty_out = 0;
-    for (const std::string& line : out) {
+    for (std::string_view line : out) {
       FUZZ_CHECK(line.size() <= 3 * input_bytes);
       output_bytes += line.size();
       empty_out += line.empty();

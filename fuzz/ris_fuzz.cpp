@@ -81,12 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(ValidUtf8(ris));
   int64_t opened = 0, closed = 0;
   bool in_record = false;
-  size_t pos = 0;
-  while (pos < ris.size()) {
-    const size_t end = ris.find("\r\n", pos);
-    FUZZ_CHECK(end != std::string::npos);
-    const std::string_view line(ris.data() + pos, end - pos);
-    pos = end + 2;
+  for (std::string_view line : fuzz::CrLfLines(ris)) {
     if (line.empty()) {
       FUZZ_CHECK(!in_record);
       continue;

@@ -3,10 +3,13 @@
 // opens by name like any other file.
 #pragma once
 
+#include <fuzzer/FuzzedDataProvider.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tnvx::fuzz {
 
@@ -39,5 +42,19 @@ class MemoryFile {
 inline std::string_view AsText(const uint8_t* data, size_t size) {
   return {reinterpret_cast<const char*>(data), size};
 }
+
+// The lines of an output that must be CR LF lines (checked), without their
+// line ends.
+std::vector<std::string_view> CrLfLines(std::string_view out);
+
+// A run of one byte, up to 127 KiB, put into an input so that its lines cross
+// the 64 KiB blocks the readers fill. Read from the input first, put in last.
+struct Stretch {
+  size_t length = 0;
+  uint16_t at = 0;
+  char filler = 0;
+};
+Stretch ConsumeStretch(FuzzedDataProvider& fdp);
+void ApplyStretch(const Stretch& stretch, std::string& bytes);
 
 }  // namespace tnvx::fuzz

@@ -91,18 +91,23 @@ namespace file_internal {
 
 namespace {
 
-// A free hidden name beside `target` (".<name>.XXXXXX"): made by creating a
-// file of that name and removing it again, for a link to take.
-bool ReserveNameBeside(const std::string& target, std::string& name) {
+// A new hidden file beside `target` (".<name>.XXXXXX"), open; its name in
+// `name`. Fd() + errno on failure.
+Fd CreateHiddenBeside(const std::string& target, std::string& name) {
   std::string base = FileNamePart(target);
   if (base.size() > kMaxTempBase) base.resize(kMaxTempBase);
   const std::string pattern = DirectoryPart(target) + "." + base + ".XXXXXX";
   std::vector<char> buf(pattern.begin(), pattern.end());
   buf.push_back('\0');
-  const int fd = ::mkostemp(buf.data(), O_CLOEXEC);
-  if (fd < 0) return false;
-  ::close(fd);
-  name.assign(buf.data());
+  Fd fd(::mkostemp(buf.data(), O_CLOEXEC));
+  if (fd.valid()) name.assign(buf.data());
+  return fd;
+}
+
+// A free hidden name beside `target`: made by creating a file of that name
+// and removing it again, for a link to take.
+bool ReserveNameBeside(const std::string& target, std::string& name) {
+  if (!CreateHiddenBeside(target, name).valid()) return false;
   ::unlink(name.c_str());
   return true;
 }
@@ -131,16 +136,9 @@ Fd CreateTempBeside(const std::string& target, const std::string& hook_name,
     const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
     if (fd >= 0) return Fd(fd);
   }
-  std::string base = FileNamePart(target);
-  if (base.size() > kMaxTempBase) base.resize(kMaxTempBase);
-  const std::string pattern = DirectoryPart(target) + "." + base + ".XXXXXX";
-  std::vector<char> buf(pattern.begin(), pattern.end());
-  buf.push_back('\0');
-  const int fd = ::mkostemp(buf.data(), O_CLOEXEC);
-  if (fd < 0) return Fd();
-  temp_path.assign(buf.data());
-  RememberTemp(temp_path);
-  return Fd(fd);
+  Fd fd = CreateHiddenBeside(target, temp_path);
+  if (fd.valid()) RememberTemp(temp_path);
+  return fd;
 }
 
 void UnlinkTemp(const std::string& path) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "e2e/filter_sample.h"
 #include "support/program_copy.h"
 #include "support/tmux_session.h"
 
@@ -140,15 +141,7 @@ TEST_F(TerminalE2eTest, AVt100WithoutColoursWorksInMonochrome) {
       EXPECT_LT(cell.fg, 8) << "a colour the terminal does not have";
       EXPECT_LT(cell.bg, 8);
     }
-  s.SendKeys({"c"});
-  ASSERT_TRUE(s.WaitForTextAt(7, 5, " Filter Captured File Sub-Menu ")) << s.Dump();
-  s.SendKeys({"1"});
-  ASSERT_TRUE(s.WaitForTextAt(7, 45, "File to filter:")) << s.Dump();
-  s.SendText("capture.txt");
-  s.SendKeys({"Enter"});
-  ASSERT_TRUE(s.WaitForTextAt(14, 45, "Records saved to:")) << s.Dump();
-  s.SendKeys({"Escape"});
-  ASSERT_TRUE(s.WaitForTextGone("File to filter:")) << s.Dump();
+  FilterSampleCapture(s);
   s.SendKeys({"x"});
   ASSERT_TRUE(s.WaitForExit()) << s.Dump();
   EXPECT_EQ(s.ExitStatus(), 0);

@@ -20,6 +20,7 @@
 #include "batch/batch.h"
 #include "console/files.h"
 #include "filters/capture_engine.h"
+#include "hardening/fault_sweep.h"
 #include "support/temp_dir.h"
 #include "ui/error_box.h"
 
@@ -27,26 +28,6 @@ namespace tnvx {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::map<std::string, std::string> Snapshot(const fs::path& dir) {
-  std::map<std::string, std::string> files;
-  for (const auto& e : fs::recursive_directory_iterator(dir)) {
-    if (!e.is_regular_file()) continue;
-    std::ifstream in(e.path(), std::ios::binary);
-    files[fs::relative(e.path(), dir).string()] = {std::istreambuf_iterator<char>(in), {}};
-  }
-  return files;
-}
-
-std::string Differences(const std::map<std::string, std::string>& before,
-                        const std::map<std::string, std::string>& after) {
-  std::string out;
-  for (const auto& [name, bytes] : before)
-    if (!after.contains(name) || after.at(name) != bytes) out += "  " + name + " changed or gone\n";
-  for (const auto& [name, bytes] : after)
-    if (!before.contains(name)) out += "  " + name + " is new\n";
-  return out;
-}
 
 // Standard output and error of what runs while it lives, into a file.
 class CapturedOutput {
@@ -132,7 +113,7 @@ Outcome RunOnce(const Command& c, FileOp kind = FileOp::Create, int fail_at = 0,
   fs::current_path(dir);
   for (const auto& [name, bytes] : c.files) std::ofstream(name, std::ios::binary) << bytes;
   Outcome out;
-  out.before = Snapshot(dir);
+  out.before = testing::Snapshot(dir);
   int seen = 0;
   SetFaultHook([&](FileOp op, const std::string& path) {
     if (path.find(c.fault_on) == std::string::npos) return 0;
@@ -149,7 +130,7 @@ Outcome RunOnce(const Command& c, FileOp kind = FileOp::Create, int fail_at = 0,
     out.output = captured.Text();
   }
   SetFaultHook({});
-  out.after = Snapshot(dir);
+  out.after = testing::Snapshot(dir);
   for (const std::string& name : c.also_written) {
     out.before.erase(name);
     out.after.erase(name);
@@ -184,23 +165,6 @@ std::vector<Command> Commands() {
   };
 }
 
-const char* OpName(FileOp op) {
-  switch (op) {
-    case FileOp::Create:
-      return "create";
-    case FileOp::Write:
-      return "write";
-    case FileOp::Sync:
-      return "sync";
-    case FileOp::Close:
-      return "close";
-    case FileOp::Rename:
-      return "rename";
-    default:
-      return "other";
-  }
-}
-
 std::string Words(const std::vector<std::string>& words) {
   std::string text = "tnvx";
   for (const std::string& w : words) text += " " + w;
@@ -219,8 +183,8 @@ TEST(BatchFaultSweep, EveryFailedWriteEndsTheCommandWithItsErrorAndLosesNothing)
       int reached = 0;
       for (FileOp op : clean.reached) reached += op == kind;
       for (int k = 1; k <= reached; ++k) {
-        for (int err : {ENOSPC, EIO, EACCES}) {
-          SCOPED_TRACE(std::string(OpName(kind)) + " " + std::to_string(k) + " of " +
+        for (int err : testing::kFaultErrnos) {
+          SCOPED_TRACE(std::string(testing::OpName(kind)) + " " + std::to_string(k) + " of " +
                        std::to_string(reached) + " fails with " + std::strerror(err));
           const Outcome o = RunOnce(c, kind, k, err);
           ++faults;
@@ -234,9 +198,9 @@ TEST(BatchFaultSweep, EveryFailedWriteEndsTheCommandWithItsErrorAndLosesNothing)
               kind == FileOp::Sync && (o.failed_path.ends_with("/") || o.failed_path == ".");
           if (after_rename) {
             EXPECT_TRUE(o.after == o.before || o.after == clean.after)
-                << Differences(o.before, o.after);
+                << testing::Differences(o.before, o.after);
           } else {
-            EXPECT_TRUE(o.after == o.before) << Differences(o.before, o.after);
+            EXPECT_TRUE(o.after == o.before) << testing::Differences(o.before, o.after);
           }
         }
       }

@@ -30,6 +30,7 @@
 #include "shell/commands.h"
 #include "shell/config.h"
 #include "shell/defaults.h"
+#include "hardening/fault_sweep.h"
 #include "support/screen_fixture.h"
 #include "ui/error_box.h"
 #include "utilities/file_operations.h"
@@ -55,40 +56,6 @@ class RecordingTerminal : public VirtualTerminal {
   std::vector<std::string> screens;
   bool reported = false;
 };
-
-// Every file under the directory and its bytes (names relative to it; the
-// directory's own path, which differs from run to run, as "<dir>").
-std::map<std::string, std::string> Snapshot(const fs::path& dir) {
-  std::map<std::string, std::string> files;
-  const std::string path = dir.string();
-  for (const auto& e : fs::recursive_directory_iterator(dir)) {
-    if (!e.is_regular_file()) continue;
-    std::string bytes;
-    EXPECT_TRUE(ReadWholeFile(e.path().string(), bytes));
-    for (size_t at; (at = bytes.find(path)) != std::string::npos;)
-      bytes.replace(at, path.size(), "<dir>");
-    files[fs::relative(e.path(), dir).string()] = bytes;
-  }
-  return files;
-}
-
-// What differs between two snapshots, by name and size only.
-std::string Differences(const std::map<std::string, std::string>& before,
-                        const std::map<std::string, std::string>& after) {
-  std::string out;
-  for (const auto& [name, bytes] : before) {
-    const auto it = after.find(name);
-    if (it == after.end())
-      out += "  " + name + " is gone\n";
-    else if (it->second != bytes)
-      out += "  " + name + " changed: " + std::to_string(bytes.size()) + " bytes before, " +
-             std::to_string(it->second.size()) + " after\n";
-  }
-  for (const auto& [name, bytes] : after)
-    if (!before.contains(name))
-      out += "  " + name + " is new (" + std::to_string(bytes.size()) + " bytes)\n";
-  return out;
-}
 
 struct Outcome {
   std::map<std::string, std::string> before, after;
@@ -155,7 +122,7 @@ Outcome RunOnce(const WritePath& path, FileOp kind = FileOp::Create, int fail_at
   BuildColourSet(app, false);
   app.install_dir = dir.path().string();
   Outcome out;
-  out.before = Snapshot(dir.path());
+  out.before = testing::Snapshot(dir.path());
   int seen = 0;
   SetFaultHook([&](FileOp op, const std::string& name) {
     if (name.find(path.fault_on) == std::string::npos) return 0;
@@ -175,7 +142,7 @@ Outcome RunOnce(const WritePath& path, FileOp kind = FileOp::Create, int fail_at
   }
   SetFaultHook({});
   ResetRenameFields();
-  out.after = Snapshot(dir.path());
+  out.after = testing::Snapshot(dir.path());
   for (const std::string& name : path.also_written) {
     out.before.erase(name);
     out.after.erase(name);
@@ -185,32 +152,6 @@ Outcome RunOnce(const WritePath& path, FileOp kind = FileOp::Create, int fail_at
   out.bells = term.bells;
   return out;
 }
-
-const char* OpName(FileOp op) {
-  switch (op) {
-    case FileOp::Create:
-      return "create";
-    case FileOp::Write:
-      return "write";
-    case FileOp::Sync:
-      return "sync";
-    case FileOp::Close:
-      return "close";
-    case FileOp::Rename:
-      return "rename";
-    case FileOp::Remove:
-      return "remove";
-    case FileOp::Truncate:
-      return "truncate";
-    default:
-      return "other";
-  }
-}
-
-// The operations a write can fail in.
-constexpr FileOp kWriteOps[] = {FileOp::Create, FileOp::Write,  FileOp::Sync,    FileOp::Close,
-                                FileOp::Rename, FileOp::Remove, FileOp::Truncate};
-constexpr int kErrnos[] = {ENOSPC, EIO, EACCES};
 
 // A capture of `records` records of a few lines each, about 230 bytes a record.
 std::string Capture(int records) {
@@ -435,12 +376,12 @@ TEST_P(FaultSweep, EveryFailedWriteIsShownAndLosesNothing) {
   }
 
   int faults = 0;
-  for (FileOp kind : kWriteOps) {
+  for (FileOp kind : testing::kWriteOps) {
     int reached = 0;
     for (const auto& [op, name] : clean.reached) reached += op == kind;
     for (int k = 1; k <= reached; ++k) {
-      for (int err : kErrnos) {
-        SCOPED_TRACE(std::string(path.name) + ": " + OpName(kind) + " " + std::to_string(k) +
+      for (int err : testing::kFaultErrnos) {
+        SCOPED_TRACE(std::string(path.name) + ": " + testing::OpName(kind) + " " + std::to_string(k) +
                      " of " + std::to_string(reached) + " fails with " + std::strerror(err));
         const Outcome o = RunOnce(path, kind, k, err);
         ++faults;
@@ -458,9 +399,9 @@ TEST_P(FaultSweep, EveryFailedWriteIsShownAndLosesNothing) {
           std::map<std::string, std::string> expected = clean.after;
           for (const auto& [name, bytes] : o.before)
             if (!clean.after.contains(name)) expected[name] = bytes;  // a moved file's source
-          EXPECT_TRUE(o.after == o.before || o.after == expected) << Differences(o.before, o.after);
+          EXPECT_TRUE(o.after == o.before || o.after == expected) << testing::Differences(o.before, o.after);
         } else {
-          EXPECT_TRUE(o.after == o.before) << Differences(o.before, o.after);
+          EXPECT_TRUE(o.after == o.before) << testing::Differences(o.before, o.after);
         }
       }
     }
