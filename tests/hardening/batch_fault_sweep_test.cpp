@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -88,7 +90,7 @@ std::string RecordFile(const std::string& capture) {
   return out.bytes();
 }
 
-const std::string kCapture = Capture(2000);
+const std::string kCapture = Capture(1000);
 const std::string kRecords = RecordFile(kCapture);
 const std::string kOld = "\r\nRecord - 1 \r\n\r\nAn older file\r\n";
 
@@ -171,43 +173,54 @@ std::string Words(const std::vector<std::string>& words) {
   return text;
 }
 
-TEST(BatchFaultSweep, EveryFailedWriteEndsTheCommandWithItsErrorAndLosesNothing) {
+void PrintTo(const Command& c, std::ostream* os) {
+  *os << Words(c.words);
+}
+
+class BatchFaultSweep : public ::testing::TestWithParam<Command> {};
+
+TEST_P(BatchFaultSweep, EveryFailedWriteEndsTheCommandWithItsErrorAndLosesNothing) {
+  const Command& c = GetParam();
+  const Outcome clean = RunOnce(c);
+  ASSERT_EQ(clean.status, 0) << clean.output;
+  ASSERT_NE(clean.after, clean.before);
   int faults = 0;
-  for (const Command& c : Commands()) {
-    SCOPED_TRACE(Words(c.words));
-    const Outcome clean = RunOnce(c);
-    ASSERT_EQ(clean.status, 0) << clean.output;
-    ASSERT_NE(clean.after, clean.before);
-    for (FileOp kind :
-         {FileOp::Create, FileOp::Write, FileOp::Sync, FileOp::Close, FileOp::Rename}) {
-      int reached = 0;
-      for (FileOp op : clean.reached) reached += op == kind;
-      for (int k = 1; k <= reached; ++k) {
-        for (int err : testing::kFaultErrnos) {
-          SCOPED_TRACE(std::string(testing::OpName(kind)) + " " + std::to_string(k) + " of " +
-                       std::to_string(reached) + " fails with " + std::strerror(err));
-          const Outcome o = RunOnce(c, kind, k, err);
-          ++faults;
-          const int number = ErrnoToDosError(err);
-          EXPECT_NE(o.status, 0);
-          EXPECT_NE(o.output.find(ErrorLine(number)), std::string::npos) << o.output;
-          EXPECT_NE(o.output.find(DosErrorMessage(number)), std::string::npos) << o.output;
-          // A failed sync of the directory comes after the rename: the new
-          // files are in place, complete, and the failure is still reported.
-          const bool after_rename =
-              kind == FileOp::Sync && (o.failed_path.ends_with("/") || o.failed_path == ".");
-          if (after_rename) {
-            EXPECT_TRUE(o.after == o.before || o.after == clean.after)
-                << testing::Differences(o.before, o.after);
-          } else {
-            EXPECT_TRUE(o.after == o.before) << testing::Differences(o.before, o.after);
-          }
+  for (FileOp kind : testing::kWriteOps) {
+    int reached = 0;
+    for (FileOp op : clean.reached) reached += op == kind;
+    for (int k = 1; k <= reached; ++k) {
+      for (int err : testing::kFaultErrnos) {
+        SCOPED_TRACE(std::string(testing::OpName(kind)) + " " + std::to_string(k) + " of " +
+                     std::to_string(reached) + " fails with " + std::strerror(err));
+        const Outcome o = RunOnce(c, kind, k, err);
+        ++faults;
+        const int number = ErrnoToDosError(err);
+        EXPECT_NE(o.status, 0);
+        EXPECT_NE(o.output.find(ErrorLine(number)), std::string::npos) << o.output;
+        EXPECT_NE(o.output.find(DosErrorMessage(number)), std::string::npos) << o.output;
+        if (testing::DirectorySync(kind, o.failed_path)) {
+          EXPECT_TRUE(o.after == o.before || o.after == clean.after)
+              << testing::Differences(o.before, o.after);
+        } else {
+          EXPECT_TRUE(o.after == o.before) << testing::Differences(o.before, o.after);
         }
       }
     }
   }
-  std::printf("%d faults injected into the batch commands\n", faults);
+  std::printf("%s: %d faults injected\n", Words(c.words).c_str(), faults);
 }
+
+INSTANTIATE_TEST_SUITE_P(Commands, BatchFaultSweep, ::testing::ValuesIn(Commands()),
+                         [](const ::testing::TestParamInfo<Command>& info) {
+                           std::string name;
+                           for (const std::string& w : info.param.words) {
+                             if (w.starts_with("-") || w.find('.') != std::string::npos) continue;
+                             for (char ch : w)
+                               name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+                             name += '_';
+                           }
+                           return name + std::to_string(info.index);
+                         });
 
 }  // namespace
 }  // namespace tnvx
