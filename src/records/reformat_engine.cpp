@@ -4,6 +4,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tnvx {
 namespace {
 
@@ -36,57 +40,177 @@ size_t FindPattern(std::string_view text, std::string_view search, size_t from, 
   return std::string_view::npos;
 }
 
-constexpr uint64_t kOnes = 0x0101010101010101ull;
-constexpr uint64_t kHighBits = 0x8080808080808080ull;
+constexpr size_t kNone = std::string_view::npos;
 
-// Bit 7 set in every byte of `word` that equals `byte`, and only there.
-uint64_t BytesEqual(uint64_t word, char byte) {
-  const uint64_t x = word ^ (kOnes * static_cast<unsigned char>(byte));
-  return ~(((x & ~kHighBits) + ~kHighBits) | x) & kHighBits;
-}
-
-uint64_t Load(const char* p) {
-  uint64_t word;
-  std::memcpy(&word, p, 8);
-  return word;
-}
-
-bool HasDoubleBlank(std::string_view line) {
-  // Eight bytes at a time; a pair may also span two words.
+// The first place of `line` where two blanks stand in a row, else kNone.
+// Sixteen places at a time; the last step may look at places seen before.
+size_t FirstBlankPair(std::string_view line) {
   const char* p = line.data();
   const size_t n = line.size();
-  size_t i = 0;
-  bool last_blank = false;
-  for (; i + 8 <= n; i += 8) {
-    const uint64_t blanks = BytesEqual(Load(p + i), ' ');
-    if ((blanks & (blanks >> 8)) != 0 || (last_blank && (blanks & 0x80) != 0)) return true;
-    last_blank = (blanks >> 63) != 0;
+#if defined(__SSE2__)
+  if (n >= 17) {
+    const __m128i blank = _mm_set1_epi8(' ');
+    for (size_t at = 0;; at += 16) {
+      if (at > n - 17) at = n - 17;
+      const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+      const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at + 1));
+      const auto pairs = static_cast<unsigned>(_mm_movemask_epi8(
+          _mm_and_si128(_mm_cmpeq_epi8(here, blank), _mm_cmpeq_epi8(next, blank))));
+      if (pairs != 0) return at + static_cast<size_t>(__builtin_ctz(pairs));
+      if (at == n - 17) return kNone;
+    }
   }
-  for (; i < n; ++i) {
-    const bool blank = p[i] == ' ';
-    if (blank && last_blank) return true;
-    last_blank = blank;
-  }
-  return false;
+#endif
+  for (size_t i = 0; i + 1 < n; ++i)
+    if (p[i] == ' ' && p[i + 1] == ' ') return i;
+  return kNone;
 }
 
-bool HasSeparatorMarks(std::string_view field) {
+bool IsSeparatorMark(char ch) {
+  return ch == '|' || ch == '^' || ch == '_';
+}
+
+// Where the first separator mark ("|", "^", "_") of `field` stands at or
+// after `from`, else kNone. Sixteen bytes at a time.
+size_t FirstSeparatorMark(std::string_view field, size_t from) {
   const char* p = field.data();
   const size_t n = field.size();
-  size_t i = 0;
-  for (; i + 8 <= n; i += 8) {
-    const uint64_t word = Load(p + i);
-    if ((BytesEqual(word, '|') | BytesEqual(word, '^') | BytesEqual(word, '_')) != 0) return true;
+#if defined(__SSE2__)
+  if (n >= 16 && from <= n - 16) {
+    const __m128i bar = _mm_set1_epi8('|');
+    const __m128i caret = _mm_set1_epi8('^');
+    const __m128i underscore = _mm_set1_epi8('_');
+    // The last step may look again at bytes before `from`: they hold no mark.
+    for (size_t at = from;; at += 16) {
+      if (at > n - 16) at = n - 16;
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+      const __m128i marks =
+          _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, bar), _mm_cmpeq_epi8(v, caret)),
+                       _mm_cmpeq_epi8(v, underscore));
+      const auto hits = static_cast<unsigned>(_mm_movemask_epi8(marks));
+      if (hits != 0) return at + static_cast<size_t>(__builtin_ctz(hits));
+      if (at == n - 16) return kNone;
+    }
   }
-  for (; i < n; ++i) {
-    if (p[i] == '|' || p[i] == '^' || p[i] == '_') return true;
-  }
-  return false;
+#endif
+  for (size_t i = from; i < n; ++i)
+    if (IsSeparatorMark(p[i])) return i;
+  return kNone;
 }
 
-void RemoveTrailingBlanks(std::string& text) {
-  const size_t keep = text.find_last_not_of(' ');
-  text.resize(keep == std::string::npos ? 0 : keep + 1);
+// The runs of blanks of `line` cut as four passes of "  " -> " " cut them (a
+// run of n becomes ceil(n / 16) blanks), into `dst` (room for line.size());
+// `first_pair` is where the first run of two or more starts. Returns the
+// length; `long_run` tells whether a run of 17 or more was met, the only
+// kind that leaves two blanks in a row.
+size_t CutBlankRuns(std::string_view line, size_t first_pair, char* dst, bool& long_run) {
+  std::memcpy(dst, line.data(), first_pair);
+  size_t out = first_pair;
+  size_t at = first_pair;
+  while (at < line.size()) {
+    size_t run = 0;
+    while (at + run < line.size() && line[at + run] == ' ') ++run;
+    const size_t kept = (run + 15) / 16;
+    std::memset(dst + out, ' ', kept);
+    out += kept;
+    long_run = long_run || kept > 1;
+    at += run;
+    // Single blanks and other bytes up to the next pair are copied as they are.
+    const size_t pair = FirstBlankPair(line.substr(at));
+    const size_t span = pair == kNone ? line.size() - at : pair;
+    std::memcpy(dst + out, line.data() + at, span);
+    out += span;
+    at += span;
+  }
+  return out;
+}
+
+// Step 1 of each line: `line` itself when it holds no two blanks in a row;
+// else the shortened line, in `buffer` (or in `doubled` after the doubling).
+std::string_view ShortenedLine(std::string_view line, std::string& buffer, std::string& doubled) {
+  const size_t first_pair = FirstBlankPair(line);
+  if (first_pair == kNone) return line;
+  // The buffer only grows, so it is not filled again for every line.
+  if (buffer.size() < line.size()) buffer.resize(line.size());
+  bool long_run = false;
+  const size_t n = CutBlankRuns(line, first_pair, buffer.data(), long_run);
+  const std::string_view cut(buffer.data(), n);
+  if (!long_run) return cut;
+  // Two blanks in a row are left only after a run of 17 or more.
+  const bool period = cut.find(".  ") != kNone;
+  const bool colon = cut.find(":  ") != kNone;
+  if (!period && !colon) return cut;
+  doubled.assign(cut);
+  if (period) ReplaceAllInPlace(doubled, ". ", ".  ", buffer);
+  if (colon) ReplaceAllInPlace(doubled, ": ", ":  ", buffer);
+  return doubled;
+}
+
+// The field with its separator marks turned into punctuation (FormatField),
+// into `dst` with room for 3 * field.size() bytes (no replacement makes more
+// than three bytes of one); returns the length. Each table of replacements
+// is done in one pass from the left, which gives the bytes of the passes in
+// turn: no replacement makes or breaks a pair a later one looks for.
+size_t FormatFieldInto(std::string_view field, char* dst) {
+  const size_t n = field.size();
+  const bool descriptors = field.starts_with("DE- ");
+  size_t out = 0;
+  size_t carets = 0;  // of a descriptor field, left for the last step
+  // The bytes up to each mark are copied as they are; the mark is replaced.
+  for (size_t at = 0; at < n;) {
+    const size_t mark = FirstSeparatorMark(field, at);
+    const size_t span = (mark == kNone ? n : mark) - at;
+    std::memcpy(dst + out, field.data() + at, span);
+    out += span;
+    at += span;
+    if (mark == kNone) break;
+    const char next = at + 1 < n ? field[at + 1] : '\0';
+    const char ch = field[at++];
+    if (!descriptors) {
+      // "|" -> NUL, "^_" -> "; ", "^" -> ", ".
+      if (ch == '|') {
+        dst[out++] = '\0';
+      } else if (ch == '^') {
+        dst[out++] = next == '_' ? ';' : ',';
+        dst[out++] = ' ';
+        at += next == '_' ? 1 : 0;
+      } else {
+        dst[out++] = ch;
+      }
+    } else if (ch == '|' && next == '|') {
+      // "||" -> NUL, "|" -> " / ", "_" -> "; "; no "_" is left for "^_".
+      dst[out++] = '\0';
+      ++at;
+    } else if (ch == '|') {
+      std::memcpy(dst + out, " / ", 3);
+      out += 3;
+    } else if (ch == '_') {
+      std::memcpy(dst + out, "; ", 2);
+      out += 2;
+    } else {
+      dst[out++] = ch;
+      ++carets;
+    }
+  }
+  if (!descriptors) return out;
+  // Trailing blanks, one final "/", then "^" -> ", " on what is left.
+  while (out > 0 && dst[out - 1] == ' ') --out;
+  if (out > 0 && dst[out - 1] == '/') --out;
+  if (carets == 0) return out;
+  // Widened in place from the end: each caret (none was cut off) takes one
+  // byte more.
+  size_t to = out + carets;
+  const size_t length = to;
+  for (size_t from = out; from > 0;) {
+    const char ch = dst[--from];
+    if (ch == '^') {
+      dst[--to] = ' ';
+      dst[--to] = ',';
+    } else {
+      dst[--to] = ch;
+    }
+  }
+  return length;
 }
 
 }  // namespace
@@ -119,22 +243,9 @@ std::string ReplaceAll(std::string_view text, std::string_view search,
 }
 
 void ShortenBlanks(std::string& line, std::string& scratch) {
-  if (!HasDoubleBlank(line)) return;
-  // Four passes of "  " -> " " leave ceil(n / 16) blanks of a run of n; one
-  // pass over the line gives the same bytes.
-  size_t out = 0;
-  for (size_t i = 0; i < line.size();) {
-    if (line[i] != ' ') {
-      line[out++] = line[i++];
-      continue;
-    }
-    size_t run = 0;
-    while (i < line.size() && line[i] == ' ') ++run, ++i;
-    for (size_t k = (run + 15) / 16; k > 0; --k) line[out++] = ' ';
-  }
-  line.resize(out);
-  if (line.find(".  ") != std::string::npos) ReplaceAllInPlace(line, ". ", ".  ", scratch);
-  if (line.find(":  ") != std::string::npos) ReplaceAllInPlace(line, ": ", ":  ", scratch);
+  std::string doubled;
+  const std::string_view shortened = ShortenedLine(line, scratch, doubled);
+  if (shortened.data() != line.data()) line = std::string(shortened);
 }
 
 bool IsTagLine(std::string_view line) {
@@ -143,54 +254,37 @@ bool IsTagLine(std::string_view line) {
 }
 
 void FormatField(std::string& field, std::string& scratch) {
-  using namespace std::string_view_literals;
-  const bool descriptors = field.starts_with("DE- ");
-  if (!HasSeparatorMarks(field)) {
-    // Nothing to replace; a descriptor field still loses its trailing blanks
-    // and one final "/".
-    if (descriptors) {
-      RemoveTrailingBlanks(field);
-      if (field.ends_with('/')) field.pop_back();
-    }
-    return;
-  }
-  if (descriptors) {
-    ReplaceAllInPlace(field, "||", "\0"sv, scratch);
-    ReplaceAllInPlace(field, "|", " / ", scratch);
-    ReplaceAllInPlace(field, "_", "; ", scratch);
-    RemoveTrailingBlanks(field);
-    if (field.ends_with('/')) field.pop_back();
-  } else {
-    ReplaceAllInPlace(field, "|", "\0"sv, scratch);
-  }
-  ReplaceAllInPlace(field, "^_", "; ", scratch);
-  ReplaceAllInPlace(field, "^", ", ", scratch);
+  if (scratch.size() < 3 * field.size()) scratch.resize(3 * field.size());
+  field.assign(scratch.data(), FormatFieldInto(field, scratch.data()));
 }
 
-RewriteResult ReformatRecords(LineSource& in, ByteSink& sink, const RewriteProgress& progress) {
-  RewriteOutput out(sink);
+RewriteResult ReformatRecords(LineSource& source, ByteSink& sink, const RewriteProgress& progress) {
+  BufferedSink out(sink);
+  LineScanner in(source);
   RewriteCounters counters;
   std::string field;  // the field being joined; grows with it
-  std::string line;
+  std::string line;   // a shortened line
+  std::string doubled;
   std::string scratch;
   const auto write_field = [&] {
     if (field.empty()) return true;
-    FormatField(field, scratch);
-    const bool written = out.Line(field);
+    if (field.size() <= kLongLine) {
+      // Formatted straight into the output.
+      const size_t room = 3 * field.size();
+      out.Shrink(room - FormatFieldInto(field, out.Extend(room)));
+    } else {
+      FormatField(field, scratch);
+      out.Append(field);
+    }
     field.clear();
-    return written;
+    return out.EndLine();
   };
 
   std::string_view view;
   bool failed = false;
   while (!failed && in.Next(view)) {
     ++counters.line_number;
-    std::string_view text = view;
-    if (HasDoubleBlank(view)) {
-      line.assign(view);
-      ShortenBlanks(line, scratch);
-      text = line;
-    }
+    const std::string_view text = ShortenedLine(view, line, doubled);
     const bool dash_blank = text.size() >= 4 && text[2] == '-' && text[3] == ' ';
     if (IsTagLine(text)) {
       failed = !write_field();
@@ -206,10 +300,10 @@ RewriteResult ReformatRecords(LineSource& in, ByteSink& sink, const RewriteProgr
     } else {
       failed = !write_field() || !out.EndLine();
     }
-    if (!failed && progress) progress(counters);
+    if (!failed) ReportProgress(progress, counters);
   }
   if (!failed) write_field();
-  return FinishRewrite(counters, in, out);
+  return FinishRewrite(counters, progress, in, out);
 }
 
 }  // namespace tnvx
