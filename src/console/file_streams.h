@@ -185,7 +185,8 @@ class BufferedSink final : public ByteSink {
   BufferedSink(const BufferedSink&) = delete;
   BufferedSink& operator=(const BufferedSink&) = delete;
 
-  // Room for `n` more bytes at the end; valid until the next call.
+  // Room for `n` more bytes at the end; valid until the next call. The bytes
+  // held since the last hand-over stand right before it, in one piece.
   char* Extend(size_t n) {
     if (n > capacity_ - size_) Grow(n);
     char* at = bytes_.get() + size_;
@@ -194,6 +195,8 @@ class BufferedSink final : public ByteSink {
   }
   // Takes back the last `n` bytes.
   void Shrink(size_t n) { size_ -= n; }
+  // The end of the bytes held (they stand right before it).
+  char* HeldEnd() { return bytes_.get() + size_; }
   void Append(std::string_view bytes) {
     if (bytes.size() >= kPiece) {
       AppendLong(bytes);

@@ -14,29 +14,15 @@ RewriteResult InsertPageBreaks(LineSource& source, ByteSink& sink, int records_p
   std::string_view raw;
   while (in.Next(raw)) {
     ++counters.line_number;
-    // A form-feed line due before the line is put in front of it.
-    if (raw.size() <= kLongLine) {
-      if (HasRecordMark(CleanInto(out, raw))) {
-        ++counters.record_count;
-        ++page_count;
-      }
-      if (page_count == break_at) {
-        char* line = out.Extend(kFormFeedLine.size()) - raw.size();
-        std::memmove(line + kFormFeedLine.size(), line, raw.size());
-        std::memcpy(line, kFormFeedLine.data(), kFormFeedLine.size());
-        page_count = 1;
-      }
-    } else {
-      if (CleanedHasRecordMark(raw)) {
-        ++counters.record_count;
-        ++page_count;
-      }
-      if (page_count == break_at) {
-        out.Append(kFormFeedLine);
-        page_count = 1;
-      }
-      if (!CleanLongInto(out, raw)) break;
+    if (HasRecordMark(raw)) {
+      ++counters.record_count;
+      ++page_count;
     }
+    if (page_count == break_at) {
+      out.Append(kFormFeedLine);
+      page_count = 1;
+    }
+    CleanInto(out, raw);
     if (!out.EndLine()) break;
     ReportProgress(progress, counters);
   }

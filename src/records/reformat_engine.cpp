@@ -42,25 +42,54 @@ size_t FindPattern(std::string_view text, std::string_view search, size_t from, 
 
 constexpr size_t kNone = std::string_view::npos;
 
+// Short lines are looked at eight bytes at a time, in two words that overlap,
+// so that no byte is looked at one by one (each would be a branch the
+// processor cannot foresee).
+uint64_t Load8(const char* p) {
+  uint64_t word;
+  std::memcpy(&word, p, 8);
+  return word;
+}
+
+// Bit 7 set in every byte of `word` that equals `byte`, and only there.
+uint64_t BytesEqual(uint64_t word, char byte) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull;
+  constexpr uint64_t kHigh = 0x8080808080808080ull;
+  const uint64_t x = word ^ (kOnes * static_cast<unsigned char>(byte));
+  return ~(((x & ~kHigh) + ~kHigh) | x) & kHigh;
+}
+
+size_t ByteIndex(uint64_t bits) {
+  return static_cast<size_t>(__builtin_ctzll(bits)) / 8;
+}
+
 // The first place of `line` where two blanks stand in a row, else kNone.
-// Sixteen places at a time; the last step may look at places seen before.
 size_t FirstBlankPair(std::string_view line) {
   const char* p = line.data();
   const size_t n = line.size();
 #if defined(__SSE2__)
-  if (n >= 17) {
+  if (n >= 16) {
+    // Sixteen bytes at a time, each step one byte into the last so that a
+    // pair across two steps is seen; the last step may look again at bytes
+    // seen before.
     const __m128i blank = _mm_set1_epi8(' ');
-    for (size_t at = 0;; at += 16) {
-      if (at > n - 17) at = n - 17;
-      const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
-      const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at + 1));
-      const auto pairs = static_cast<unsigned>(_mm_movemask_epi8(
-          _mm_and_si128(_mm_cmpeq_epi8(here, blank), _mm_cmpeq_epi8(next, blank))));
+    for (size_t at = 0;; at += 15) {
+      if (at > n - 16) at = n - 16;
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+      const auto blanks = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, blank)));
+      const unsigned pairs = blanks & (blanks >> 1);
       if (pairs != 0) return at + static_cast<size_t>(__builtin_ctz(pairs));
-      if (at == n - 17) return kNone;
+      if (at == n - 16) return kNone;
     }
   }
 #endif
+  if (n >= 8 && n <= 15) {
+    const uint64_t head = BytesEqual(Load8(p), ' ');
+    const uint64_t tail = BytesEqual(Load8(p + n - 8), ' ');
+    if (const uint64_t pairs = head & (head >> 8)) return ByteIndex(pairs);
+    if (const uint64_t pairs = tail & (tail >> 8)) return n - 8 + ByteIndex(pairs);
+    return kNone;
+  }
   for (size_t i = 0; i + 1 < n; ++i)
     if (p[i] == ' ' && p[i + 1] == ' ') return i;
   return kNone;
@@ -70,31 +99,41 @@ bool IsSeparatorMark(char ch) {
   return ch == '|' || ch == '^' || ch == '_';
 }
 
+uint64_t SeparatorMarks(uint64_t word) {
+  return BytesEqual(word, '|') | BytesEqual(word, '^') | BytesEqual(word, '_');
+}
+
 // Where the first separator mark ("|", "^", "_") of `field` stands at or
-// after `from`, else kNone. Sixteen bytes at a time.
+// after `from`, else kNone.
 size_t FirstSeparatorMark(std::string_view field, size_t from) {
-  const char* p = field.data();
-  const size_t n = field.size();
+  const char* p = field.data() + from;
+  const size_t n = field.size() - from;
 #if defined(__SSE2__)
-  if (n >= 16 && from <= n - 16) {
+  if (n >= 16) {
+    // Sixteen bytes at a time; the last step may look again at bytes seen before.
     const __m128i bar = _mm_set1_epi8('|');
     const __m128i caret = _mm_set1_epi8('^');
     const __m128i underscore = _mm_set1_epi8('_');
-    // The last step may look again at bytes before `from`: they hold no mark.
-    for (size_t at = from;; at += 16) {
+    for (size_t at = 0;; at += 16) {
       if (at > n - 16) at = n - 16;
       const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
       const __m128i marks =
           _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, bar), _mm_cmpeq_epi8(v, caret)),
                        _mm_cmpeq_epi8(v, underscore));
       const auto hits = static_cast<unsigned>(_mm_movemask_epi8(marks));
-      if (hits != 0) return at + static_cast<size_t>(__builtin_ctz(hits));
+      if (hits != 0) return from + at + static_cast<size_t>(__builtin_ctz(hits));
       if (at == n - 16) return kNone;
     }
   }
 #endif
-  for (size_t i = from; i < n; ++i)
-    if (IsSeparatorMark(p[i])) return i;
+  if (n >= 8 && n <= 15) {
+    if (const uint64_t marks = SeparatorMarks(Load8(p))) return from + ByteIndex(marks);
+    if (const uint64_t marks = SeparatorMarks(Load8(p + n - 8)))
+      return from + n - 8 + ByteIndex(marks);
+    return kNone;
+  }
+  for (size_t i = 0; i < n; ++i)
+    if (IsSeparatorMark(p[i])) return from + i;
   return kNone;
 }
 
@@ -146,29 +185,122 @@ std::string_view ShortenedLine(std::string_view line, std::string& buffer, std::
   return doubled;
 }
 
-// The field with its separator marks turned into punctuation (FormatField),
-// into `dst` with room for 3 * field.size() bytes (no replacement makes more
-// than three bytes of one); returns the length. Each table of replacements
-// is done in one pass from the left, which gives the bytes of the passes in
-// turn: no replacement makes or breaks a pair a later one looks for.
-size_t FormatFieldInto(std::string_view field, char* dst) {
-  const size_t n = field.size();
-  const bool descriptors = field.starts_with("DE- ");
-  size_t out = 0;
-  size_t carets = 0;  // of a descriptor field, left for the last step
-  // The bytes up to each mark are copied as they are; the mark is replaced.
-  for (size_t at = 0; at < n;) {
-    const size_t mark = FirstSeparatorMark(field, at);
-    const size_t span = (mark == kNone ? n : mark) - at;
-    std::memcpy(dst + out, field.data() + at, span);
-    out += span;
-    at += span;
-    if (mark == kNone) break;
-    const char next = at + 1 < n ? field[at + 1] : '\0';
-    const char ch = field[at++];
-    if (!descriptors) {
-      // "|" -> NUL, "^_" -> "; ", "^" -> ", ".
-      if (ch == '|') {
+// The field being joined, built straight in the output in its final form:
+// the separator marks of each piece are replaced as the piece is appended,
+// and the field stays in the output's buffer until it ends (nothing is handed
+// on in between), so the steps that look at its end can still change it.
+// One pass from the left over each table of replacements gives the bytes of
+// the replacements done in turn: none of them makes or breaks a pair a later
+// one looks for. A mark whose meaning depends on the byte after it waits when
+// it ends a piece.
+class FieldWriter {
+ public:
+  explicit FieldWriter(BufferedSink& out) : out_(out) {}
+  FieldWriter(const FieldWriter&) = delete;
+  FieldWriter& operator=(const FieldWriter&) = delete;
+
+  // Appends a line of the field (opening one when none is open).
+  void Append(std::string_view text) {
+    if (mode_ == Mode::kNone) mode_ = Mode::kUndecided;
+    if (mode_ == Mode::kUndecided) Decide(text);
+    while (!text.empty()) {
+      // A long line is put in pieces: the room asked for stays small.
+      const size_t n = std::min(text.size(), kPiece);
+      Put(text.substr(0, n));
+      text.remove_prefix(n);
+    }
+  }
+
+  // Ends an open field: the steps that look at its end, then its line end.
+  // False once the output failed.
+  bool End() {
+    if (mode_ == Mode::kNone) return out_.Error() == 0;
+    if (pending_ != '\0') {
+      char* dst = out_.Extend(3);
+      const size_t n = pending_ == '|' ? 3 : 2;
+      std::memcpy(dst, pending_ == '|' ? " / " : ", ", n);
+      out_.Shrink(3 - n);
+      size_ += n;
+      pending_ = '\0';
+    }
+    if (mode_ == Mode::kDescriptors) FinishDescriptors();
+    mode_ = Mode::kNone;
+    size_ = 0;
+    carets_ = 0;
+    decided_ = 0;
+    return out_.EndLine();
+  }
+
+ private:
+  static constexpr size_t kPiece = BufferedSink::kPiece;
+  static constexpr std::string_view kDescriptorTag = "DE- ";
+  // kUndecided: the field's bytes so far begin "DE- " but are fewer than
+  // four; they hold no mark, so nothing was replaced yet.
+  enum class Mode { kNone, kUndecided, kDescriptors, kOther };
+
+  void Decide(std::string_view text) {
+    for (size_t k = 0; k < text.size() && decided_ < kDescriptorTag.size(); ++k, ++decided_) {
+      if (text[k] != kDescriptorTag[decided_]) {
+        mode_ = Mode::kOther;
+        return;
+      }
+    }
+    if (decided_ == kDescriptorTag.size()) mode_ = Mode::kDescriptors;
+  }
+
+  void Put(std::string_view text) {
+    const size_t n = text.size();
+    const size_t room = 3 * n + 3;  // no replacement makes more than three bytes of one
+    char* dst = out_.Extend(room);
+    size_t out = 0;
+    size_t at = 0;
+    const bool descriptors = mode_ == Mode::kDescriptors;
+    if (pending_ != '\0') {
+      const char next = text[0];
+      if (pending_ == '|' && next == '|') {
+        dst[out++] = '\0';
+        at = 1;
+      } else if (pending_ == '|') {
+        std::memcpy(dst + out, " / ", 3);
+        out += 3;
+      } else {
+        dst[out++] = next == '_' ? ';' : ',';
+        dst[out++] = ' ';
+        at = next == '_' ? 1 : 0;
+      }
+      pending_ = '\0';
+    }
+    while (at < n) {
+      // The bytes up to the next mark as they are, then the mark replaced.
+      const size_t mark = FirstSeparatorMark(text, at);
+      const size_t span = (mark == kNone ? n : mark) - at;
+      std::memcpy(dst + out, text.data() + at, span);
+      out += span;
+      at += span;
+      if (mark == kNone) break;
+      const char ch = text[at++];
+      if (at == n && ch == (descriptors ? '|' : '^')) {
+        pending_ = ch;  // decided by the byte after it
+        break;
+      }
+      const char next = at < n ? text[at] : '\0';
+      if (descriptors) {
+        // "||" -> NUL, "|" -> " / ", "_" -> "; "; "^" waits for the end.
+        if (ch == '|' && next == '|') {
+          dst[out++] = '\0';
+          ++at;
+        } else if (ch == '|') {
+          std::memcpy(dst + out, " / ", 3);
+          out += 3;
+        } else if (ch == '_') {
+          std::memcpy(dst + out, "; ", 2);
+          out += 2;
+        } else {
+          dst[out++] = ch;
+          ++carets_;
+        }
+      } else if (ch == '|') {
+        // "|" -> NUL, "^_" -> "; ", "^" -> ", "; "_" alone stays.
         dst[out++] = '\0';
       } else if (ch == '^') {
         dst[out++] = next == '_' ? ';' : ',';
@@ -177,41 +309,42 @@ size_t FormatFieldInto(std::string_view field, char* dst) {
       } else {
         dst[out++] = ch;
       }
-    } else if (ch == '|' && next == '|') {
-      // "||" -> NUL, "|" -> " / ", "_" -> "; "; no "_" is left for "^_".
-      dst[out++] = '\0';
-      ++at;
-    } else if (ch == '|') {
-      std::memcpy(dst + out, " / ", 3);
-      out += 3;
-    } else if (ch == '_') {
-      std::memcpy(dst + out, "; ", 2);
-      out += 2;
-    } else {
-      dst[out++] = ch;
-      ++carets;
     }
+    out_.Shrink(room - out);
+    size_ += out;
   }
-  if (!descriptors) return out;
-  // Trailing blanks, one final "/", then "^" -> ", " on what is left.
-  while (out > 0 && dst[out - 1] == ' ') --out;
-  if (out > 0 && dst[out - 1] == '/') --out;
-  if (carets == 0) return out;
-  // Widened in place from the end: each caret (none was cut off) takes one
-  // byte more.
-  size_t to = out + carets;
-  const size_t length = to;
-  for (size_t from = out; from > 0;) {
-    const char ch = dst[--from];
-    if (ch == '^') {
-      dst[--to] = ' ';
-      dst[--to] = ',';
-    } else {
-      dst[--to] = ch;
+
+  // Trailing blanks, one final "/", then "^" -> ", " (none was cut off).
+  void FinishDescriptors() {
+    const char* end = out_.HeldEnd();
+    size_t cut = 0;
+    while (cut < size_ && end[-1 - static_cast<std::ptrdiff_t>(cut)] == ' ') ++cut;
+    if (cut < size_ && end[-1 - static_cast<std::ptrdiff_t>(cut)] == '/') ++cut;
+    out_.Shrink(cut);
+    size_ -= cut;
+    if (carets_ == 0) return;
+    // Widened in place from the end: each caret takes one byte more.
+    char* field = out_.Extend(carets_) - size_;
+    size_t to = size_ + carets_;
+    for (size_t from = size_; from > 0;) {
+      const char ch = field[--from];
+      if (ch == '^') {
+        field[--to] = ' ';
+        field[--to] = ',';
+      } else {
+        field[--to] = ch;
+      }
     }
+    size_ += carets_;
   }
-  return length;
-}
+
+  BufferedSink& out_;
+  Mode mode_ = Mode::kNone;
+  size_t size_ = 0;      // bytes of the field held at the end of the output
+  size_t decided_ = 0;   // bytes of the field compared with "DE- " so far
+  char pending_ = '\0';  // a mark that ended the last piece, not yet written
+  size_t carets_ = 0;    // of a descriptor field, replaced at its end
+};
 
 }  // namespace
 
@@ -253,56 +386,44 @@ bool IsTagLine(std::string_view line) {
          line[3] == ' ';
 }
 
-void FormatField(std::string& field, std::string& scratch) {
-  if (scratch.size() < 3 * field.size()) scratch.resize(3 * field.size());
-  field.assign(scratch.data(), FormatFieldInto(field, scratch.data()));
+std::string FormatField(std::string_view field) {
+  if (field.empty()) return {};
+  StringSink sink;
+  BufferedSink out(sink);
+  FieldWriter writer(out);
+  writer.Append(field);
+  writer.End();
+  out.Flush();
+  return sink.bytes().substr(0, sink.bytes().size() - 2);  // without the line end
 }
 
 RewriteResult ReformatRecords(LineSource& source, ByteSink& sink, const RewriteProgress& progress) {
   BufferedSink out(sink);
   LineScanner in(source);
+  FieldWriter field(out);
   RewriteCounters counters;
-  std::string field;  // the field being joined; grows with it
-  std::string line;   // a shortened line
+  std::string line;  // a shortened line
   std::string doubled;
-  std::string scratch;
-  const auto write_field = [&] {
-    if (field.empty()) return true;
-    if (field.size() <= kLongLine) {
-      // Formatted straight into the output.
-      const size_t room = 3 * field.size();
-      out.Shrink(room - FormatFieldInto(field, out.Extend(room)));
-    } else {
-      FormatField(field, scratch);
-      out.Append(field);
-    }
-    field.clear();
-    return out.EndLine();
-  };
-
   std::string_view view;
   bool failed = false;
   while (!failed && in.Next(view)) {
     ++counters.line_number;
     const std::string_view text = ShortenedLine(view, line, doubled);
-    const bool dash_blank = text.size() >= 4 && text[2] == '-' && text[3] == ' ';
-    if (IsTagLine(text)) {
-      failed = !write_field();
-      field.assign(text);
-    } else if (dash_blank) {
-      field.append(text);
-    } else if (text.starts_with(kRecordMark)) {
-      ++counters.record_count;
-      failed = !write_field();
-      field.assign(text);
+    // A tag line or a header line starts a field; other lines that are not
+    // empty are joined to the field; an empty line ends it and stays.
+    const bool header = !IsTagLine(text) && text.starts_with(kRecordMark);
+    if (header) ++counters.record_count;
+    if (header || IsTagLine(text)) {
+      failed = !field.End();
+      field.Append(text);
     } else if (!text.empty()) {
-      field.append(text);
+      field.Append(text);
     } else {
-      failed = !write_field() || !out.EndLine();
+      failed = !field.End() || !out.EndLine();
     }
     if (!failed) ReportProgress(progress, counters);
   }
-  if (!failed) write_field();
+  if (!failed) field.End();
   return FinishRewrite(counters, progress, in, out);
 }
 

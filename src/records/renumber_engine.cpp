@@ -29,18 +29,12 @@ RewriteResult RenumberRecords(LineSource& source, ByteSink& sink, const RewriteP
   std::string_view raw;
   while (in.Next(raw)) {
     ++counters.line_number;
-    if (raw.size() <= kLongLine) {
-      // A header line is taken back and replaced by the new one.
-      if (HasRecordMark(CleanInto(out, raw))) {
-        ++counters.record_count;
-        out.Shrink(raw.size());
-        out.Shrink(32 - PutHeader(out.Extend(32), counters.record_count));
-      }
-    } else if (CleanedHasRecordMark(raw)) {
+    // A header line is replaced whole: it needs no cleaning.
+    if (HasRecordMark(raw)) {
       ++counters.record_count;
       out.Shrink(32 - PutHeader(out.Extend(32), counters.record_count));
-    } else if (!CleanLongInto(out, raw)) {
-      break;
+    } else {
+      CleanInto(out, raw);
     }
     if (!out.EndLine()) break;
     ReportProgress(progress, counters);

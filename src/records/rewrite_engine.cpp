@@ -3,39 +3,13 @@
 #include <algorithm>
 
 namespace tnvx {
-namespace {
-
-// Bytes of a long line cleaned at a time to look for the mark.
-constexpr size_t kLookPiece = 4096;
-constexpr size_t kCarry = kRecordMark.size() - 1;
-
-}  // namespace
-
-bool CleanedHasRecordMark(std::string_view raw) {
-  // Each piece is looked at with the last bytes of the one before, so a mark
-  // across two pieces is found.
-  char piece[kCarry + kLookPiece];
-  size_t carried = 0;
-  while (!raw.empty()) {
-    const size_t n = std::min(raw.size(), kLookPiece);
-    CleanCaptureLine(raw.substr(0, n), piece + carried);
-    raw.remove_prefix(n);
-    const size_t held = carried + n;
-    if (HasRecordMark(std::string_view(piece, held))) return true;
-    carried = std::min(held, kCarry);
-    std::memmove(piece, piece + held - carried, carried);
-  }
-  return false;
-}
-
-bool CleanLongInto(BufferedSink& out, std::string_view raw) {
+void CleanLongInto(BufferedSink& out, std::string_view raw) {
   while (!raw.empty()) {
     const size_t n = std::min(raw.size(), BufferedSink::kPiece);
     CleanCaptureLine(raw.substr(0, n), out.Extend(n));
     raw.remove_prefix(n);
-    if (!out.Due()) return false;
+    if (!out.Due()) return;  // the failure is the output's to tell
   }
-  return true;
 }
 
 RewriteResult FinishRewrite(const RewriteCounters& counters, const RewriteProgress& progress,

@@ -25,43 +25,59 @@ inline uint64_t Load8(const char* p) {
   return word;
 }
 
-// Places p .. p + 15 where an "R" stands with a "-" seven bytes after it, as
-// bits; reads p .. p + 22.
+// Eight bytes cleaned as the capture filters clean a line: bit 7 cleared,
+// bytes below 32 made blanks.
+inline uint64_t CleanWord(uint64_t word) {
+  constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+  constexpr uint64_t kHigh = 0x8080808080808080ull;
+  const uint64_t x = word & kLow7;
+  // Bit 7 of x + 96 is set in every byte of 32 or more; no byte carries.
+  const uint64_t below_32 = (((x + 0x6060606060606060ull) & kHigh) ^ kHigh) >> 7;
+  const uint64_t fill = below_32 * 0xFF;
+  return (x & ~fill) | (0x2020202020202020ull & fill);
+}
+
+// Places p .. p + 15 where a byte that cleans to "R" stands with one that
+// cleans to "-" seven bytes after it, as bits; reads p .. p + 22.
 inline unsigned MarkCandidates(const char* p) {
 #if defined(__SSE2__)
-  const __m128i r =
-      _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), _mm_set1_epi8('R'));
-  const __m128i dash =
-      _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 7)), _mm_set1_epi8('-'));
-  return static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(r, dash)));
+  const __m128i low7 = _mm_set1_epi8(0x7F);
+  const __m128i here = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), low7);
+  const __m128i later =
+      _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 7)), low7);
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(
+      _mm_cmpeq_epi8(here, _mm_set1_epi8('R')), _mm_cmpeq_epi8(later, _mm_set1_epi8('-')))));
 #else
   unsigned bits = 0;
-  for (int i = 0; i < 16; ++i) bits |= unsigned{p[i] == 'R' && p[i + 7] == '-'} << i;
+  for (int i = 0; i < 16; ++i)
+    bits |= unsigned{(p[i] & 0x7F) == 'R' && (p[i + 7] & 0x7F) == '-'} << i;
   return bits;
 #endif
 }
 
 }  // namespace rewrite_internal
 
-// Sixteen places at a time: where an "R" stands with a "-" seven bytes after
-// it, the eight bytes are compared at once.
+// Whether the line, cleaned, holds the mark; it is looked at as read, so it
+// needs no cleaning first (a cleaned line gives the same answer). Sixteen
+// places at a time: where the first and the last byte of the mark could
+// stand, eight bytes are cleaned and compared at once.
 inline bool HasRecordMark(std::string_view line) {
   using namespace rewrite_internal;
   constexpr size_t kSpan = 16 + kRecordMark.size() - 1;  // bytes MarkCandidates reads
+  const uint64_t mark = Load8(kRecordMark.data());
   const char* p = line.data();
   const size_t n = line.size();
   if (n < kSpan) {
     for (size_t i = 0; i + kRecordMark.size() <= n; ++i) {
-      if (p[i] == 'R' && Load8(p + i) == Load8(kRecordMark.data())) return true;
+      if ((p[i] & 0x7F) == 'R' && CleanWord(Load8(p + i)) == mark) return true;
     }
     return false;
   }
-  const uint64_t mark = Load8(kRecordMark.data());
   // The last step starts at n - kSpan and may look at places seen before.
   for (size_t at = 0;; at += 16) {
     if (at > n - kSpan) at = n - kSpan;
     for (unsigned hits = MarkCandidates(p + at); hits != 0; hits &= hits - 1) {
-      if (Load8(p + at + static_cast<size_t>(__builtin_ctz(hits))) == mark) return true;
+      if (CleanWord(Load8(p + at + static_cast<size_t>(__builtin_ctz(hits)))) == mark) return true;
     }
     if (at == n - kSpan) return false;
   }
@@ -88,25 +104,20 @@ struct RewriteResult {
   bool ok() const { return read_error == 0 && write_error == 0; }
 };
 
-// Renumbering and page breaks look at every line cleaned as the capture
-// filters clean it. A line up to kLongLine bytes is cleaned straight into the
-// output (its line end not yet written), where it is looked at and can be
-// taken back or moved; a longer line is looked at in pieces and written in
-// pieces, so it is never held a second time.
+// Renumbering and page breaks write every line cleaned as the capture
+// filters clean it, a line longer than kLongLine a piece at a time.
 inline constexpr size_t kLongLine = BufferedSink::kPiece;
 
-// The line cleaned into `out`; the view stays valid until out is used again.
-inline std::string_view CleanInto(BufferedSink& out, std::string_view raw) {
-  char* line = out.Extend(raw.size());
-  CleanCaptureLine(raw, line);
-  return {line, raw.size()};
-}
+void CleanLongInto(BufferedSink& out, std::string_view raw);
 
-// Whether a line (of any length) holds the mark once cleaned; nothing is written.
-bool CleanedHasRecordMark(std::string_view raw);
-// A line of any length cleaned into `out`, a piece at a time; false once the
-// output failed.
-bool CleanLongInto(BufferedSink& out, std::string_view raw);
+// The line cleaned into `out` (its line end not yet written).
+inline void CleanInto(BufferedSink& out, std::string_view raw) {
+  if (raw.size() > kLongLine) {
+    CleanLongInto(out, raw);
+    return;
+  }
+  CleanCaptureLine(raw, out.Extend(raw.size()));
+}
 
 // Ends a run: what is held goes out, the progress callback gets the final
 // counters, then the result: the read error of the source (when no write

@@ -241,9 +241,9 @@ std::string RandomRecordFile(uint32_t seed, bool long_lines) {
   const auto pick = [&](const std::vector<std::string>& from) {
     return from[random() % from.size()];
   };
-  const std::vector<std::string> starts = {"DE- ",       "TI- ", "AB- ", "Ab- ",
-                                           "12- ",       "",     "  ",   "Record - 7 ",
-                                           "record - 1", "ID- ", "DE-x", " DE- "};
+  const std::vector<std::string> starts = {"DE- ", "TI- ",        "AB- ", "Ab- ", "12- ",      "",
+                                           "  ",   "Record - 7 ", "ID- ", "DE-x", " DE- ",     "D",
+                                           "DE",   "DE-",         "- ",   "E- ",  "record - 1"};
   const std::vector<std::string> pieces = {"word",
                                            ".",
                                            ":",
@@ -338,6 +338,37 @@ TEST(RewriteEngineTest, EveryRewriterGivesTheBytesOfItsStepsFromEverySource) {
   std::filesystem::remove_all(dir);
 }
 
+// The mark is found in a line as read, wherever it stands and whatever bytes
+// clean to it, exactly where the cleaned line holds "Record -".
+TEST(RewriteEngineTest, FindsTheMarkAsTheCleanedLineHoldsIt) {
+  std::mt19937 random(3);
+  const std::vector<std::string> marks = {"Record -",
+                                          "\xd2"
+                                          "ecord -",
+                                          "Record\t-",
+                                          "Record\x00-",
+                                          "Recor\xe4\xa0\xad",
+                                          "Record-",
+                                          "record -",
+                                          "Record  -",
+                                          "Rec0rd -",
+                                          "Record -"};
+  for (size_t length = 0; length <= 48; ++length) {
+    for (size_t at = 0; at <= length; ++at) {
+      for (const std::string& mark : marks) {
+        std::string line(length, 'x');
+        for (char& ch : line)
+          ch = "xR- \t\xd2"
+               "e"[random() % 7];
+        line.replace(at, std::min(mark.size(), length - at), mark);
+        line.resize(length);
+        const bool expected = CleanCaptureLine(line).find("Record -") != std::string::npos;
+        ASSERT_EQ(HasRecordMark(line), expected) << ::testing::PrintToString(line);
+      }
+    }
+  }
+}
+
 // A line longer than a block is looked at in pieces: a mark anywhere in it,
 // across the pieces too, still makes it a header line, and one cleaned
 // without a mark comes out whole.
@@ -368,18 +399,33 @@ TEST(RewriteEngineTest, LongLinesAreLookedAtWholeAcrossTheirPieces) {
   EXPECT_EQ(out.bytes(), "x" + std::string(kLong, 'a') + "Record\r\n");
 }
 
+// A field line longer than a block is put in pieces: a pair of marks across
+// two pieces is still one pair.
+TEST(ReformatEngineTest, MarksAcrossThePiecesOfALongLine) {
+  constexpr size_t kPiece = BufferedSink::kPiece;
+  for (const std::string tag : {"DE- ", "TI- "}) {
+    for (const std::string pair : {"||", "^_", "|^", "^^", "_|", "| "}) {
+      SCOPED_TRACE(tag + pair);
+      std::string line = tag + std::string(kPiece - tag.size() - 1, 'a') + pair + "z|";
+      const std::string input =
+          testing::Lines({"Record - 1 ", "", line, "DE" + pair, "- x^", "_|", ""});
+      MemoryLineSource in(input);
+      StringSink out;
+      EXPECT_TRUE(ReformatRecords(in, out, {}).ok());
+      EXPECT_TRUE(testing::SameBytes(out.bytes(), LiteralReformat(input)));
+    }
+  }
+}
+
 TEST(ReformatEngineTest, FormatsFieldsAsTheReplacementsInTurn) {
   std::mt19937 random(7);
   const std::string alphabet = "|^_/ aD";
-  std::string scratch;
   for (int n = 0; n < 20000; ++n) {
     std::string field = random() % 2 ? "DE- " : "TI- ";
     const size_t length = random() % 24;
     for (size_t k = 0; k < length; ++k) field += alphabet[random() % alphabet.size()];
     const std::string expected = LiteralField(field);
-    std::string formatted = field;
-    FormatField(formatted, scratch);
-    ASSERT_EQ(formatted, expected) << ::testing::PrintToString(field);
+    ASSERT_EQ(FormatField(field), expected) << ::testing::PrintToString(field);
   }
 }
 
