@@ -356,8 +356,9 @@ void BM_PlainCopyToNewName(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * input.bytes);
 }
 
-// The floor the file layer sets: every line read by LineReader and written
-// back with CR LF through SafeWriter, no rule applied.
+// The floor the file layer sets: every line read by a LineScanner over
+// LineReader and written back with CR LF through a BufferedSink over
+// SafeWriter, as the rewriters do, no rule applied.
 void BM_FileLayerOnly(benchmark::State& state) {
   const RecordFile& input = InputFile(static_cast<int>(state.range(0)));
   const std::string output = input.path + ".out";
@@ -368,19 +369,16 @@ void BM_FileLayerOnly(benchmark::State& state) {
     state.ResumeTiming();
     const auto start = Clock::now();
     tnvx::LineReader in;
-    tnvx::SafeWriter out;
-    if (copy < 0 || !in.Open(input.path) || !out.Open(output)) {
+    tnvx::SafeWriter sink;
+    if (copy < 0 || !in.Open(input.path) || !sink.Open(output)) {
       state.SkipWithError("cannot open the files");
       return;
     }
-    std::string line;
-    std::string_view view;
-    while (in.Next(view)) {
-      line.assign(view);
-      line += "\r\n";
-      out.Write(line);
-    }
-    if (!out.Commit()) {
+    tnvx::LineScanner lines(in);
+    tnvx::BufferedSink out(sink);
+    std::string_view line;
+    while (lines.Next(line)) out.Line(line);
+    if (!out.Flush() || !sink.Commit()) {
       state.SkipWithError("commit failed");
       return;
     }
@@ -473,14 +471,28 @@ void BM_ReformatScreen(benchmark::State& state) {
             tnvx::ReformatTaggedRecords);
 }
 
-BENCHMARK(BM_PlainCopy)->Arg(20)->Arg(200)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlainCopyToNewName)->Arg(200)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FileLayerOnly)->Arg(200)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Renumber)->Arg(20)->Arg(200)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PageBreaks)->Arg(20)->Arg(200)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Reformat)->Arg(20)->Arg(200)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RenumberScreen)->Arg(200)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PageBreaksScreen)->Arg(200)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReformatScreen)->Arg(200)->UseRealTime()->Unit(benchmark::kMillisecond);
+// At 200 MB each benchmark runs for a few seconds: several pairs, so a
+// moment of load on the machine weighs less.
+void Sizes(benchmark::internal::Benchmark* b) {
+  b->UseRealTime()->Unit(benchmark::kMillisecond);
+}
+void Large(benchmark::internal::Benchmark* b) {
+  Sizes(b);
+  b->Arg(200)->MinTime(2.0);
+}
+void BothSizes(benchmark::internal::Benchmark* b) {
+  Sizes(b);
+  b->Arg(20)->Arg(200)->MinTime(2.0);
+}
+
+BENCHMARK(BM_PlainCopy)->Apply(BothSizes);
+BENCHMARK(BM_PlainCopyToNewName)->Apply(Large);
+BENCHMARK(BM_FileLayerOnly)->Apply(Large);
+BENCHMARK(BM_Renumber)->Apply(BothSizes);
+BENCHMARK(BM_PageBreaks)->Apply(BothSizes);
+BENCHMARK(BM_Reformat)->Apply(BothSizes);
+BENCHMARK(BM_RenumberScreen)->Apply(Large);
+BENCHMARK(BM_PageBreaksScreen)->Apply(Large);
+BENCHMARK(BM_ReformatScreen)->Apply(Large);
 
 }  // namespace

@@ -103,38 +103,69 @@ uint64_t SeparatorMarks(uint64_t word) {
   return BytesEqual(word, '|') | BytesEqual(word, '^') | BytesEqual(word, '_');
 }
 
-// Where the first separator mark ("|", "^", "_") of `field` stands at or
-// after `from`, else kNone.
-size_t FirstSeparatorMark(std::string_view field, size_t from) {
-  const char* p = field.data() + from;
-  const size_t n = field.size() - from;
+// The first place at or after `from` where the bytes of a line need more
+// than a copy: a separator mark ("|", "^", "_") and, with `blank_runs`, the
+// first blank of two in a row. kNone when there is none.
+size_t NextEvent(std::string_view text, size_t from, bool blank_runs) {
+  const char* p = text.data() + from;
+  const size_t n = text.size() - from;
 #if defined(__SSE2__)
   if (n >= 16) {
-    // Sixteen bytes at a time; the last step may look again at bytes seen before.
+    // Sixteen bytes at a time, each step one byte into the last so that two
+    // blanks across two steps are seen; the last step may look again at
+    // bytes seen before.
     const __m128i bar = _mm_set1_epi8('|');
     const __m128i caret = _mm_set1_epi8('^');
     const __m128i underscore = _mm_set1_epi8('_');
-    for (size_t at = 0;; at += 16) {
-      if (at > n - 16) at = n - 16;
+    const __m128i blank = _mm_set1_epi8(' ');
+    for (size_t at = 0;; at += 15) {
+      const bool last = at >= n - 16;
+      if (last) at = n - 16;
       const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
       const __m128i marks =
           _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, bar), _mm_cmpeq_epi8(v, caret)),
                        _mm_cmpeq_epi8(v, underscore));
-      const auto hits = static_cast<unsigned>(_mm_movemask_epi8(marks));
-      if (hits != 0) return from + at + static_cast<size_t>(__builtin_ctz(hits));
-      if (at == n - 16) return kNone;
+      unsigned events = static_cast<unsigned>(_mm_movemask_epi8(marks));
+      if (blank_runs) {
+        const auto blanks = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, blank)));
+        events |= blanks & (blanks >> 1);
+      }
+      if (!last) events &= 0x7FFF;  // the sixteenth byte is looked at in the next step
+      if (events != 0) return from + at + static_cast<size_t>(__builtin_ctz(events));
+      if (last) return kNone;
     }
   }
 #endif
   if (n >= 8 && n <= 15) {
-    if (const uint64_t marks = SeparatorMarks(Load8(p))) return from + ByteIndex(marks);
-    if (const uint64_t marks = SeparatorMarks(Load8(p + n - 8)))
-      return from + n - 8 + ByteIndex(marks);
+    // Two words cover every byte and every pair of neighbours.
+    for (const size_t at : {size_t{0}, n - 8}) {
+      const uint64_t word = Load8(p + at);
+      uint64_t events = SeparatorMarks(word);
+      if (blank_runs) {
+        const uint64_t blanks = BytesEqual(word, ' ');
+        events |= blanks & (blanks >> 8);
+      }
+      if (events != 0) return from + at + ByteIndex(events);
+    }
     return kNone;
   }
-  for (size_t i = 0; i < n; ++i)
-    if (IsSeparatorMark(p[i])) return from + i;
+  for (size_t i = 0; i < n; ++i) {
+    if (IsSeparatorMark(p[i]) || (blank_runs && p[i] == ' ' && i + 1 < n && p[i + 1] == ' '))
+      return from + i;
+  }
   return kNone;
+}
+
+// Whether the line, shortened (step 1), still begins with the bytes that
+// tell its kind and a descriptor tag: it begins with a blank, which stays
+// one, or no two blanks in a row stand among its first eight bytes.
+bool KeepsItsBeginning(std::string_view line) {
+  if (line.empty() || line[0] == ' ') return true;
+  if (line.size() >= 8) {
+    const uint64_t blanks = BytesEqual(Load8(line.data()), ' ');
+    return (blanks & (blanks >> 8)) == 0;
+  }
+  return line.find("  ") == kNone;
 }
 
 // The runs of blanks of `line` cut as four passes of "  " -> " " cut them (a
@@ -199,14 +230,28 @@ class FieldWriter {
   FieldWriter(const FieldWriter&) = delete;
   FieldWriter& operator=(const FieldWriter&) = delete;
 
-  // Appends a line of the field (opening one when none is open).
-  void Append(std::string_view text) {
-    if (mode_ == Mode::kNone) mode_ = Mode::kUndecided;
-    if (mode_ == Mode::kUndecided) Decide(text);
+  // Appends a line as read, its blank runs shortened on the way (step 1),
+  // opening a field when none is open. False, with nothing appended, when
+  // the line holds a run of 17 blanks or more: the doubling step may then
+  // change it, and the caller appends it shortened instead. For a line of
+  // at most a piece.
+  bool AppendLine(std::string_view line) {
+    const Mode mode = mode_;
+    const size_t decided = decided_;
+    Open(line);
+    if (Put(line, true)) return true;
+    mode_ = mode;
+    decided_ = decided;
+    return false;
+  }
+
+  // Appends a line already shortened, opening a field when none is open.
+  void AppendShortened(std::string_view text) {
+    Open(text);
     while (!text.empty()) {
       // A long line is put in pieces: the room asked for stays small.
       const size_t n = std::min(text.size(), kPiece);
-      Put(text.substr(0, n));
+      Put(text.substr(0, n), false);
       text.remove_prefix(n);
     }
   }
@@ -238,6 +283,11 @@ class FieldWriter {
   // four; they hold no mark, so nothing was replaced yet.
   enum class Mode { kNone, kUndecided, kDescriptors, kOther };
 
+  void Open(std::string_view text) {
+    if (mode_ == Mode::kNone) mode_ = Mode::kUndecided;
+    if (mode_ == Mode::kUndecided) Decide(text);
+  }
+
   void Decide(std::string_view text) {
     for (size_t k = 0; k < text.size() && decided_ < kDescriptorTag.size(); ++k, ++decided_) {
       if (text[k] != kDescriptorTag[decided_]) {
@@ -248,10 +298,14 @@ class FieldWriter {
     if (decided_ == kDescriptorTag.size()) mode_ = Mode::kDescriptors;
   }
 
-  void Put(std::string_view text) {
+  // The text's marks replaced and, with `shorten`, its runs of blanks cut to
+  // one. False, with nothing put, when shortening meets a run of 17 or more.
+  bool Put(std::string_view text, bool shorten) {
     const size_t n = text.size();
     const size_t room = 3 * n + 3;  // no replacement makes more than three bytes of one
     char* dst = out_.Extend(room);
+    const char pending = pending_;
+    const size_t carets = carets_;
     size_t out = 0;
     size_t at = 0;
     const bool descriptors = mode_ == Mode::kDescriptors;
@@ -271,13 +325,27 @@ class FieldWriter {
       pending_ = '\0';
     }
     while (at < n) {
-      // The bytes up to the next mark as they are, then the mark replaced.
-      const size_t mark = FirstSeparatorMark(text, at);
-      const size_t span = (mark == kNone ? n : mark) - at;
+      // The bytes up to the next mark or run of blanks as they are, then the
+      // mark replaced or the run cut.
+      const size_t event = NextEvent(text, at, shorten);
+      const size_t span = (event == kNone ? n : event) - at;
       std::memcpy(dst + out, text.data() + at, span);
       out += span;
       at += span;
-      if (mark == kNone) break;
+      if (event == kNone) break;
+      if (text[at] == ' ') {
+        size_t run = 2;
+        while (at + run < n && text[at + run] == ' ') ++run;
+        if (run > 16) {
+          out_.Shrink(room);
+          pending_ = pending;
+          carets_ = carets;
+          return false;
+        }
+        dst[out++] = ' ';
+        at += run;
+        continue;
+      }
       const char ch = text[at++];
       if (at == n && ch == (descriptors ? '|' : '^')) {
         pending_ = ch;  // decided by the byte after it
@@ -312,6 +380,7 @@ class FieldWriter {
     }
     out_.Shrink(room - out);
     size_ += out;
+    return true;
   }
 
   // Trailing blanks, one final "/", then "^" -> ", " (none was cut off).
@@ -391,7 +460,7 @@ std::string FormatField(std::string_view field) {
   StringSink sink;
   BufferedSink out(sink);
   FieldWriter writer(out);
-  writer.Append(field);
+  writer.AppendShortened(field);
   writer.End();
   out.Flush();
   return sink.bytes().substr(0, sink.bytes().size() - 2);  // without the line end
@@ -408,16 +477,26 @@ RewriteResult ReformatRecords(LineSource& source, ByteSink& sink, const RewriteP
   bool failed = false;
   while (!failed && in.Next(view)) {
     ++counters.line_number;
-    const std::string_view text = ShortenedLine(view, line, doubled);
+    // Most lines tell their kind as read, and are shortened on their way
+    // into the field; the others are shortened first.
+    const bool as_read = view.size() <= kLongLine && KeepsItsBeginning(view);
+    const std::string_view text = as_read ? view : ShortenedLine(view, line, doubled);
+    const auto append = [&] {
+      if (!as_read) {
+        field.AppendShortened(text);
+      } else if (!field.AppendLine(view)) {
+        field.AppendShortened(ShortenedLine(view, line, doubled));
+      }
+    };
     // A tag line or a header line starts a field; other lines that are not
     // empty are joined to the field; an empty line ends it and stays.
     const bool header = !IsTagLine(text) && text.starts_with(kRecordMark);
     if (header) ++counters.record_count;
     if (header || IsTagLine(text)) {
       failed = !field.End();
-      field.Append(text);
+      append();
     } else if (!text.empty()) {
-      field.Append(text);
+      append();
     } else {
       failed = !field.End() || !out.EndLine();
     }
