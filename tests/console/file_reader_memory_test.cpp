@@ -13,6 +13,8 @@
 #include <string>
 
 #include "console/files.h"
+#include "records/page_break_engine.h"
+#include "records/renumber_engine.h"
 #include "support/temp_dir.h"
 
 namespace tnvx {
@@ -86,6 +88,46 @@ TEST_F(LongLines, LineIsHeldOnce) {
               static_cast<double>(peak) / kMiB);
   EXPECT_GE(peak, kLine);
   EXPECT_LT(peak, kLine + 16 * kMiB);
+}
+
+// Written back, a long line is still held once: the rewriters clean it into
+// the output a piece at a time, and the sink passes whole pieces on.
+TEST_F(LongLines, RewritersHoldALongLineOnce) {
+  constexpr int64_t kLine = 256 * kMiB;
+  const std::string path = Path("long.pro");
+  MakeSparse(path, kLine, "\r\nRecord - 4 \r\n");
+  const std::string output = Path("out.pro");
+  using Run = RewriteResult (*)(LineSource&, ByteSink&);
+  const std::pair<Run, std::string> runs[] = {
+      {[](LineSource& in, ByteSink& out) { return RenumberRecords(in, out, {}); }, "Record - 1"},
+      {[](LineSource& in, ByteSink& out) { return InsertPageBreaks(in, out, 1, {}); },
+       "Record - 4 "},
+  };
+  for (const auto& [run, header] : runs) {
+    int64_t peak_kib = 0;
+    int pipe_fds[2];
+    ASSERT_EQ(::pipe(pipe_fds), 0);
+    const int failed_check = RunInChild([&] {
+      ::close(pipe_fds[0]);
+      std::ofstream("/proc/self/clear_refs") << "5";
+      const int64_t before = StatusKiB("VmRSS");
+      LineReader in;
+      SafeWriter out;
+      if (!in.Open(path) || !out.Open(output)) return 1;
+      const RewriteResult result = run(in, out);
+      if (!result.ok() || result.counters.record_count != 1 || !out.Commit()) return 2;
+      const int64_t used = StatusKiB("VmHWM") - before;
+      return ::write(pipe_fds[1], &used, sizeof used) == sizeof used ? 0 : 3;
+    });
+    ::close(pipe_fds[1]);
+    ASSERT_EQ(::read(pipe_fds[0], &peak_kib, sizeof peak_kib),
+              static_cast<ssize_t>(sizeof peak_kib));
+    ::close(pipe_fds[0]);
+    EXPECT_EQ(failed_check, 0);
+    EXPECT_LT(peak_kib * 1024, kLine + 16 * kMiB);
+    EXPECT_EQ(std::filesystem::file_size(output),
+              static_cast<uintmax_t>(kLine) + 4 + header.size());
+  }
 }
 
 // A line that does not fit in memory fails with 8 ("Not enough memory"),
