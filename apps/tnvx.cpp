@@ -1,8 +1,12 @@
-// tnvx: the main program. Options: /B forces the monochrome colour set.
+// tnvx: the main program. Options: /B forces the monochrome colour set; a
+// command ("tnvx filter capture.txt", "tnvx --help") runs one operation
+// without a screen (src/batch).
 #include <exception>
 #include <iostream>
 #include <string>
+#include <vector>
 
+#include "batch/batch.h"
 #include "console/console.h"
 #include "console/curses_terminal.h"
 #include "console/files.h"
@@ -35,6 +39,11 @@ constexpr tnvx::MenuEntry kOperations[] = {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before anything changes the current directory.
+  if (argc > 0) tnvx::SetProgramName(argv[0]);
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  if (tnvx::batch::IsBatchCommandLine(args)) return tnvx::batch::RunBatch(args);
+
   bool force_monochrome = false;
   for (int i = 1; i < argc; ++i)
     if (tnvx::ToUpper(argv[i]).find("/B") != std::string::npos) force_monochrome = true;

@@ -19,9 +19,11 @@ bool CopyFile64K(const std::filesystem::path& from, const std::filesystem::path&
 // older file of that name is freed as the safe write frees it) and its
 // directory synced. The reference for rewriters that replace an older output.
 bool ReplaceByCopy64K(const std::filesystem::path& from, const std::filesystem::path& to);
-// Seconds of the fastest of `runs` calls of f.
+// Seconds of the fastest of `runs` calls of f, and their mean.
 template <typename F>
 double BestSeconds(int runs, F&& f);
+template <typename F>
+double MeanSeconds(int runs, F&& f);
 // Size of the sample capture: TNVX_BENCH_MB megabytes (default 64).
 size_t SampleBytes();
 
@@ -39,4 +41,12 @@ double tnvx::bench::BestSeconds(int runs, F&& f) {
     if (took.count() < best) best = took.count();
   }
   return best;
+}
+
+template <typename F>
+double tnvx::bench::MeanSeconds(int runs, F&& f) {
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < runs; ++i) f();
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+  return took.count() / runs;
 }

@@ -9,22 +9,22 @@ namespace {
 // Record text lines: tagged fields, continuations and lines that look like
 // headers, prompts or messages but are none.
 constexpr std::array<std::string_view, 16> kBody = {
-    "TI- Automating the small library",
-    "AU- Marlow, Edith; Quent, Harold",
-    "SO- Regional Library Review 14",
-    "    vol. 2 (1988), pp. 33-51",
+    "TI- Automating the small public library",
+    "AU- Marlow, Edith; Quent, Harold; Oduya, G.",
+    "SO- Regional Library Review 14, no. 2",
+    "    (1988), pp. 33-51, ill., refs.",
     "LA- English",
-    "AB- Describes how a small library",
-    "    moved its card catalogue onto",
-    "    one shared system.\tCaf\xe9 s\x01rvice",
-    "  1/L/2 (a near miss: two blanks)",
-    " 123/L/3 first slash too far",
-    " 1/l/3 lower-case type letter",
-    " 1/L/3a item field not digits",
-    "ab? a question mark at position 3",
-    " >>> not a message: leading blank",
-    "DE- library automation; planning",
-    "ID- 88-104433  \xb3 bar character",
+    "AB- Describes how a small public library",
+    "    moved its card catalogue and its loans",
+    "    onto one shared system.\tCaf\xe9 s\x01rvice",
+    "  1/L/2 (a near miss: two leading blanks)",
+    " 123/L/3 first slash too far to the right",
+    " 1/l/3 a lower-case type letter",
+    " 1/L/3a the item field is not all digits",
+    "ab? a question mark at the third position",
+    " >>> not a message: it has a leading blank",
+    "DE- library automation; planning; loans",
+    "ID- 88-104433  \xb3 a bar character",
 };
 
 constexpr std::string_view kTypes = "LMSFK";

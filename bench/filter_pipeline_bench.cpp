@@ -35,7 +35,6 @@ struct Prepared {
   fs::path dir;
   fs::path capture;
   bench::CaptureSample sample;
-  double copy_seconds = 0;
 };
 
 const Prepared& Data() {
@@ -45,12 +44,15 @@ const Prepared& Data() {
     p.sample = bench::MakeCaptureSample(bench::SampleBytes());
     p.capture = p.dir / "capture.txt";
     bench::WriteFile(p.capture, p.sample.capture);
-    p.copy_seconds =
-        bench::BestSeconds(3, [&] { bench::CopyFile64K(p.capture, p.dir / "copy.out"); });
     return p;
   }();
   return prepared;
 }
+
+// Seconds per run of the copy and of the file-to-file filter: what their own
+// benchmarks measured, or, when they were not run, the mean of a few runs.
+double g_copy_seconds = 0;
+double g_file_to_file_seconds = 0;
 
 // The all-types filter's run without its prompt: what the screen does once a
 // name is accepted, progress numbers included.
@@ -71,14 +73,21 @@ bool FilterFileToFile(Console& con, const fs::path& input, const fs::path& outpu
   return in.Error() == 0 && out.Error() == 0 && out.Commit();
 }
 
+double CopySeconds() {
+  if (g_copy_seconds == 0)
+    g_copy_seconds =
+        bench::MeanSeconds(5, [] { bench::CopyFile64K(Data().capture, Data().dir / "copy.out"); });
+  return g_copy_seconds;
+}
+
 double FileToFileSeconds() {
-  static const double seconds = [] {
+  if (g_file_to_file_seconds == 0) {
     VirtualTerminal term;
     Console con(term);
-    return bench::BestSeconds(
+    g_file_to_file_seconds = bench::MeanSeconds(
         3, [&] { FilterFileToFile(con, Data().capture, Data().dir / "reference.PRO"); });
-  }();
-  return seconds;
+  }
+  return g_file_to_file_seconds;
 }
 
 // Runs the loop, then checks the output once and reports the speed against
@@ -101,15 +110,26 @@ double Measure(benchmark::State& state, Run&& run, Check&& check) {
     state.SkipWithError("the output differs from the expected record file");
     return 0;
   }
-  state.counters["speed_vs_copy"] = data.copy_seconds / per_run;
+  state.counters["speed_vs_copy"] = CopySeconds() / per_run;
   return per_run;
 }
 
 void BM_Copy64K(benchmark::State& state) {
   const Prepared& data = Data();
-  Measure(
-      state, [&] { return bench::CopyFile64K(data.capture, data.dir / "copy.out"); },
-      [&] { return fs::file_size(data.dir / "copy.out") == data.sample.capture.size(); });
+  g_copy_seconds = 0;
+  const auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    if (!bench::CopyFile64K(data.capture, data.dir / "copy.out")) {
+      state.SkipWithError("the copy failed");
+      return;
+    }
+  }
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+  g_copy_seconds = took.count() / static_cast<double>(state.iterations());
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(data.sample.capture.size()));
+  if (bench::ReadFile(data.dir / "copy.out") != data.sample.capture)
+    state.SkipWithError("the copy differs");
 }
 BENCHMARK(BM_Copy64K)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -118,9 +138,10 @@ void BM_FilterFileToFile(benchmark::State& state) {
   VirtualTerminal term;
   Console con(term);
   const fs::path output = data.dir / "file_to_file.PRO";
-  Measure(
+  const double per_run = Measure(
       state, [&] { return FilterFileToFile(con, data.capture, output); },
       [&] { return bench::ReadFile(output) == data.sample.all_types; });
+  if (per_run > 0) g_file_to_file_seconds = per_run;
 }
 BENCHMARK(BM_FilterFileToFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 

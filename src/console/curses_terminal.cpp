@@ -191,12 +191,6 @@ termios RawModes(termios t) {
   return t;
 }
 
-constexpr std::array<int, 8> kAnsiColour = {0, 4, 2, 6, 1, 5, 3, 7};
-
-bool Blinks(uint8_t attr) {
-  return (attr & 0x80) != 0 || attr == 29;
-}
-
 }  // namespace
 
 CursesTerminal::CursesTerminal() {
@@ -453,8 +447,9 @@ std::string CursesTerminal::RowForShell(const Screen& screen, int row, bool colo
     const Cell& cell = screen.At(row, c);
     if (colours && cell.attr != current) {
       current = cell.attr;
-      const int fg = cell.attr & 15;
-      const int bg = (cell.attr >> 4) & 7;
+      const uint8_t attr = ShownAttr(cell.attr);
+      const int fg = attr & 15;
+      const int bg = (attr >> 4) & 7;
       out += "\x1b[0";
       if (mono) {
         if (fg >= 8) out += ";1";
@@ -463,7 +458,7 @@ std::string CursesTerminal::RowForShell(const Screen& screen, int row, bool colo
         out += ";" + std::to_string((fg >= 8 ? 90 : 30) + kAnsiColour[fg & 7]);
         out += ";" + std::to_string(40 + kAnsiColour[bg]);
       }
-      if (Blinks(cell.attr)) out += ";5";
+      if (AttrBlinks(attr)) out += ";5";
       out += "m";
     }
     AppendUtf8(out, Cp437ToUnicode(cell.ch));

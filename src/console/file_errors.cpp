@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "console/file_names.h"
+#include "console/text.h"
 
 namespace tnvx {
 namespace {
@@ -50,6 +51,10 @@ std::string_view ErrorWords(int number) {
   for (const auto& [n, words] : kWords)
     if (n == number) return words;
   return "Non-described error";
+}
+
+std::string ErrorLine(int number) {
+  return "Error" + NumberText(number) + "occurred";
 }
 
 int ErrnoToDosError(int err, std::string_view path) {

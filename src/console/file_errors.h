@@ -5,6 +5,7 @@
 // fails; callers read DosErrorNumber() right after the call they check.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace tnvx {
@@ -41,6 +42,8 @@ enum ErrorNumber : int {
 // The words shown under "Error <n> occurred"; "Non-described error" for a
 // number without words of its own.
 std::string_view ErrorWords(int number);
+// "Error 76 occurred": the number in its screen form between the words.
+std::string ErrorLine(int number);
 
 namespace detail {
 inline int error_number = kErrorNone;  // inline: primitives on hot paths set it per call

@@ -97,4 +97,15 @@ std::string FileNamePart(std::string_view path) {
   return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
 }
 
+std::string OutputFileName(std::string_view input, std::string_view extension) {
+  const std::string on_disk = ResolveName(input);
+  std::string base = FileNamePart(on_disk);
+  base = base.substr(0, base.find('.'));
+  return DirectoryPart(on_disk) + base + std::string(extension);
+}
+
+bool NameHoldsExtension(std::string_view name, std::string_view extension) {
+  return !extension.empty() && ToUpper(name).find(extension) != std::string::npos;
+}
+
 }  // namespace tnvx

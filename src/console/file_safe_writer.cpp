@@ -118,6 +118,17 @@ bool SafeWriter::Failed() const {
   return impl_ && impl_->failure != kErrorNone;
 }
 
+bool SafeWriter::Flush() {
+  SetDosError(kErrorNone);
+  if (!IsOpen()) {
+    Fail(kErrorInvalidHandle);
+    return false;
+  }
+  if (impl_->Flush()) return true;
+  Fail(impl_->failure);
+  return false;
+}
+
 bool SafeWriter::Commit() {
   SetDosError(kErrorNone);
   if (!IsOpen()) {

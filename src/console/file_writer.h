@@ -30,6 +30,10 @@ class SafeWriter final : public ByteSink {
   bool Write(std::string_view bytes) override;  // false + error number (61: disk full)
   int Error() const override;                   // error number of the first failed write
   bool Failed() const;                          // any write failed since Open
+  // Sends the gathered bytes to the file now, so that a failed write shows
+  // before anything is replaced (several outputs committed together); false
+  // + error number.
+  bool Flush();
   // Flush, fsync, rename, fsync of the directory; false + error number. A
   // failed directory sync is reported although the file has been replaced.
   bool Commit();

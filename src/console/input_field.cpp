@@ -255,11 +255,5 @@ int InputField(Console& console, std::string& text, const Field& field) {
   return editor.Run();
 }
 
-int InputField(Console& console, std::string& text, int max_length, bool digits_only, bool capitals,
-               int attribute) {
-  const Field field{console.cursor.row, console.cursor.col, max_length,
-                    digits_only,        capitals,           attribute};
-  return InputField(console, text, field);
-}
 
 }  // namespace tnvx

@@ -28,9 +28,4 @@ struct Field {
 // longer than the field returns 0 at once and draws nothing.
 int InputField(Console& console, std::string& text, const Field& field);
 
-// The same for a field of max_length cells at the cursor; being replaced by
-// the Field form.
-int InputField(Console& console, std::string& text, int max_length, bool digits_only, bool capitals,
-               int attribute);
-
 }  // namespace tnvx

@@ -15,6 +15,16 @@ namespace tnvx {
 
 inline constexpr int kKeepAttr = 255;
 
+// An attribute as the terminal shows it. 29 is the screens' name for
+// blinking light magenta on black (the colour number of a blinking text), so
+// it shows as 141 would; any attribute with bit 7 set blinks.
+inline constexpr uint8_t ShownAttr(uint8_t attr) {
+  return attr == 29 ? 0x80 | 13 : attr;
+}
+inline constexpr bool AttrBlinks(uint8_t attr) {
+  return (ShownAttr(attr) & 0x80) != 0;
+}
+
 struct Cell {
   uint8_t ch = ' ';
   uint8_t attr = 7;

@@ -18,13 +18,6 @@
 namespace tnvx {
 namespace {
 
-// IBM PC colour number (blue 1, red 4) to the ANSI one (red 1, blue 4).
-constexpr std::array<int8_t, 8> kAnsiColour = {0, 4, 2, 6, 1, 5, 3, 7};
-
-bool Blinks(uint8_t attr) {
-  return (attr & 0x80) != 0 || attr == 29;
-}
-
 // The string without terminfo padding ("$<5>"), for writing it directly.
 std::string WithoutPadding(std::string_view s) {
   std::string out;
@@ -100,19 +93,20 @@ ScreenRenderer::ScreenRenderer(TerminalCaps caps) : caps_(std::move(caps)) {
               either(caps_.rev, {"", "\x1b[7m"});
 }
 
-ScreenRenderer::Pen ScreenRenderer::PenOf(uint8_t attr) const {
+ScreenRenderer::Pen ScreenRenderer::PenOf(uint8_t cell_attr) const {
+  const uint8_t attr = ShownAttr(cell_attr);
   const int fg = attr & 15;
   const int bg = (attr >> 4) & 7;
   Pen pen;
   switch (caps_.colours) {
     case TerminalCaps::Colours::kSixteen:
       pen.fg = static_cast<int8_t>(kAnsiColour[fg & 7] + (fg & 8));
-      pen.bg = kAnsiColour[bg];
+      pen.bg = static_cast<int8_t>(kAnsiColour[bg]);
       break;
     case TerminalCaps::Colours::kEight:
-      pen.fg = kAnsiColour[fg & 7];
+      pen.fg = static_cast<int8_t>(kAnsiColour[fg & 7]);
       pen.bold = fg >= 8;
-      pen.bg = kAnsiColour[bg];
+      pen.bg = static_cast<int8_t>(kAnsiColour[bg]);
       break;
     case TerminalCaps::Colours::kMono:
       pen.reverse = bg != 0;
@@ -121,7 +115,7 @@ ScreenRenderer::Pen ScreenRenderer::PenOf(uint8_t attr) const {
   }
   // Attribute 7 is the terminal's own colours: what a clear leaves.
   if ((attr & 0x7f) == 7) pen.fg = pen.bg = -1;
-  pen.blink = Blinks(attr);
+  pen.blink = AttrBlinks(attr);
   return pen;
 }
 
@@ -211,7 +205,9 @@ void ScreenRenderer::MoveTo(int row, int col, std::string& out) {
 }
 
 void ScreenRenderer::PlaceCursor(const CursorState& cursor, int rows, int cols, std::string& out) {
-  const bool block = cursor.start == 0;
+  // A tall cursor (four scan lines or more) is the insert shape of both field
+  // editors; a short one is their overwrite shape.
+  const bool block = cursor.end - cursor.start >= 4;
   int visibility = 0;
   if (cursor.visible) visibility = (block && !caps_.cursor_shapes && !caps_.cvvis.empty()) ? 2 : 1;
   if (visibility != visibility_) {

@@ -17,6 +17,9 @@
 
 namespace tnvx {
 
+// IBM PC colour number (blue 1, red 4) to the ANSI one (red 1, blue 4).
+inline constexpr int kAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
 // What the renderer needs to know of a terminal. Strings are terminfo
 // strings without padding; the parameterised ones are templates.
 struct TerminalCaps {

@@ -7,6 +7,8 @@
 #include <memory>
 #include <stdexcept>
 
+#include "console/text.h"
+
 namespace tnvx {
 namespace {
 
@@ -26,11 +28,12 @@ constexpr bool IsDigit(char ch) {
 }
 
 // The header test over a line whose i-th cleaned byte is at(i), n bytes long,
-// with `slashes` slashes of which the first stands at `first`.
+// whose first slash stands at `first`. The cheap tests come first; only a
+// line that passes them is read to its end (no third slash, the item field).
 template <typename At>
-std::optional<char> ParseHeader(size_t n, const At& at, int slashes, size_t first) {
+std::optional<char> ParseHeader(size_t n, const At& at, size_t first) {
   // Exactly one leading blank; a '?' right after it makes the line a prompt instead.
-  if (slashes != 2 || n < 2 || at(0) != ' ' || at(1) == ' ' || at(1) == '?') return std::nullopt;
+  if (n < 2 || at(0) != ' ' || at(1) == ' ' || at(1) == '?') return std::nullopt;
   if (first > 3) return std::nullopt;
   const size_t second = first + 2;
   if (second >= n || at(second) != '/') return std::nullopt;
@@ -38,7 +41,7 @@ std::optional<char> ParseHeader(size_t n, const At& at, int slashes, size_t firs
   if (kTypeLetters.find(letter) == std::string_view::npos) return std::nullopt;
 
   // The item field: blanks, digits, and either blanks only or exactly five
-  // blanks before further text (which holds no '/', as both are counted).
+  // blanks before further text, which holds no third slash.
   size_t i = second + 1;
   while (i < n && at(i) == ' ') ++i;
   const size_t digits = i;
@@ -49,7 +52,10 @@ std::optional<char> ParseHeader(size_t n, const At& at, int slashes, size_t firs
   const size_t blanks = i;
   while (i < n && at(i) == ' ') ++i;
   if (i == n) return letter;  // trailing blanks only
-  return i - blanks == 5 ? std::optional<char>(letter) : std::nullopt;
+  if (i - blanks != 5) return std::nullopt;
+  for (; i < n; ++i)
+    if (at(i) == '/') return std::nullopt;
+  return letter;
 }
 
 // Where each type letter goes: slot index (-1 under the all-types choice) and 0-based output,
@@ -181,15 +187,28 @@ std::string CleanCaptureLine(std::string_view line) {
   return cleaned;
 }
 
-std::optional<char> ParseCaptureHeader(std::string_view cleaned) {
-  int slashes = 0;
-  size_t first = std::string_view::npos;
-  for (size_t i = 0; i < cleaned.size(); ++i) {
-    if (cleaned[i] != '/') continue;
-    if (slashes++ == 0) first = i;
+CaptureChoice ChosenTypeSlots(const std::array<std::string, 5>& types, int count, bool separate) {
+  CaptureChoice choice;
+  choice.all_types = false;
+  const int slots = separate ? count : 5;
+  for (int k = 1; k <= slots && k <= 5; ++k) {
+    const std::string& type = types[k - 1];
+    const bool used = k <= count && !type.empty();
+    choice.slots.push_back(TypeSlot{used ? type : std::string(kEmptyTypeSlot), separate ? k : 1});
   }
+  return choice;
+}
+
+std::string SeparateRecordFileName(std::string_view typed) {
+  if (typed.find_first_not_of(' ') == std::string_view::npos || typed.front() == '.') return {};
+  return ToUpper(typed.substr(0, typed.find('.'))) + ".PRO";
+}
+
+std::optional<char> ParseCaptureHeader(std::string_view cleaned) {
+  const size_t first = cleaned.find('/');
+  if (first == std::string_view::npos) return std::nullopt;
   return ParseHeader(
-      cleaned.size(), [cleaned](size_t i) { return cleaned[i]; }, slashes, first);
+      cleaned.size(), [cleaned](size_t i) { return cleaned[i]; }, first);
 }
 
 bool IsPromptLine(std::string_view cleaned) {
@@ -233,15 +252,11 @@ CaptureCounters RunCaptureFilter(LineSource& in, const CaptureChoice& choice,
     const auto at = [line](size_t i) { return Clean(line[i]); };
 
     // A header has its first slash among the first four bytes; only such a
-    // line is looked at further (and its slashes counted).
+    // line is looked at further.
     size_t first_slash = 0;
     while (first_slash < n && first_slash < 4 && at(first_slash) != '/') ++first_slash;
     std::optional<char> letter;
-    if (first_slash < n && first_slash < 4) {
-      int slashes = 0;
-      for (size_t i = first_slash; i < n && slashes <= 2; ++i) slashes += at(i) == '/';
-      letter = ParseHeader(n, at, slashes, first_slash);
-    }
+    if (first_slash < n && first_slash < 4) letter = ParseHeader(n, at, first_slash);
 
     if (letter) {
       ++counters.headers_recognised;

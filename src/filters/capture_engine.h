@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <array>
 #include <functional>
 #include <optional>
 #include <span>
@@ -45,6 +46,18 @@ struct CaptureChoice {
   bool all_types = true;        // every type letter goes to output 1
   std::vector<TypeSlot> slots;  // used when !all_types; the first slot holding a letter wins
 };
+
+// The type slots of a run with chosen types: slot k holds types[k - 1] up to
+// `count` (an empty type never matches), kEmptyTypeSlot above it. All five
+// lead to output 1; with `separate` there are `count` slots, slot k leading to
+// output k.
+CaptureChoice ChosenTypeSlots(const std::array<std::string, 5>& types, int count, bool separate);
+
+// The record file of a name typed for one type slot when filtering to
+// separate files: cut before its first ".", in capitals, ".PRO" appended
+// ("long" and "LONG.X" both give "LONG.PRO"). Empty for a name that gives no
+// file: blanks only ("   .PRO"), or nothing but an extension (a hidden ".PRO").
+std::string SeparateRecordFileName(std::string_view typed);
 
 struct CaptureCounters {
   int64_t line_number = 0;

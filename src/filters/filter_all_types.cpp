@@ -72,7 +72,7 @@ class AllTypesFilter final : public FileOperation {
 
  private:
   App& app_;
-  std::string last_output_;  // the record file last written on this visit, as on disk
+  std::string last_output_;  // the record file last written on this visit
 };
 
 RunOutcome AllTypesFilter::Run(std::string& field) {
@@ -103,7 +103,7 @@ RunOutcome AllTypesFilter::Run(std::string& field) {
 
   if (counters.records_saved == 0) {
     // Nothing is committed, so an earlier record file of this name survives.
-    const bool kept = FileExists(files.Output(0).Name());
+    const bool kept = FileExists(files.Output(0).Name());  // the name on disk
     files.AbandonAll();
     ShowAllTypesZeroBox(con);
     if (kept) {
@@ -116,7 +116,7 @@ RunOutcome AllTypesFilter::Run(std::string& field) {
   }
   if (!files.CommitAll()) return RunOutcome::kStartOver;
   ShowReport(con, "Records saved to:", output_name, input_name);
-  last_output_ = files.Output(0).Name();
+  last_output_ = output;
   con.CompletionTune();
   return RunOutcome::kDone;
 }

@@ -55,11 +55,6 @@ void ShowDuplicateNameBox(App& app) {
   ShowMessageBoxOver(app.con, BoxLayout{15, 40, 21, 78, kTitle, kTitle}, kLines);
 }
 
-// The record file of a typed name: cut before its first ".", capitals, ".PRO".
-std::string SlotFileName(std::string_view typed) {
-  return ToUpper(typed.substr(0, typed.find('.'))) + ".PRO";
-}
-
 // Reads the name of slot k; false on Esc.
 bool ReadSlotName(App& app, int k, std::array<std::string, 5>& names) {
   Console& con = app.con;
@@ -69,13 +64,11 @@ bool ReadSlotName(App& app, int k, std::array<std::string, 5>& names) {
   for (;;) {
     if (ReadField(app, typed, Field{row, 27, 8}, keys).outcome == FieldOutcome::kEscape)
       return false;
-    // Blanks only would make "   .PRO"; a name that is nothing but an
-    // extension would make a hidden ".PRO".
-    if (TrimRight(typed).empty() || typed.front() == '.') {
+    const std::string name = SeparateRecordFileName(typed);
+    if (name.empty()) {
       typed.clear();
       continue;
     }
-    const std::string name = SlotFileName(typed);
     bool taken = false;
     for (int j = 1; j < k; ++j) taken = taken || names[j - 1] == name;
     if (taken) {

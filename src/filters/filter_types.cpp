@@ -126,7 +126,7 @@ RunOutcome SpecifiedTypesFilter::RunChosenTypes(const std::string& field,
   if (!files.CommitAll()) return RunOutcome::kStartOver;
   con.PrintAt("Captured file unaltered:", 19, 54, kText);
   PrintFitted(con, DisplayName(field), 20, 54, 79, kTitle);
-  last_output_ = files.Output(0).Name();
+  last_output_ = output;
   con.CompletionTune();
   return RunOutcome::kDone;
 }

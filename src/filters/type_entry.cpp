@@ -4,6 +4,7 @@
 
 #include "console/layout.h"
 #include "console/text.h"
+#include "shell/config_engine.h"
 #include "shell/read_field.h"
 #include "ui/window.h"
 
@@ -11,12 +12,7 @@ namespace tnvx {
 
 void LoadDefaultTypes(TypeChoiceState& state, const std::array<std::string, 5>& defaults) {
   state.types = defaults;
-  for (int k = 5; k >= 1; --k) {
-    if (!defaults[k - 1].empty()) {
-      state.count = k;
-      return;
-    }
-  }
+  if (const int count = DefaultTypeCount(defaults); count > 0) state.count = count;
 }
 
 void DrawTypeWindow(App& app, std::string_view title) {
@@ -121,15 +117,7 @@ bool ReadTypeLetter(App& app, int row, std::string& type) {
 }
 
 CaptureChoice ChosenTypes(const TypeChoiceState& state, bool separate) {
-  CaptureChoice choice;
-  choice.all_types = false;
-  const int slots = separate ? state.count : 5;
-  for (int k = 1; k <= slots; ++k) {
-    const std::string& type = state.types[k - 1];
-    const bool used = k <= state.count && !type.empty();
-    choice.slots.push_back(TypeSlot{used ? type : std::string(kEmptyTypeSlot), separate ? k : 1});
-  }
-  return choice;
+  return ChosenTypeSlots(state.types, state.count, separate);
 }
 
 void DrawSlotRunLabels(App& app) {

@@ -21,8 +21,8 @@ void RecordIndex::Reset() {
 }
 
 RecordSpan ReadRecordLines(const IndexEntry& entry) {
-  if (entry.record == 1) return {0, entry.end_line};
-  return {entry.position, entry.end_line - entry.start_line};
+  if (entry.record == 1) return {0, entry.end_line, entry.start_line};
+  return {entry.position, entry.end_line - entry.start_line, 1};
 }
 
 bool IsRecordHeaderLine(std::string_view line) {
@@ -94,6 +94,9 @@ IndexScanResult BuildRecordIndex(LineSource& source, RecordIndex& index,
 
 bool RecordLineReader::Start(const RecordSpan& span) {
   left_ = span.lines;
+  handed_ = 0;
+  header_line_ = span.header_line;
+  changed_ = 0;
   pending_ = false;
   if (span.lines <= 0) return true;
   if (sequential_) {
@@ -108,11 +111,16 @@ bool RecordLineReader::Start(const RecordSpan& span) {
 }
 
 bool RecordLineReader::Next(std::string_view& line) {
-  if (left_ <= 0) return false;
+  if (left_ <= 0 || changed_ != 0) return false;
   if (pending_) {
     pending_ = false;
     line = line_;
   } else if (!source_.Next(line)) {
+    if (source_.Error() == 0) changed_ = kRecordFileChanged;  // the file got shorter
+    return false;
+  }
+  if (++handed_ == header_line_ && !IsRecordHeaderLine(line)) {
+    changed_ = kRecordFileChanged;
     return false;
   }
   if (--left_ == 0) sequential_ = true;
@@ -303,7 +311,8 @@ IndexLoad ParseRecordIndex(std::string_view bytes, RecordIndex& index) {
   int64_t current = 0;
   if (!source.Next(line)) return Refuse(index, IndexRefusal::kShort);
   if (!ReadScrambledNumber(line, count)) return Refuse(index, IndexRefusal::kDamaged);
-  if (count < 0 || count > kIndexLineLimit) return Refuse(index, IndexRefusal::kBadCount);
+  // No tool saves the index of a file without records; one saying so would hide them all.
+  if (count < 1 || count > kIndexLineLimit) return Refuse(index, IndexRefusal::kBadCount);
   if (!source.Next(line)) return Refuse(index, IndexRefusal::kShort);
   if (!ReadScrambledNumber(line, current)) return Refuse(index, IndexRefusal::kDamaged);
 

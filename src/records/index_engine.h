@@ -49,10 +49,12 @@ struct RecordIndex {
   void Reset();
 };
 
-// The bytes to read for one record: its first line's offset and its number of lines.
+// The bytes to read for one record: its first line's offset and its number of lines, and
+// which of those lines is its header line (record 1 may start with empty lines).
 struct RecordSpan {
   int64_t position = 0;
   int64_t lines = 0;
+  int64_t header_line = 0;  // 1-based among the record's lines; 0: none to check
 };
 RecordSpan ReadRecordLines(const IndexEntry& entry);
 
@@ -85,23 +87,32 @@ IndexScanResult BuildRecordIndex(LineSource& source, RecordIndex& index,
 
 // ---- reading records -------------------------------------------------------
 
+// Not an error number of the file layer: the record file no longer holds a record where its
+// index says (it was changed after it was indexed): the record's header line is not where
+// it was, or the file ends before the record does.
+inline constexpr int kRecordFileChanged = -1;
+
 // Reads records through one source; seeks only when the source is not already at the
-// record's first line, so records read in file order are read straight on.
+// record's first line, so records read in file order are read straight on. A record whose
+// header line is not where the span says, or that the file ends inside, ends the reading
+// with kRecordFileChanged: no line of another record is handed out as the record's.
 class RecordLineReader {
  public:
   explicit RecordLineReader(LineSource& source) : source_(source) {}
   // Positions at the record's first line. False + Error() when that fails.
   bool Start(const RecordSpan& span);
-  // The record's next line (valid until the next call); false after its last line, at the
-  // end of the file, or on a read failure.
+  // The record's next line (valid until the next call); false after its last line, and
+  // on a failure (Error() then tells it).
   bool Next(std::string_view& line);
-  // Lines the record still has, which the file did not hold (the file got shorter).
-  int64_t Missing() const { return left_; }
-  int Error() const { return source_.Error(); }
+  // 0 while nothing failed; the source's error number, or kRecordFileChanged.
+  int Error() const { return source_.Error() != 0 ? source_.Error() : changed_; }
 
  private:
   LineSource& source_;
   int64_t left_ = 0;
+  int64_t handed_ = 0;       // lines of the record handed out
+  int64_t header_line_ = 0;  // from the span
+  int changed_ = 0;
   bool pending_ = false;     // source_'s last line is the record's first, not yet handed out
   bool sequential_ = false;  // the previous record was read to its end
   std::string_view line_;

@@ -10,6 +10,7 @@
 #include "records/keep_engine.h"
 #include "shell/read_field.h"
 #include "ui/error_box.h"
+#include "ui/field_names.h"
 #include "ui/progress.h"
 #include "ui/window.h"
 
@@ -42,7 +43,7 @@ bool LimitReached(App& app, const KeepState& keep, int64_t records) {
 bool KeepToFile(App& app, KeepState& keep, const KeepTarget& target) {
   Console& con = app.con;
   // Appending to the file being read would read back what was just written.
-  if (SameFile(keep.file, target.tool.record_file)) {
+  if (SameFile(FileSystemName(keep.file), FileSystemName(target.tool.record_file))) {
     const std::array lines = {
         ScreenText{11, 26, kText, "The keep file is the record file"},
         ScreenText{12, 26, kText, "being sifted.  Choose another."},
@@ -61,11 +62,15 @@ bool KeepToFile(App& app, KeepState& keep, const KeepTarget& target) {
   con.ShowCursor(false);
   ProgressNumbers progress(con);
   const int line = progress.Add(16, 40, 50);
-  const int error = KeepRecord(target.tool.file, span, keep.file, [&](int64_t n) {
+  const int error = KeepRecord(target.tool.file, span, FileSystemName(keep.file), [&](int64_t n) {
     progress.Set(line, n);
     progress.Tick();
   });
   progress.Finish();
+  if (error == kRecordFileChanged) {
+    ShowRecordReadFailure(app, error, target.tool.record_file, 10, 23);
+    return false;
+  }
   if (error != 0) {
     ShowErrorBox(con, FailureNumber(error), 10, 23, keep.file);
     return false;
@@ -96,7 +101,7 @@ KeepOutcome Keep(App& app, KeepState& keep, const KeepTarget& target) {
     con.PrintAt(Spaces(80), 25, 1, kText);
     con.PrintAt("Drive\\path\\file:  ", 25, 1, kText);
     const FieldResult read =
-        ReadField(app, field, Field{25, 19, kKeepNameWidth, false, false, kField}, keys);
+        ReadNameField(app, field, Field{25, 19, kKeepNameWidth, false, false, kField}, keys);
     switch (read.outcome) {
       case FieldOutcome::kBack:
       case FieldOutcome::kEscape:
@@ -147,8 +152,9 @@ void ShowKeptList(App& app, const KeepState& keep) {
   const int last = LastNonEmpty(keep.list, static_cast<int>(keep.list.size()) - 1);
   int top = 1;
   for (;;) {
+    // Each entry whole: a record number of five digits and its blank fill columns 74-79.
     con.Locate(11, 74);
-    con.PrintArray(keep.list, top, 9, 1, 4, kText);
+    con.PrintArray(keep.list, top, 9, 1, 6, kText);
     con.PrintAt(last - top > 8 ? "more" : "    ", 20, 74, kText);
     con.PrintAt(top > 1 ? "more" : "    ", 10, 74, kText);
     con.ShowCursor(false);

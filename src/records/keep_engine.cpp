@@ -35,7 +35,6 @@ int KeepRecord(LineSource& record_file, const RecordSpan& span, std::string_view
     last.assign(line);
   }
   if (reader.Error() != 0) return reader.Error();
-  if (reader.Missing() > 0) return kErrorPastEnd;
   EndKeptRecord(bytes, last);
   if (!AppendToFile(keep_path, bytes)) return DosErrorNumber();
   return 0;

@@ -12,6 +12,7 @@
 #include "shell/name_checks.h"
 #include "shell/read_field.h"
 #include "ui/error_box.h"
+#include "ui/field_names.h"
 #include "ui/fitted_text.h"
 #include "ui/progress.h"
 #include "ui/window.h"
@@ -110,7 +111,7 @@ BoxResult LoadSavedIndex(App& app, const RecordToolTexts& t, RecordTool& tool) {
     con.PrintAt("Base Name of Indexed File", 14, 47, kText);
     if (!name_given) con.PrintAt(".NDX", 16, 55, kText);
     const Field field{16, 47, name_given ? 12 : 8, false, false, kField};
-    const FieldOutcome outcome = ReadField(app, tool.typed_index, field, keys).outcome;
+    const FieldOutcome outcome = ReadNameField(app, tool.typed_index, field, keys).outcome;
     if (outcome == FieldOutcome::kEscape) {
       tool.typed_index.clear();
       return BoxResult::kFirstScreen;
@@ -133,13 +134,13 @@ BoxResult LoadSavedIndex(App& app, const RecordToolTexts& t, RecordTool& tool) {
     std::string record_file;
     DeriveNames(tool.typed_index, index_file, record_file);
     tool.typed_index.clear();
-    if (!FileExists(index_file)) {
+    if (!FileExists(FileSystemName(index_file))) {
       app.current_record_file.clear();
       SayInWindow(app, index_file, " does not exist in the", t.index_missing_2);
       return BoxResult::kFirstScreen;
     }
     app.current_record_file = record_file;
-    const IndexLoad load = LoadRecordIndex(index_file, tool.index);
+    const IndexLoad load = LoadRecordIndex(FileSystemName(index_file), tool.index);
     if (load.refusal == IndexRefusal::kUnreadable) {
       ShowRecordFileError(app, load.error, index_file);
     } else if (load.refusal != IndexRefusal::kNone) {
@@ -213,7 +214,7 @@ bool OpenRecordFile(App& app, const RecordToolTexts& t, RecordTool& tool) {
     name.clear();
     return false;
   }
-  if (ToUpper(name).find(".PRO") == std::string::npos) {
+  if (!NameHoldsExtension(name, ".PRO")) {
     SayTwoLines(app, t.no_pro_1, t.no_pro_2);
     name.clear();
     return false;
@@ -222,12 +223,12 @@ bool OpenRecordFile(App& app, const RecordToolTexts& t, RecordTool& tool) {
     name.clear();
     return false;
   }
-  if (!tool.file.Open(name)) {
+  if (!tool.file.Open(FileSystemName(name))) {
     ShowRecordFileError(app, DosErrorNumber(), name);
     name.clear();
     return false;
   }
-  tool.record_file = ResolveName(name);
+  tool.record_file = name;
   tool.index_built = false;
   bool ready = false;
   if (tool.index_loaded) {
@@ -259,6 +260,11 @@ bool OpenRecordFile(App& app, const RecordToolTexts& t, RecordTool& tool) {
 
 }  // namespace
 
+FieldResult ReadNameField(App& app, std::string& name, const Field& field, const FieldKeys& keys) {
+  if (static_cast<int>(name.size()) > field.width) return {FieldOutcome::kText, {}};
+  return ReadField(app, name, field, keys);
+}
+
 RecordFileResult AcceptRecordFile(App& app, const RecordToolTexts& t, RecordTool& tool) {
   std::string& name = app.current_record_file;
   const FieldKeys keys{t.help_topic, Context::kRecordFile};
@@ -268,19 +274,19 @@ RecordFileResult AcceptRecordFile(App& app, const RecordToolTexts& t, RecordTool
     if (!tool.index_loaded) tool.index.Reset();
     if (name.empty()) name = ".PRO";
     const FieldResult read =
-        ReadField(app, name, Field{10, 45, kNameWidth, false, false, kField}, keys);
+        ReadNameField(app, name, Field{10, 45, kNameWidth, false, false, kField}, keys);
     switch (read.outcome) {
       case FieldOutcome::kEscape:
       case FieldOutcome::kLeave:
         ForgetRecordFile(app, tool);
         return RecordFileResult::kLeave;
       case FieldOutcome::kRedraw:
-      case FieldOutcome::kNoIndexFiles:
+        // The .PRO pick list left without a choice gives back an empty name.
+        if (read.key == "Alt-F5") name.clear();
         continue;
+      case FieldOutcome::kNoIndexFiles:
       case FieldOutcome::kPicked:
-        // A picked name the field cannot hold is taken at once, as if typed.
-        if (static_cast<int>(name.size()) <= kNameWidth) continue;
-        break;
+        continue;
       case FieldOutcome::kText:
       case FieldOutcome::kBack:
         if (read.key == "Shft-F10") {
@@ -309,16 +315,36 @@ void SaveIndexShown(App& app, const RecordTool& tool, int64_t current) {
   ProgressNumbers progress(con);
   const int record = progress.Add(12, 49, 56);
   const std::string index_file = IndexFileFor(tool.record_file);
-  const int error = SaveRecordIndex(index_file, tool.index, current, [&](int64_t r) {
-    progress.Set(record, r);
-    progress.Tick();
-  });
+  const int error =
+      SaveRecordIndex(FileSystemName(index_file), tool.index, current, [&](int64_t r) {
+        progress.Set(record, r);
+        progress.Tick();
+      });
   progress.Finish();
   if (error != 0) ShowErrorBox(con, FailureNumber(error), 10, 22, index_file);
 }
 
 void ShowRecordFileError(App& app, int number, std::string_view file_name) {
-  ShowErrorBox(app.con, FailureNumber(number), 12, 44, file_name);
+  ShowRecordReadFailure(app, number, file_name, 12, 44);
+}
+
+void ShowRecordReadFailure(App& app, int error, std::string_view file_name, int r1, int c1) {
+  Console& con = app.con;
+  if (error != kRecordFileChanged) {
+    ShowErrorBox(con, FailureNumber(error), r1, c1, file_name);
+    return;
+  }
+  const int r2 = r1 + 5;
+  const int c2 = c1 + 34;
+  const CoveredRows covered(con, r1, r2);
+  con.ClearRect(r1, c1, r2, c2, kText);
+  PrintFitted(con, file_name, r1 + 3, c1 + 3, c2 - 1, kErrorName, Cut::kKeepEnd);
+  const std::array lines = {
+      ScreenText{r1 + 1, c1 + 3, kText, "The record file has changed"},
+      ScreenText{r1 + 2, c1 + 3, kText, "since it was indexed:"},
+      ScreenText{r1 + 4, c1 + 3, kText, kPressAnyKey},
+  };
+  ShowMessageBox(con, BoxLayout{r1, c1, r2, c2, kTitle}, lines);
 }
 
 }  // namespace tnvx

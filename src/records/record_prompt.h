@@ -10,6 +10,7 @@
 #include "records/index_engine.h"
 #include "shell/app.h"
 #include "shell/help.h"
+#include "shell/read_field.h"
 
 namespace tnvx {
 
@@ -30,9 +31,14 @@ struct RecordTool {
   bool index_built = false;   // the accepted file's index was scanned, not loaded
   std::string typed_index;    // the Load Saved Index field
   std::string index_file;     // the index file loaded last
-  std::string record_file;    // the accepted record file as typed, in capitals
+  std::string record_file;    // the accepted record file, field text as typed
   LineReader file;            // open, read-only, from acceptance until the tool restarts
 };
+
+// Reads a file name field (names are field text, ui/field_names.h). A name the field cannot
+// hold (a list's choice, a filter's output in a deep directory) is taken at once (kText), as
+// InputField takes a text longer than its field, instead of being cut.
+FieldResult ReadNameField(App& app, std::string& name, const Field& field, const FieldKeys& keys);
 
 enum class RecordFileResult { kAccepted, kLeave };
 
@@ -52,5 +58,10 @@ void SaveIndexShown(App& app, const RecordTool& tool, int64_t current);
 // The error box of the record tools for a file that cannot be read, in the tool's window
 // (rows 12-17, columns 44-78), naming the file.
 void ShowRecordFileError(App& app, int number, std::string_view file_name);
+
+// A failed read of the record file while its records are used: the error box, or, for
+// kRecordFileChanged, a box of the same size saying that the file changed since it was
+// indexed. Rows r1 .. r1 + 5, columns c1 .. c1 + 34; the rows come back after the key.
+void ShowRecordReadFailure(App& app, int error, std::string_view file_name, int r1, int c1);
 
 }  // namespace tnvx

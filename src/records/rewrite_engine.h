@@ -8,6 +8,11 @@
 #include <functional>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "console/file_errors.h"
 #include "console/file_streams.h"
 #include "filters/capture_engine.h"
 

@@ -182,6 +182,7 @@ SelectResult RunSelect(LineSource& record_file, const RecordIndex& index, const 
     const RecordSpan span = ReadRecordLines(index.slots[static_cast<size_t>(r)]);
     p.record = r;
     p.line = 0;
+    p.writing = false;
     p.writing_line = 0;
     matcher.Begin();
     held.clear();
@@ -204,6 +205,8 @@ SelectResult RunSelect(LineSource& record_file, const RecordIndex& index, const 
     if (!matcher.Hit()) continue;
     ++p.hits;
     result.hits = p.hits;
+    p.writing = true;
+    if (progress) progress(p);
     if (holding) {
       p.writing_line = p.line;
       if (!out.Write(held)) {

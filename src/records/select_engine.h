@@ -67,9 +67,10 @@ class RecordMatcher {
 
 struct SelectProgress {
   int64_t record = 0;        // record being searched
-  int64_t line = 0;          // its line being searched (0 while writing)
+  int64_t line = 0;          // its line being searched
   int64_t hits = 0;          // records written so far
-  int64_t writing_line = 0;  // line of the hit record being written (0 while searching)
+  bool writing = false;      // the record is a hit and is being written
+  int64_t writing_line = 0;  // lines of it written (0 while searching)
 };
 using SelectProgressFn = std::function<void(const SelectProgress&)>;
 
@@ -81,8 +82,8 @@ struct SelectResult {
 
 // Searches every record of the index and writes each hit record's lines, each followed by
 // CR LF, to `out`. Stops at the first read or write failure. The progress callback runs after
-// each record is searched (line: the lines read) and after each hit record is written
-// (writing_line: the lines written).
+// each record is searched (line: the lines read), and for a hit record before and after it is
+// written (writing set; writing_line: 0, then the lines written).
 SelectResult RunSelect(LineSource& record_file, const RecordIndex& index, const SearchTerms& terms,
                        ByteSink& out, const SelectProgressFn& progress = {});
 

@@ -15,6 +15,7 @@
 #include "shell/help.h"
 #include "shell/read_field.h"
 #include "ui/error_box.h"
+#include "ui/field_names.h"
 #include "ui/fitted_text.h"
 #include "ui/progress.h"
 
@@ -133,7 +134,7 @@ FormResult FillTermsForm(App& app, TermsForm& form, const RecordTool& tool, int 
       text = TrimRight(text);
       // The select file replaces what it names: never the record file being read.
       if (EqualsNoCase(text, TrimRight(app.current_record_file)) ||
-          SameFile(text, tool.record_file)) {
+          SameFile(FileSystemName(text), FileSystemName(tool.record_file))) {
         text.clear();
         continue;
       }
@@ -177,7 +178,7 @@ enum class SearchOutcome { kDone, kNotCreated, kFailed };
 SearchOutcome Search(App& app, RecordTool& tool, const TermsForm& form) {
   Console& con = app.con;
   SafeWriter out;
-  if (!out.Open(form.select_file)) {
+  if (!out.Open(FileSystemName(form.select_file))) {
     ShowErrorBox(con, FailureNumber(DosErrorNumber()), 17, 44, form.select_file);
     return SearchOutcome::kNotCreated;
   }
@@ -192,20 +193,37 @@ SearchOutcome Search(App& app, RecordTool& tool, const TermsForm& form) {
   const int record = progress.Add(19, 27, 43);
   const int line = progress.Add(20, 27, 43);
   const int hits = progress.Add(21, 27, 43);
+  // "Writing hit record line" and its number while a hit record is copied; row 21 from
+  // column 45 is blank again once it is.
+  bool writing_shown = false;
+  auto show_writing = [&](bool writing, int64_t writing_line) {
+    if (writing) {
+      con.PrintAt("Writing hit record line", 21, 45, kText);
+      if (writing_line > 0) PrintNumber(con, writing_line, 21, 69, 78, kText);
+    } else if (writing_shown) {
+      con.PrintAt(Spaces(34), 21, 45, kText);
+    }
+    writing_shown = writing;
+  };
   const SelectResult result =
       RunSelect(tool.file, tool.index, form.terms, out, [&](const SelectProgress& p) {
         progress.Set(record, p.record);
         progress.Set(line, p.line);
         progress.Set(hits, p.hits);
+        show_writing(p.writing, p.writing_line);
         progress.Tick();
       });
+  show_writing(false, 0);
   progress.Finish();
   int error = result.read_error != 0 ? result.read_error : result.write_error;
   if (error == 0 && !out.Commit()) error = DosErrorNumber();
   if (error != 0) {
     out.Abandon();
-    ShowErrorBox(con, FailureNumber(error), 17, 44,
-                 result.read_error != 0 ? tool.record_file : form.select_file);
+    if (result.read_error != 0) {
+      ShowRecordReadFailure(app, error, tool.record_file, 17, 44);
+    } else {
+      ShowErrorBox(con, FailureNumber(error), 17, 44, form.select_file);
+    }
     return SearchOutcome::kFailed;
   }
   return SearchOutcome::kDone;

@@ -102,12 +102,25 @@ void DrawHeader(App& app, const Sifter& s) {
   con.PrintAt("Kept ", 5, 34, kText);
   con.PrintAt(NumberText(s.keep.count), 5, 39, kCount);
   if (s.current == s.tool.index.count) con.PrintAt("LAST RECORD", 5, 45, kBlinking);
-  const std::string current = NumberText(s.current);
-  const std::string of = "of";
-  con.PrintAt("Record No.", 5, 58, kText);
-  con.PrintAt(current, 5, 68, kTitle);
-  con.PrintAt(of, 5, 68 + static_cast<int>(current.size()), kText);
-  con.PrintAt(NumberText(s.tool.index.count), 5, 70 + static_cast<int>(current.size()), kTitle);
+  // "Record No. 3 of 37 " from column 58. Five-digit numbers do not fit there: the count's
+  // trailing blank goes and the text moves left, at most to column 57 so that a blank still
+  // follows "LAST RECORD"; for two five-digit numbers the blank after "No." goes too.
+  const std::string_view label = "Record No.";
+  std::string current = NumberText(s.current);
+  std::string count = NumberText(s.tool.index.count);
+  const auto width = [&] {
+    return static_cast<int>(label.size() + current.size() + 2 + count.size());
+  };
+  if (57 + width() > 80) count.pop_back();
+  if (56 + width() > 80) current.erase(0, 1);
+  int col = std::min(58, 81 - width());
+  for (const auto& [text, attr] : {std::pair<std::string_view, int>{label, kText},
+                                   {current, kTitle},
+                                   {"of", kText},
+                                   {count, kTitle}}) {
+    con.PrintAt(text, 5, col, attr);
+    col += static_cast<int>(text.size());
+  }
   if (s.partial) {
     con.PrintAt("Partial", 6, 58, kBlinking);
     con.PrintAt("400 Lines", 6, 67, kText);
@@ -144,9 +157,10 @@ int64_t JumpToRecord(App& app, Sifter& s) {
   con.PrintAt(" Jump to Record ", 10, 24, kTitle);
   con.PrintAt("Choose record 1 to", 12, 25, kText);
   con.PrintAt(NumberText(s.tool.index.count), 12, 43, kText);
-  // Whatever key leaves the field, its number counts; function keys do nothing here.
+  // Whatever key leaves the field, its number counts: a function key too, which leaves it
+  // with the text it had when it was opened.
   ReadField(app, s.jump_field, Field{12, 49, 4, true, false, kField},
-            FieldKeys{HelpTopic::kNone, Context::kMainMenu, FunctionKeys::kIgnore});
+            FieldKeys{HelpTopic::kNone, Context::kMainMenu, FunctionKeys::kLikeEnter});
   return NumericValue(s.jump_field);
 }
 
@@ -162,7 +176,7 @@ bool ReadRecord(App& app, Sifter& s) {
     while (reader.Next(line)) s.lines.emplace_back(line);
   }
   if (reader.Error() != 0) {
-    ShowErrorBox(app.con, reader.Error(), 12, 22, s.tool.record_file);
+    ShowRecordReadFailure(app, reader.Error(), s.tool.record_file, 12, 22);
     return false;
   }
   s.m = static_cast<int64_t>(s.lines.size()) - 1;

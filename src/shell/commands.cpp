@@ -11,6 +11,8 @@
 #include "console/process.h"
 #include "console/text.h"
 #include "ui/error_box.h"
+#include "ui/field_names.h"
+#include "ui/fitted_text.h"
 #include "ui/pick_list.h"
 #include "ui/window.h"
 
@@ -149,9 +151,9 @@ void TransferLoop(App& app, const TransferKind& kind, std::string& from, std::st
     }
     bool ok;
     if (kind.rename) {
-      ok = RenameFile(from, to);
+      ok = RenameFile(FileSystemName(from), FileSystemName(to));
     } else {
-      CopyFile(from, to, 4096);
+      CopyFile(FileSystemName(from), FileSystemName(to), 4096);
       ok = !DosError();
     }
     if (!ok) ReportError(app, 17, 6, 20);
@@ -190,11 +192,13 @@ bool ExtensionPrompt(App& app, int row, std::string& ext) {
 
 void FullScreenListing(App& app, const std::string& pattern) {
   Console& con = app.con;
-  std::vector<std::string> lines{CurrentDirectory()};
+  // A long directory shows its end rather than wrapping onto the entries (a
+  // line of the full width would move the cursor on by itself).
+  std::vector<std::string> lines{FitText(NameOnScreen(CurrentDirectory()), 79, Cut::kKeepEnd)};
   std::string line;
   int on_line = 0;
-  for (const DirEntry& e : ListDirectory(pattern)) {
-    std::string name = ListedName(e.name, kListWidth);
+  for (const DirEntry& e : ListDirectory(FileSystemName(pattern))) {
+    std::string name = ListedName(NameOnScreen(e.name), kListWidth);
     name.resize(kListWidth, ' ');
     line += name + (e.is_dir ? "<DIR> " : Spaces(6));
     if (++on_line == 4) {
@@ -234,12 +238,15 @@ void NoFilesBox(App& app, int top, const std::string& first_line, int frame_attr
 }
 
 PickResult PickFile(App& app, const std::string& pattern, std::string& name) {
-  const int n = FileCount(pattern);
+  const std::string files = FileSystemName(pattern);
+  const int n = FileCount(files);
   if (n == 0) return PickResult::kNoFiles;
   std::vector<std::string> items{pattern};
-  for (std::string& found : ReadNames(pattern)) {
-    if (static_cast<int>(found.size()) < kListWidth) found.resize(kListWidth, ' ');
-    items.push_back(std::move(found));
+  for (const std::string& found : ReadNames(files)) {
+    // As the field shows it; the name on disk is remembered for it.
+    std::string text = FieldText(found);
+    if (static_cast<int>(text.size()) < kListWidth) text.resize(kListWidth, ' ');
+    items.push_back(std::move(text));
   }
   if (items.size() < 2) return PickResult::kNoFiles;  // vanished meanwhile
   Console& con = app.con;
@@ -266,7 +273,7 @@ void ChangeDirectoryCommand(App& app) {
     con.PrintAt("New directory:  ", 9, 6, kText);
     if (InputField(con, text, Field{11, 6, 34}) == kInputCancelled) return;
     if (!TakeKeyName(con).empty()) continue;  // no other command works inside this window
-    if (ChangeDir(text)) return;
+    if (ChangeDir(FileSystemName(text))) return;
     ReportError(app, 13, 6, 16);
     text.clear();
   }

@@ -30,7 +30,7 @@ void NoFilesBox(App& app, int top, const std::string& first_line, int frame_attr
                 const char* second_line = "subdirectory.");
 
 enum class PickResult { kChosen, kCancelled, kNoFiles };
-// The files of a pattern in a pick list at row 11, column 45 (width 12, depth
+// The files of a pattern (field text) in a pick list at row 11, column 45 (width 12, depth
 // 25). name = the chosen entry as listed (padded with blanks to 12, a longer
 // name whole), "" after Esc; unchanged when no file matches.
 PickResult PickFile(App& app, const std::string& pattern, std::string& name);

@@ -10,6 +10,7 @@
 #include "shell/config.h"
 #include "shell/read_field.h"
 #include "ui/error_box.h"
+#include "ui/field_names.h"
 #include "ui/window.h"
 
 namespace tnvx {
@@ -89,7 +90,7 @@ void DrawCommandRows(Console& con) {
   con.PrintAt(Spaces(80), 24, 1, kText);
   con.PrintAt("F1 Help  ESC Exit", 24, 1, kText);
   con.PrintAt(Spaces(80), 25, 1, kText);
-  con.PrintAt(PadRight(CurrentDirectory(), 80), 25, 1, kText);
+  con.PrintAt(PadRight(NameOnScreen(CurrentDirectory()), 80), 25, 1, kText);
 }
 
 void DrawDefaultsWindow(Console& con) {

@@ -4,15 +4,14 @@
 #include <string_view>
 
 #include "console/files.h"
+#include "console/key_table.h"
 #include "console/layout.h"
 #include "shell/commands.h"
+#include "ui/field_names.h"
 #include "ui/window.h"
 
 namespace tnvx {
 namespace {
-
-constexpr std::array<std::string_view, 8> kCommandKeys = {"F2",      "F5", "Alt-F5", "F6",
-                                                          "Shft-F6", "F7", "F9",     "Ctrl-F1"};
 
 bool IsMenu(Context context) {
   return static_cast<int>(context) < static_cast<int>(Context::kFilePrompt);
@@ -31,7 +30,7 @@ void MenuFileList(App& app, bool by_extension) {
     if (!ExtensionPrompt(app, 6, ext)) return;
     pattern = "*." + ext;
   }
-  if (FileCount(pattern) == 0) {
+  if (FileCount(FileSystemName(pattern)) == 0) {
     NoFilesBox(app, 11,
                by_extension ? "No ." + ext + " files in the current" : "No files in the current");
     return;
@@ -94,9 +93,7 @@ void FileList(App& app, Context context, bool by_extension, std::string& data) {
 }  // namespace
 
 bool IsCommandKey(std::string_view key_name) {
-  for (std::string_view k : kCommandKeys)
-    if (key_name == k) return true;
-  return false;
+  return IsCommandKeyName(key_name);
 }
 
 DispatchResult DispatchKey(App& app, Context context, std::string& data) {

@@ -4,6 +4,7 @@
 
 #include "console/files.h"
 #include "console/text.h"
+#include "ui/field_names.h"
 
 namespace tnvx {
 
@@ -17,16 +18,14 @@ std::string LastChars(std::string_view text, size_t n) {
 }
 
 std::string DerivedOutputName(std::string_view input, std::string_view extension) {
-  const std::string on_disk = ResolveName(input);
-  std::string base = FileNamePart(on_disk);
-  base = base.substr(0, base.find('.'));
-  return DirectoryPart(on_disk) + base + std::string(extension);
+  return FieldText(OutputFileName(FileSystemName(input), extension));
 }
 
 bool InputPresent(std::string_view name) {
-  if (FileExists(name)) return true;
+  const std::string file = FileSystemName(name);
+  if (FileExists(file)) return true;
   std::error_code ec;
-  return std::filesystem::is_directory(ResolveName(name), ec);
+  return std::filesystem::is_directory(ResolveName(file), ec);
 }
 
 }  // namespace tnvx

@@ -1,8 +1,12 @@
 // Names of the files an operation reads and writes, and how screens show them.
+// Every name here is field text (ui/field_names.h): as typed, or as a list
+// handed it back; each function turns it into the file's name itself.
 #pragma once
 
 #include <string>
 #include <string_view>
+
+#include "console/file_names.h"  // OutputFileName: the naming of outputs
 
 namespace tnvx {
 
@@ -10,10 +14,8 @@ namespace tnvx {
 std::string DisplayName(std::string_view name);
 // The last `n` characters of a text (the whole text when it is shorter).
 std::string LastChars(std::string_view text, size_t n);
-// The output beside an input: the input's directory and base name as they are
-// on disk, everything from the base name's first "." replaced by `extension`
-// (given in capitals, e.g. ".PRO"): capture.txt -> capture.PRO,
-// data/cap0312 -> data/cap0312.PRO.
+// OutputFileName (console/file_names.h) for a name typed into a field: the
+// result is field text too.
 std::string DerivedOutputName(std::string_view input, std::string_view extension);
 // True for an existing regular file, and for a directory: a directory is not
 // "missing", opening it reports its error instead.

@@ -6,6 +6,7 @@
 #include "shell/name_checks.h"
 #include "shell/read_field.h"
 #include "ui/error_box.h"
+#include "ui/field_names.h"
 
 namespace tnvx {
 namespace {
@@ -18,7 +19,7 @@ bool NameAccepted(App& app, FileOperation& op, const FilePromptLayout& layout,
   if (RefuseWildcards(app, field)) return false;
   op.AfterWildcards(runs);
   if (RefuseOwnExtension(app, field, layout.own_extension)) return false;
-  if (RefuseMissingFile(app, field)) return false;
+  if (RefuseMissingFile(app, field, layout.missing_rows)) return false;
   if (layout.refuse_empty_file && RefuseEmptyFile(app, field)) return false;
   return true;
 }
@@ -108,18 +109,19 @@ void RunFiles::ShowError(int number, std::string_view name) {
 
 bool RunFiles::OpenInput(std::string_view name) {
   input_name_ = std::string(name);
-  if (input_.Open(name)) return true;
+  if (input_.Open(FileSystemName(name))) return true;
   ShowError(DosErrorNumber(), name);
   return false;
 }
 
 bool RunFiles::AddOutput(std::string_view name) {
   auto writer = std::make_unique<SafeWriter>();
-  if (!writer->Open(name)) {
+  if (!writer->Open(FileSystemName(name))) {
     ShowError(DosErrorNumber(), name);
     return false;
   }
   outputs_.push_back(std::move(writer));
+  output_names_.emplace_back(name);
   return true;
 }
 
@@ -135,12 +137,11 @@ bool RunFiles::Check() {
     ShowError(input_.Error(), input_name_);
     return false;
   }
-  for (auto& w : outputs_) {
-    if (w->Error() == 0) continue;
-    const int error = w->Error();
-    const std::string name = w->Name();
+  for (size_t k = 0; k < outputs_.size(); ++k) {
+    if (outputs_[k]->Error() == 0) continue;
+    const int error = outputs_[k]->Error();
     AbandonAll();
-    ShowError(error, name);
+    ShowError(error, output_names_[k]);
     return false;
   }
   return true;
@@ -149,12 +150,19 @@ bool RunFiles::Check() {
 bool RunFiles::CommitAll() {
   if (!Check()) return false;
   input_.Close();
-  for (auto& w : outputs_) {
-    if (w->Commit()) continue;
+  // Every output complete on disk first, so a failed write replaces nothing.
+  for (size_t k = 0; k < outputs_.size(); ++k) {
+    if (outputs_[k]->Flush()) continue;
     const int error = DosErrorNumber();
-    const std::string name = w->Name();
     AbandonAll();
-    ShowError(error, name);
+    ShowError(error, output_names_[k]);
+    return false;
+  }
+  for (size_t k = 0; k < outputs_.size(); ++k) {
+    if (outputs_[k]->Commit()) continue;
+    const int error = DosErrorNumber();
+    AbandonAll();
+    ShowError(error, output_names_[k]);
     return false;
   }
   return true;

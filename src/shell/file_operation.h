@@ -50,6 +50,7 @@
 #include "shell/app.h"
 #include "shell/dispatch.h"
 #include "shell/help.h"
+#include "shell/name_checks.h"
 
 namespace tnvx {
 
@@ -62,6 +63,8 @@ struct FilePromptLayout {
   Context context = Context::kFilePrompt;
   std::string_view own_extension;  // refused anywhere in the name (".PRO"); "" for none
   bool refuse_empty_file = false;  // "... is a zero-length file / and cannot be viewed."
+  // Where the "does not exist" message stands and how it ends.
+  NameMessageRows missing_rows{};
   // The report of the last run: rows 11..report_bottom, columns 45..79,
   // cleared once a name is entered when runs > 0. 0: no report area.
   int report_bottom = 0;
@@ -104,12 +107,13 @@ class RunFiles {
  public:
   explicit RunFiles(App& app, int box_row = 12, int box_col = 44, bool name_the_file = true);
 
-  // False after the error box.
+  // Names are field text (ui/field_names.h). False after the error box.
   bool OpenInput(std::string_view name);
   bool AddOutput(std::string_view name);
   LineReader& Input() { return input_; }
   void CloseInput() { input_.Close(); }
-  SafeWriter& Output(size_t k) { return *outputs_[k]; }
+  SafeWriter& Output(size_t k) { return *outputs_[k]; }  // Name() is the file's name
+  const std::string& OutputName(size_t k) const { return output_names_[k]; }  // as given
   size_t OutputCount() const { return outputs_.size(); }
   // The outputs as the engines take them.
   std::vector<ByteSink*> Sinks();
@@ -118,8 +122,8 @@ class RunFiles {
   // to its end or an output could not be written.
   bool Check();
   // Replaces every output's file; false after the error box naming the first
-  // that could not be written. Every write failure is caught by Check, before
-  // any file is replaced.
+  // that could not be written. Every output is written out before any file
+  // is replaced, so a failed write leaves every older file as it was.
   bool CommitAll();
   // Drops every output (nothing is replaced).
   void AbandonAll();
@@ -134,6 +138,7 @@ class RunFiles {
   std::string input_name_;
   LineReader input_;
   std::vector<std::unique_ptr<SafeWriter>> outputs_;
+  std::vector<std::string> output_names_;
 };
 
 }  // namespace tnvx

@@ -6,6 +6,7 @@
 #include "console/files.h"
 #include "console/layout.h"
 #include "console/text.h"
+#include "ui/field_names.h"
 
 namespace tnvx {
 namespace {
@@ -54,7 +55,7 @@ void DrawScreenFrame(App& app) {
               kText);
   con.PrintAt(Spaces(80), 25, 1, kText);
   // A long directory shows its end, so it never runs into the F5 texts.
-  std::string dir = CurrentDirectory();
+  std::string dir = NameOnScreen(CurrentDirectory());
   if (dir.size() > kDirectoryRoom) dir = "..." + dir.substr(dir.size() - (kDirectoryRoom - 3));
   con.PrintAt(dir, 25, 1, kText);
   con.PrintAt("F5 Files  Alt-F5 Files by Ext", 25, 52, kText);

@@ -6,6 +6,7 @@
 
 #include "console/files.h"
 #include "console/layout.h"
+#include "ui/field_names.h"
 #include "ui/window.h"
 
 namespace tnvx {
@@ -80,7 +81,7 @@ void ShowMissingFile(App& app) {
   Console& con = app.con;
   CoveredRows covered(con, 7, 17);
   DrawWindow(con, 7, 3, 17, kRightCol);
-  const std::string dir_line = app.install_dir + ".";
+  const std::string dir_line = NameOnScreen(app.install_dir) + ".";
   const std::array<ScreenText, 7> texts = {{
       {7, 5, kTitle, " HELP:  Help File Missing! "},
       {9, 7, kText, "The help file, TNVX.HLP, is missing from the installation directory,"},

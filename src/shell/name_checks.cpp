@@ -7,6 +7,7 @@
 #include "console/layout.h"
 #include "console/text.h"
 #include "shell/file_names.h"
+#include "ui/field_names.h"
 #include "ui/fitted_text.h"
 #include "ui/window.h"
 
@@ -46,7 +47,7 @@ bool RefuseWildcards(App& app, std::string_view name, int top_row) {
 }
 
 bool RefuseOwnExtension(App& app, std::string_view name, std::string_view extension) {
-  if (extension.empty() || ToUpper(name).find(extension) == std::string::npos) return false;
+  if (!NameHoldsExtension(name, extension)) return false;
   // extension is ".PRO", ".BRK" or ".FMT"; the lines name it.
   const std::string line2 = "a " + std::string(extension) + " extension.  Tarnovelle";
   const std::string line4 = "input file name plus " + std::string(extension) + " for";
@@ -74,7 +75,7 @@ bool RefuseMissingFile(App& app, std::string_view name, const NameMessageRows& r
 
 bool RefuseEmptyFile(App& app, std::string_view name, std::string_view verb,
                      const NameMessageRows& rows) {
-  if (SizeOfFile(name) != 0) return false;
+  if (SizeOfFile(FileSystemName(name)) != 0) return false;
   ShowEmptyFileMessage(app, name, verb, rows);
   return true;
 }

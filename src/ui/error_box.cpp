@@ -1,8 +1,8 @@
 #include "ui/error_box.h"
 
 #include <array>
-#include <utility>
 
+#include "console/file_errors.h"
 #include "console/text.h"
 #include "ui/fitted_text.h"
 #include "ui/window.h"
@@ -10,41 +10,12 @@
 namespace tnvx {
 namespace {
 
-constexpr std::array<std::pair<int, const char*>, 20> kMessages = {{
-    {8, "Line too long for memory"},
-    {25, "Disk write error"},
-    {52, "Invalid file handle"},
-    {53, "File not found"},
-    {57, "Disk not formatted"},
-    {58, "File/path already exists"},
-    {61, "Disk is full"},
-    {62, "Input past end of file"},
-    {64, "Bad file name"},
-    {67, "Directory is full"},
-    {68, "Device unavailable"},
-    {70, "Permission denied"},
-    {71, "Disk not ready"},
-    {72, "Disk media error"},
-    {75, "Access denied"},
-    {76, "Path not found"},
-    {77, "Invalid drive spec"},
-    {78, "Too many handles"},
-    {82, "Invalid parameter"},
-    {83, "Buffer too small"},
-}};
-
 constexpr int kBoxWidth = 34;  // c2 - c1
 
 }  // namespace
 
 std::string DosErrorMessage(int number) {
-  for (const auto& [n, words] : kMessages)
-    if (n == number) return words;
-  return "Non-described error";
-}
-
-std::string ErrorLine(int number) {
-  return "Error" + NumberText(number) + "occurred";
+  return std::string(ErrorWords(number));
 }
 
 void PrintErrorLines(Screen& screen, int number, int row, int col) {

@@ -9,13 +9,13 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "console/file_errors.h"  // ErrorLine, ErrorWords
 
 namespace tnvx {
 
-// The words for an error number; "Non-described error" for a number without.
+// The words for an error number (console/file_errors.h holds the one table);
+// "Non-described error" for a number without.
 std::string DosErrorMessage(int number);
-// "Error 76 occurred": the number in its screen form between the words.
-std::string ErrorLine(int number);
 // The error line at (row, col) and the words at (row + 1, col), colour 11.
 void PrintErrorLines(Screen& screen, int number, int row, int col);
 
@@ -29,7 +29,7 @@ void ShowErrorBox(Console& con, int number, int r1 = 12, int c1 = 44,
 
 // The error number to show for a failure whose number was lost.
 inline int FailureNumber(int number) {
-  return number != 0 ? number : 127;
+  return number != kErrorNone ? number : kErrorOther;
 }
 
 }  // namespace tnvx

@@ -41,11 +41,29 @@ bool NothingMarked(UtilityState& s) {
   return true;
 }
 
-// Takes what waits; true when an Esc was among it.
+// The keyboard checks between files run once per entry of the list, so
+// they do not show the screen (the loops show their progress themselves).
+
+// Takes the keys that wait; true when an Esc was among them.
 bool EscWaiting(Console& con) {
   bool esc = false;
-  while (std::optional<Event> e = con.PollEvent(0))
-    if (e->IsKey() && e->key == kEscKey) esc = true;
+  for (std::string key = con.WaitingKey(); !key.empty(); key = con.WaitingKey())
+    if (key == kEscKey) esc = true;
+  return esc;
+}
+
+// Between the files of a copy: true when an Esc waits, which is taken; the
+// other keys are left for the list.
+bool EscTyped(UtilityState& s) {
+  constexpr size_t kKeyboardBuffer = 15;
+  bool esc = false;
+  for (std::string key = s.con.WaitingKey(); !key.empty(); key = s.con.WaitingKey()) {
+    if (!esc && key == kEscKey) {
+      esc = true;
+    } else if (s.typed_ahead.size() < kKeyboardBuffer) {
+      s.typed_ahead.push_back(std::move(key));
+    }
+  }
   return esc;
 }
 
@@ -126,13 +144,13 @@ OperationOutcome CopyMarkedFiles(UtilityState& s, TransferKind kind) {
     int not_fit = 0;
     bool stop = false;
     for (int i = s.list.Dirs() + 1; i <= s.list.Count() && !stop; ++i) {
-      if (EscWaiting(con)) break;
+      if (EscTyped(s)) break;
       const ListEntry& e = s.list.Entry(i);
       if (!e.marked) continue;
       const std::string name_field = NameField(s, i);
       // A rename needs no room; a copy needs whole blocks. An existing target
       // is not counted as room: the copy is complete before it goes.
-      const bool renames = move && same_file_system && !FileExists(destination + e.name);
+      const bool renames = move && same_file_system && !EntryExists(destination + e.name);
       const int64_t needed = renames ? 0 : RoomNeeded(e.size, room.block);
       if (needed > room.free) {
         int row = kFirstNotFitRow + not_fit;
@@ -143,6 +161,7 @@ OperationOutcome CopyMarkedFiles(UtilityState& s, TransferKind kind) {
         }
         const std::string line = name_field + " can't fit on " + shown_destination;
         con.PrintAt(line.substr(0, kNotFitWidth), row, 1, kErrorName);
+        con.PresentSometimes();
         ++not_fit;
         problem = true;
         continue;
@@ -171,6 +190,7 @@ OperationOutcome CopyMarkedFiles(UtilityState& s, TransferKind kind) {
             break;
           case TransferFailure::kReadOnly:
             FlushInput(con);
+            s.typed_ahead.clear();
             ShowOnRowFour(con,
                           shown_destination + name_field + " is a READ ONLY file!  Press any key.");
             con.GetKey();
@@ -253,7 +273,8 @@ OperationOutcome WriteMarkedList(UtilityState& s) {
 }
 
 void DisplayCurrentFile(UtilityState& s, bool strip) {
-  if (!s.list.IsFile(s.cursor)) return;
+  // A name the file layer reads otherwise would show another file.
+  if (!s.list.IsFile(s.cursor) || !AddressedExactly(FullName(s, s.cursor))) return;
   s.con.MouseHide();
   s.con.Locate(1, 1);
   ViewFileWindow(s.con, FullName(s, s.cursor), {78, s.con.Rows() - 2, s.colours.viewer, strip});
@@ -274,9 +295,7 @@ OperationOutcome ShellToCurrent(UtilityState& s) {
   con.RestoreRect(1, 1, con.Rows(), con.Cols(), saved);
   con.cursor = cursor;
   con.MouseShow();
-  if (error != 0)
-    StatusAndWait(con, ErrorText(error) + "  " + std::string(kPressAnyKeyDots), kErrorName);
-  StatusMessage(con, "", kText);
+  if (error != 0) ShowErrorBox(con, error, 12, 44, Shown(s.list.Entry(s.cursor).name));
   out.new_list = true;
   if (FileCount(s.path + PatternOf(s.specification)) != s.list.Files()) out.reload = true;
   return out;

@@ -65,6 +65,49 @@ TransferResult CopyKeepingMode(const std::string& source, const std::string& tar
   return {};
 }
 
+// A rename to exactly `to` (no other spelling of it is looked for), never
+// over an existing entry: 0 or the error number.
+int RenameExactly(const std::string& from, const std::string& to) {
+  int err = AskFaultHook(FileOp::Rename, to);
+  if (err == 0 && ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0)
+    err = errno;
+  if (err == EINVAL || err == ENOSYS || err == ENOTSUP) {
+    // No atomic rename without replacing here: a link refuses an existing name.
+    err = ::link(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+    if (err == 0) ::unlink(from.c_str());
+  }
+  return err == 0 ? 0 : ErrnoToDosError(err, to);
+}
+
+// The copy into `target` when only another spelling of it exists there (a
+// name that differs in case): the file layer would take that file for the
+// target, so the copy is made under a fresh hidden name and renamed to the
+// exact name.
+TransferResult CopyBesideTwin(const std::string& source, const std::string& target,
+                              int64_t* copied_size) {
+  const std::string directory = DirectoryPart(target);
+  std::string temp;
+  for (int i = 0;; ++i) {
+    temp = directory + ".tnutil-" + std::to_string(::getpid()) + "-" + std::to_string(i);
+    if (!EntryExists(temp) && ResolveName(temp) == temp) break;
+  }
+  TransferResult r = CopyKeepingMode(source, temp, copied_size);
+  if (r.error != 0) return r;
+  if (const int error = RenameExactly(temp, target)) {
+    ::unlink(temp.c_str());
+    return Failed(error);
+  }
+  return r;
+}
+
+// A copy of an exactly addressed source into the exact target name.
+TransferResult CopyInto(const std::string& source, const std::string& target,
+                        int64_t* copied_size) {
+  if (!EntryExists(target) && ResolveName(target) != target)
+    return CopyBesideTwin(source, target, copied_size);
+  return CopyKeepingMode(source, target, copied_size);
+}
+
 }  // namespace
 
 DriveState TestDrive(std::string_view directory, bool write_test) {
@@ -108,25 +151,29 @@ int64_t RoomNeeded(int64_t size, int64_t block) {
 
 TransferResult TransferFile(TransferKind kind, const std::string& source,
                             const std::string& directory) {
-  const std::string name = FileNamePart(NormaliseName(source));
-  const std::string target = directory + name;
+  if (!EntryExists(source)) return Failed(kErrorFileNotFound, true);
+  const std::string target = directory + FileNamePart(source);
   if (SameFile(source, target)) return Failed(kErrorAlreadyExists);
-
-  if (kind == TransferKind::kCopy) return CopyKeepingMode(source, target, nullptr);
 
   // A rename keeps everything and cannot leave half a file; it refuses an
   // existing target (replaced by a copy instead) and another file system.
-  if (RenameFile(source, target)) return {};
-  const int rename_error = DosErrorNumber();
-  if (rename_error != kErrorAlreadyExists && rename_error != kErrorAcrossDevices)
-    return Failed(rename_error, rename_error == kErrorFileNotFound);
+  if (kind == TransferKind::kMove) {
+    const int rename_error = RenameExactly(source, target);
+    if (rename_error == 0) return {};
+    if (rename_error != kErrorAlreadyExists && rename_error != kErrorAcrossDevices)
+      return Failed(rename_error, rename_error == kErrorFileNotFound);
+  }
+  // The file layer reads a name its own way (trailing blanks dropped, "\"
+  // taken as "/"); a name it would read as another file is not copied.
+  if (!AddressedExactly(source)) return Failed(kErrorBadName, true);
+  if (kind == TransferKind::kCopy) return CopyInto(source, target, nullptr);
 
   int64_t copied = -1;
-  TransferResult r = CopyKeepingMode(source, target, &copied);
+  TransferResult r = CopyInto(source, target, &copied);
   if (r.error != 0) return r;
   // The source goes only once its whole content is in place.
   struct stat st;
-  if (!StatOf(target, st) || static_cast<int64_t>(st.st_size) != copied) {
+  if (::stat(target.c_str(), &st) != 0 || static_cast<int64_t>(st.st_size) != copied) {
     r.error = kErrorOther;
     r.source_kept = true;
     return r;
@@ -164,12 +211,28 @@ TransferFailure ClassifyTransferError(const TransferResult& result) {
 }
 
 int DeleteListedFile(const std::string& name) {
-  const std::string path = ResolveName(name);
-  if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 && errno == EACCES) {
-    SetDosError(kErrorReadOnly);
-    return kErrorReadOnly;
+  SetDosError(kErrorNone);
+  int error = kErrorNone;
+  if (!EntryExists(name)) {
+    error = kErrorFileNotFound;
+  } else if (::faccessat(AT_FDCWD, name.c_str(), W_OK, AT_EACCESS) != 0 && errno == EACCES) {
+    error = kErrorReadOnly;
+  } else if (const int err = AskFaultHook(FileOp::Remove, name)) {
+    error = ErrnoToDosError(err, name);
+  } else if (::unlink(name.c_str()) != 0) {
+    error = ErrnoToDosError(errno, name);
   }
-  return DeleteFile(path) ? 0 : DosErrorNumber();
+  SetDosError(error);
+  return error;
+}
+
+bool EntryExists(const std::string& name) {
+  struct stat st;
+  return ::lstat(name.c_str(), &st) == 0;
+}
+
+bool AddressedExactly(const std::string& name) {
+  return EntryExists(name) && ResolveName(name) == name;
 }
 
 bool SameFile(const std::string& a, const std::string& b) {
@@ -178,10 +241,9 @@ bool SameFile(const std::string& a, const std::string& b) {
 }
 
 bool IsProgram(const std::string& name) {
-  const std::string path = ResolveName(name);
   struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0111) != 0 &&
-         ::access(path.c_str(), X_OK) == 0;
+  return ::stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0111) != 0 &&
+         ::access(name.c_str(), X_OK) == 0;
 }
 
 }  // namespace tnvx

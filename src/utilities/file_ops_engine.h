@@ -43,13 +43,13 @@ struct TransferResult {
   bool source_kept = false;  // a move whose copy is complete but whose source stayed
 };
 
-// Copies or moves `source` into `directory` (which ends in "/") under the
-// same name. A copy is built in a temporary file beside the target and
-// renamed into place only when complete, and takes the source's
-// modification time and permission bits; an existing target is replaced
-// unless it is read-only (87). A move renames within one file system; across
-// file systems it copies, checks the copy is complete, then deletes the
-// source. A file is never copied or moved onto itself (error 58).
+// Copies or moves `source` (a listed name, used exactly) into `directory`
+// (which ends in "/") under exactly the same name: a file there whose name
+// differs only in case is another file and stays. A copy is built in a temporary file beside the
+// target and renamed into place only when complete, and takes the source's modification time and
+// permission bits; an existing target is replaced unless it is read-only (87). A move renames
+// within one file system; across file systems it copies, checks the copy is complete, then deletes
+// the source. A file is never copied or moved onto itself (error 58).
 TransferResult TransferFile(TransferKind kind, const std::string& source,
                             const std::string& directory);
 
@@ -69,10 +69,19 @@ TransferFailure ClassifyTransferError(const TransferResult& result);
 // Returns 0 or the error number.
 int DeleteListedFile(const std::string& name);
 
+// Names of listed files are used exactly as they are on disk: a name that
+// differs in case, in trailing blanks or in "\" for "/" is another file.
+// True when an entry of exactly this name exists.
+bool EntryExists(const std::string& name);
+// True when the entry exists and the file layer, given the name, takes it
+// and no other (it drops trailing blanks, reads "\" as "/" and tries other
+// spellings of a missing name).
+bool AddressedExactly(const std::string& name);
+
 // True when both names lead to the same file or directory.
 bool SameFile(const std::string& a, const std::string& b);
 
-// A program is a regular file the user may execute.
+// A program is a regular file the user may execute (the name used exactly).
 bool IsProgram(const std::string& name);
 
 }  // namespace tnvx

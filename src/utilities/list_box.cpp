@@ -46,9 +46,15 @@ ListBoxAnswer ListBox::Turn(Console& con, std::vector<std::string>& items, int& 
   }
   mode = kListGoOn;
 
-  const int timeout =
-      repeating_ ? static_cast<int>(std::max<int64_t>(0, next_repeat_ms_ - con.ClockMs())) : -1;
-  const std::optional<Event> event = con.PollEvent(timeout);
+  std::optional<Event> event;
+  if (!typed_.empty()) {
+    event = Event::Key(std::move(typed_.front()));
+    typed_.pop_front();
+  } else {
+    const int timeout =
+        repeating_ ? static_cast<int>(std::max<int64_t>(0, next_repeat_ms_ - con.ClockMs())) : -1;
+    event = con.PollEvent(timeout);
+  }
   ListBoxAnswer answer;
   if (!event) {
     answer = Repeat(con);
@@ -60,6 +66,13 @@ ListBoxAnswer ListBox::Turn(Console& con, std::vector<std::string>& items, int& 
   selection = view_->Selection();
   if (answer.key == kEnterKey || answer.key == kEscKey) mode = kListClosed;
   return answer;
+}
+
+void ListBox::TypedAhead(std::deque<std::string>& keys) {
+  while (!keys.empty()) {
+    typed_.push_back(std::move(keys.front()));
+    keys.pop_front();
+  }
 }
 
 ListBoxAnswer ListBox::Key(const std::string& key) {
@@ -112,6 +125,7 @@ ListBoxAnswer ListBox::Press(Console& con, const MouseEvent& m) {
       m.row <= view_->LastRow()) {
     const int first_visible = view_->Offset() + 1;
     const int last_visible = view_->Offset() + view_->Visible();
+    arrow_row_ = m.row;
     if (m.row == view_->FirstRow()) {
       // From lower down the first Up brings the bar to the top row; then the view scrolls.
       hold_ = Hold::kArrow;
@@ -150,6 +164,10 @@ ListBoxAnswer ListBox::Drag(Console& con, const MouseEvent& m) {
       return {};
     case Hold::kThumb:
       DragThumb(m.row);
+      return {};
+    case Hold::kArrow:
+      // The arrow repeats only while the pointer is on it.
+      repeating_ = m.row == arrow_row_ && m.col == view_->RightColumn();
       return {};
     default:
       return {};

@@ -2,6 +2,7 @@
 // time, so the program acts on every key between turns, with the mouse.
 #pragma once
 
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -37,6 +38,9 @@ class ListBox {
   // after Enter or Esc, else kListGoOn. `colours` as for PickList.
   ListBoxAnswer Turn(Console& con, std::vector<std::string>& items, int& selection, int width,
                      int depth_limit, int& mode, const ColourSet& colours);
+  // Keys typed while the program was busy: the next turns take them, in
+  // order, before the terminal's.
+  void TypedAhead(std::deque<std::string>& keys);
 
  private:
   // What a left press started, until its release.
@@ -55,10 +59,12 @@ class ListBox {
   void DragThumb(int row);
 
   std::unique_ptr<PickListView> view_;
+  std::deque<std::string> typed_;
   Hold hold_ = Hold::kNone;
   bool repeating_ = false;
   std::string repeat_key_;
   int64_t next_repeat_ms_ = 0;
+  int arrow_row_ = 0;                   // the scroll arrow held
   int64_t last_release_ticks_ = -1000;  // for double clicks
   int last_release_selection_ = 0;
 };

@@ -1,6 +1,9 @@
 #include "utilities/location_engine.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include "console/files.h"
 #include "console/text.h"
@@ -53,6 +56,13 @@ std::string PatternOf(std::string_view specification) {
   const size_t slash = s.rfind('/');
   std::string pattern = slash == std::string::npos ? s : s.substr(slash + 1);
   return pattern.empty() ? std::string(kAllFiles) : pattern;
+}
+
+bool ChangeToEntry(const std::string& name) {
+  int err = AskFaultHook(FileOp::ChangeDir, name);
+  if (err == 0 && ::chdir(name.c_str()) != 0) err = errno;
+  SetDosError(err == 0 ? kErrorNone : ErrnoToDosError(err, name));
+  return err == 0;
 }
 
 std::string TargetDirectory(std::string_view target) {

@@ -31,6 +31,11 @@ std::string ListedPath(std::string_view current_directory);
 // The pattern of a specification: what follows its last "/".
 std::string PatternOf(std::string_view specification);
 
+// Makes the listed directory `name` (as on disk, ".." included) current by
+// exactly that name: the file layer would drop its trailing blanks and read
+// a "\" as "/". False with the error number.
+bool ChangeToEntry(const std::string& name);
+
 // A copy or move target: the directory it names with a final "/", or ""
 // when it names no existing directory.
 std::string TargetDirectory(std::string_view target);

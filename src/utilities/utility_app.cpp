@@ -173,6 +173,7 @@ class Utilities {
       }
 
       con.Locate(kProgressRow, 1);
+      box_.TypedAhead(s_.typed_ahead);
       const ListBoxAnswer answer = box_.Turn(con, s_.list.Items(), s_.cursor, kListWidth,
                                              con.Rows() - 1, mode_, box_colours_);
       std::string key = answer.key;
@@ -261,8 +262,13 @@ class Utilities {
     Console& con = s_.con;
     StatusMessage(con, "Loading Directory...", kText);
     con.Present();
-    const Location where = SplitLocation(s_.specification);
-    if (!where.directory.empty() && !ChangeDir(where.directory)) {
+    // An entered directory goes by its name on disk; a typed one as typed.
+    const bool entered = !entered_.directory.empty();
+    const Location where = entered ? entered_ : SplitLocation(s_.specification);
+    entered_ = {};
+    const bool changed = where.directory.empty() ||
+                         (entered ? ChangeToEntry(where.directory) : ChangeDir(where.directory));
+    if (!changed) {
       FlushInput(con);
       StatusMessage(con,
                     ToUpper(Utf8ToPc(where.directory, kStandIn)) +
@@ -311,7 +317,8 @@ class Utilities {
       mode_ = kListRedraw;
       return false;
     }
-    s_.specification = s_.list.Entry(s_.cursor).name + "/" + PatternOf(s_.specification);
+    entered_ = {s_.list.Entry(s_.cursor).name, PatternOf(s_.specification)};
+    s_.specification = entered_.directory + "/" + entered_.pattern;
     s_.cursor = 1;
     return true;
   }
@@ -364,6 +371,7 @@ class Utilities {
   UtilityState s_;
   UtilityOptions options_;
   ListBox box_;
+  Location entered_;  // the directory entry Enter chose, for the next load
   ColourSet box_colours_{};
   int mode_ = kListOpen;
 };

@@ -1,6 +1,7 @@
 // What the utilities program's screens share for the whole run.
 #pragma once
 
+#include <deque>
 #include <string>
 
 #include "console/console.h"
@@ -23,6 +24,10 @@ struct UtilityState {
   std::string path;                           // the listed directory, ending in "/"
   SortOrder pending_sort = SortOrder::kNone;  // applied at the next display
   SortOrder last_sort = SortOrder::kNone;     // applied again after every reload
+
+  // Keys typed during a copy or move that were not its Esc: the list gets
+  // them afterwards, as many as a PC's keyboard buffer holds.
+  std::deque<std::string> typed_ahead;
 
   // Kept between calls for the whole run, as typed (PC characters).
   std::string copy_target;

@@ -19,6 +19,8 @@
 #include "shell/help.h"
 #include "shell/name_checks.h"
 #include "ui/error_box.h"
+#include "ui/field_names.h"
+#include "ui/fitted_text.h"
 #include "ui/progress.h"
 #include "ui/window.h"
 #include "viewer/line_table_engine.h"
@@ -32,6 +34,7 @@ constexpr int kHeaderRow = 5;
 constexpr int kFirstRow = 7;  // the window's first row
 constexpr int kMaxRows = 16;
 constexpr int kWidth = 80;
+constexpr int kEndOfFileCol = 44;
 constexpr int kBlinking = 0x80 | 13;  // blinking light magenta
 constexpr int kMatch = 112;
 
@@ -42,7 +45,8 @@ const FilePromptLayout kPrompt{.title = " File Viewer ",
                                .help = HelpTopic::kViewer,
                                .context = Context::kViewer,
                                .own_extension = {},
-                               .refuse_empty_file = true};
+                               .refuse_empty_file = true,
+                               .missing_rows = kEmptyFileRows};
 
 constexpr std::array kStatusRows = {
     ScreenText{24, 1, kText, "F1 Help  F3 Text Search  F4 Move to Line  F7 Exit  F8 \"Record\""},
@@ -112,29 +116,33 @@ int RoundHalfEven(double value) {
 
 class Viewer {
  public:
-  Viewer(App& app, std::string name, int64_t lines)
+  // `name` as the field holds it, `file` as the system names it.
+  Viewer(App& app, std::string name, std::string file, int64_t lines)
       : app_(app),
         con_(app.con),
         name_(std::move(name)),
+        file_(std::move(file)),
         n_(lines),
         l_(std::min(lines, kViewLimit)),
         r_(static_cast<int>(std::min<int64_t>(lines, kMaxRows))),
         table_(kViewLimit) {}
 
-  bool Open() { return table_.Open(name_); }
+  bool Open() { return table_.Open(file_); }
 
   // Until F7 or Esc (true), or a failed read (false, after the error box).
   bool Run() {
     con_.ClearRect(kHeaderRow, 1, 22, 80, kText);
     table_.IndexTo(r_);  // the first page
     for (;;) {
-      if (table_.Error() != 0) {
-        ShowErrorBox(con_, table_.Error(), 12, 44, DisplayName(name_));
-        return false;
-      }
       Draw();
       std::string key;
       do {
+        // A failed read ends the viewing, shown at once: also one of the
+        // page just drawn or of the indexing while no key came.
+        if (table_.Error() != 0) {
+          ShowErrorBox(con_, table_.Error(), 12, 44, DisplayName(name_));
+          return false;
+        }
         key = NextKey();
       } while (!IsExtKey(key) && key != kEscKey);  // ignored, no redraw
       RemoveHighlight();
@@ -196,12 +204,14 @@ class Viewer {
   // ---- keys and idle-time indexing ----
 
   // The next key. While none is waiting and the index is not complete, each
-  // poll indexes one more line; once it is complete the wait blocks.
+  // poll indexes one more line; once it is complete the wait blocks. "" when
+  // a read failed meanwhile.
   std::string NextKey() {
     if (pending_key_) return TakePendingKey();
     con_.Present();
     std::string key;
     if (table_.IndexWhileIdle(l_, [&] { return !(key = WaitingKey()).empty(); })) return key;
+    if (table_.Error() != 0) return {};
     return con_.GetKey();
   }
 
@@ -251,26 +261,32 @@ class Viewer {
     con_.PrintAt(Spaces(6), kHeaderRow, 13, kTitle);
     con_.PrintAt(NumberText(Bottom()), kHeaderRow, 13, kTitle);
     con_.PrintAt("File  ", kHeaderRow, 21, kText);
-    con_.PrintAt(ToUpper(name_), kHeaderRow, 27, kTitle);
+    // A name picked from a list may be longer than the row.
+    PrintFitted(con_, ToUpper(name_), kHeaderRow, 27, kWidth, kTitle, Cut::kMarkEnd);
     if (n_ > kViewLimit) {
       // "Lines:  12500 of N" from column 57; a count too long for the row
-      // moves it left so that it ends in column 80.
+      // moves it left so that it ends in column 80, but never under "End of
+      // File"; a count that still does not fit loses its trailing blank,
+      // then its last digits.
       const std::string limit = NumberText(kViewLimit);
-      const std::string count = NumberText(n_);
-      const int length = 7 + static_cast<int>(limit.size()) + 2 + static_cast<int>(count.size());
-      int col = std::min(57, kWidth - length + 1);
+      std::string count = NumberText(n_);
+      const int fixed = 7 + static_cast<int>(limit.size()) + 2;
+      int col =
+          std::clamp(kWidth - fixed - static_cast<int>(count.size()) + 1, kEndOfFileCol + 11, 57);
+      const int room = kWidth - (col + fixed) + 1;
+      if (static_cast<int>(count.size()) > room) count.pop_back();
       const std::array parts = {
           ScreenText{kHeaderRow, col, kText, "Lines: "},
           ScreenText{kHeaderRow, col += 7, kTitle, limit},
           ScreenText{kHeaderRow, col += static_cast<int>(limit.size()), kText, "of"},
-          ScreenText{kHeaderRow, col + 2, kTitle, count},
+          ScreenText{kHeaderRow, col + 2, kTitle, FitText(count, room, Cut::kMarkEnd)},
       };
       DrawTexts(con_, parts);
     }
     if (Bottom() >= l_)
-      con_.PrintAt("End of File", kHeaderRow, 44, kBlinking);
+      con_.PrintAt("End of File", kHeaderRow, kEndOfFileCol, kBlinking);
     else
-      con_.PrintAt(Spaces(11), kHeaderRow, 44, kText);
+      con_.PrintAt(Spaces(11), kHeaderRow, kEndOfFileCol, kText);
   }
 
   void DrawPage(int attr) {
@@ -488,6 +504,7 @@ class Viewer {
   App& app_;
   Console& con_;
   const std::string name_;
+  const std::string file_;
   const int64_t n_;  // lines in the file
   const int64_t l_;  // lines that can be viewed
   const int r_;      // window rows
@@ -508,13 +525,14 @@ class ViewerOperation final : public FileOperation {
   const FilePromptLayout& Layout() const override { return kPrompt; }
 
   RunOutcome Run(std::string& field) override {
-    const int64_t lines = CountViewLines(field);
+    const std::string file = FileSystemName(field);
+    const int64_t lines = CountViewLines(file);
     if (lines < 0) return Refuse(DosErrorNumber(), field);
     if (lines == 0) {  // emptied since the prompt's check
       ShowEmptyFileMessage(app_, field);
       return RunOutcome::kStartOver;
     }
-    Viewer viewer(app_, field, lines);
+    Viewer viewer(app_, field, file, lines);
     if (!viewer.Open()) return Refuse(DosErrorNumber(), field);
     return viewer.Run() ? RunOutcome::kEscape : RunOutcome::kStartOver;
   }

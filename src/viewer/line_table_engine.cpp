@@ -55,6 +55,7 @@ bool BlockFile::Open(std::string_view name) {
   }
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   fd_ = fd;
+  path_ = path;
   block_offset_ = 0;
   block_length_ = 0;
   SetDosError(0);
@@ -79,9 +80,14 @@ bool BlockFile::Fetch(int64_t offset, std::string_view& bytes) {
     const int64_t at = offset - offset % kAlign;
     if (block_.size() != kBlockSize) block_.resize(kBlockSize);
     ssize_t n;
-    do {
-      n = ::pread(fd_, block_.data(), block_.size(), static_cast<off_t>(at));
-    } while (n < 0 && errno == EINTR);
+    if (const int err = AskFaultHook(FileOp::Read, path_)) {
+      errno = err;
+      n = -1;
+    } else {
+      do {
+        n = ::pread(fd_, block_.data(), block_.size(), static_cast<off_t>(at));
+      } while (n < 0 && errno == EINTR);
+    }
     if (n < 0) {
       block_length_ = 0;
       SetDosError(ErrnoToDosError(errno));
@@ -108,12 +114,9 @@ int64_t CountViewLines(std::string_view name) {
     std::string_view bytes;
     if (!file.Fetch(offset, bytes)) return -1;
     if (bytes.empty()) break;
-    const char* p = bytes.data();
-    const char* const end = p + bytes.size();
-    while ((p = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p))))) {
-      ++count;
-      ++p;
-    }
+    // A counting pass, not a search per line end: as fast for a file of
+    // nothing but line ends as for one of long lines.
+    count += std::count(bytes.begin(), bytes.end(), '\n');
     last = bytes.back();
     offset += static_cast<int64_t>(bytes.size());
   }
@@ -267,7 +270,8 @@ bool LineTable::IndexTo(int64_t line, const std::function<void(int64_t)>& progre
 }
 
 bool LineTable::IndexWhileIdle(int64_t up_to, const std::function<bool()>& key_waiting) {
-  while (!Complete() && Indexed() < up_to) {
+  // A failed read is not tried again: the caller reports it.
+  while (!Complete() && Indexed() < up_to && error_ == 0) {
     if (key_waiting()) return true;
     IndexNext();
   }

@@ -43,6 +43,7 @@ class BlockFile {
 
  private:
   int fd_ = -1;
+  std::string path_;  // as resolved, for the file layer's fault seam
   std::string block_;
   int64_t block_offset_ = 0;
   size_t block_length_ = 0;
@@ -108,8 +109,9 @@ class LineTable {
 
   // Idle-time indexing: one more line each time `key_waiting` answers
   // false, until it answers true (returns true: a key waits) or the first
-  // `up_to` lines are indexed or the table is complete (returns false: the
-  // caller may now wait for a key without a timeout).
+  // `up_to` lines are indexed or the table is complete or a read failed
+  // (returns false: the caller may now wait for a key without a timeout, or
+  // report Error()).
   bool IndexWhileIdle(int64_t up_to, const std::function<bool()>& key_waiting);
 
   // Indexes up to `line` when needed; false when the file has no such line

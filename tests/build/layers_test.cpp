@@ -23,6 +23,7 @@ const std::map<std::string, std::set<std::string>> kMayInclude = {
     {"records", {"console", "ui", "shell", "filters"}},
     {"viewer", {"console", "ui", "shell", "filters", "records"}},
     {"utilities", {"console", "ui"}},
+    {"batch", {}},  // and the file layer and the engines, never a screen
 };
 
 bool IsFileLayer(const std::string& header) {
@@ -50,9 +51,10 @@ TEST(Layers, NoFolderIncludesAFolderAboveIt) {
       if (!std::regex_search(line, m, include)) continue;
       const std::string header = m[1], to = m[2];
       const std::string where = rel.string() + ":" + std::to_string(n) + " includes " + header;
-      if (engine) {
+      if (engine || folder == "batch") {
         const bool engine_header = header.find("_engine.h") != std::string::npos;
-        EXPECT_TRUE(IsFileLayer(header) || engine_header) << where;
+        const bool own = !engine && to == folder;
+        EXPECT_TRUE(IsFileLayer(header) || engine_header || own) << where;
         continue;
       }
       // The utilities program links the engines library, whatever folder an engine is in.

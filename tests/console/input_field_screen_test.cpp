@@ -122,20 +122,6 @@ const FieldCase kCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Keys, InputFieldTable, ::testing::ValuesIn(kCases));
 
-// The positional form edits at the cursor, as the Field form does at the
-// field's position.
-TEST(InputFieldDrawing, PositionalFormEditsAtTheCursor) {
-  VirtualTerminal term;
-  Console con(term);
-  con.Locate(7, 3);
-  term.Keys("ab{Enter}");
-  std::string text;
-  EXPECT_EQ(InputField(con, text, 5, false, true, 112), kInputAccepted);
-  EXPECT_EQ(text, "AB");
-  EXPECT_EQ(con.RowBytes(7).substr(2, 5), "AB   ");
-  EXPECT_EQ(con.At(7, 3).attr, 112);
-}
-
 TEST(InputFieldDrawing, DrawsThePaddedFieldAndHidesTheCursorAfter) {
   VirtualTerminal term;
   Console con(term);

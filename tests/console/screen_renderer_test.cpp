@@ -14,6 +14,7 @@
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "console/cp437.h"
@@ -433,6 +434,27 @@ TEST_F(XtermRendering, AttributesAndCursorStateAreSentOnlyWhenTheyChange) {
   EXPECT_EQ(second.find("\x1b[?25"), std::string::npos) << second;
   screen.CursorShape(6, 7);
   EXPECT_NE(renderer.Render(screen, 25, 80).find("\x1b[4 q"), std::string::npos);
+  // The insert shapes of the search and utilities fields (3-7, and 6-13 on a
+  // monochrome display) are tall too; the monochrome overwrite shape is not.
+  for (const auto& [start, end, sequence] :
+       {std::tuple{3, 7, "\x1b[2 q"}, {12, 13, "\x1b[4 q"}, {6, 13, "\x1b[2 q"}}) {
+    screen.CursorShape(start, end);
+    EXPECT_NE(renderer.Render(screen, 25, 80).find(sequence), std::string::npos)
+        << start << "-" << end;
+  }
+}
+
+TEST_F(XtermRendering, ColourTwentyNineBlinksInLightMagentaOnBlack) {
+  Screen blinking;
+  blinking.PrintAt("LAST RECORD", 5, 60, 29);
+  Screen same;
+  same.PrintAt("LAST RECORD", 5, 60, 0x80 | 13);
+  const std::string out = renderer.Render(blinking, 25, 80);
+  EXPECT_NE(out.find("\x1b[5m"), std::string::npos) << out;
+  EXPECT_NE(out.find("\x1b[95m"), std::string::npos) << out;
+  EXPECT_EQ(out.find("\x1b[44m"), std::string::npos) << out;  // not on blue
+  ScreenRenderer other(renderer.caps());
+  EXPECT_EQ(other.Render(same, 25, 80), out);
 }
 
 TEST_F(XtermRendering, TooSmallTerminalShowsTheNoticeOnceThenRepaints) {

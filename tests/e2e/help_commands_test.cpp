@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/config_text.h"
 #include "support/program_copy.h"
 #include "support/tmux_session.h"
 
@@ -22,10 +23,11 @@ class HelpCommandsE2eTest : public ::testing::Test {
  protected:
   // A copy of the program of its own, so TNVX.CFG is written beside the
   // copy and never into the build tree.
-  TmuxSession& Start(const std::vector<std::string>& env = {}) {
+  TmuxSession& Start(const std::vector<std::string>& env = {},
+                     const std::vector<std::string>& args = {}) {
     TmuxSession::Options options;
     options.env = env;
-    copy_.Start({}, options);
+    copy_.Start({}, options, args);
     EXPECT_TRUE(AtMainMenu()) << "main menu did not appear\n" << copy_.session().Dump();
     return copy_.session();
   }
@@ -74,16 +76,10 @@ TEST_F(HelpCommandsE2eTest, F1ShowsMainMenuTopicAndEscPutsTheMenuBackExactly) {
   EXPECT_EQ(TmuxSession::TextAt(shown, 25, 3, 1), "└") << TmuxSession::Dump(shown);
   EXPECT_EQ(TmuxSession::TextAt(shown, 25, 78, 1), "┘") << TmuxSession::Dump(shown);
 
-  // Only Esc closes the window.
-  s.SendKeys({"x", "Enter", "space", "F2"});
-  EXPECT_FALSE(s.WaitFor(
-      [](const auto& screen) {
-        return TmuxSession::TextAt(screen, 5, 5, 18) != " HELP:  Main Menu ";
-      },
-      300ms))
-      << s.Dump();
-
-  s.SendKeys({"Escape"});
+  // Only Esc closes the window. Had any of these keys closed it, the keys
+  // after it would reach the main menu, where "x" (or the Esc after it) ends
+  // the program, and the sub-menu below could never open.
+  s.SendKeys({"F2", "Enter", "space", "x", "Escape"});
   ASSERT_TRUE(s.WaitForTextGone("HELP:")) << s.Dump();
   ASSERT_TRUE(AtMainMenu()) << s.Dump();
   EXPECT_EQ(s.Capture(), before) << "before:\n"
@@ -93,6 +89,9 @@ TEST_F(HelpCommandsE2eTest, F1ShowsMainMenuTopicAndEscPutsTheMenuBackExactly) {
   const PaneState state = s.State();
   EXPECT_EQ(state.cursor_row, 16);
   EXPECT_EQ(state.cursor_col, 30);
+  s.SendKeys({"c"});
+  ASSERT_TRUE(s.WaitForTextAt(7, 5, " Filter Captured File Sub-Menu ")) << s.Dump();
+  EXPECT_FALSE(s.Exited());
 }
 
 TEST_F(HelpCommandsE2eTest, F2ReportsMissingDirectoryAndChangesToAnExistingOne) {
@@ -119,25 +118,6 @@ TEST_F(HelpCommandsE2eTest, F2ReportsMissingDirectoryAndChangesToAnExistingOne) 
   ASSERT_TRUE(s.WaitForTextGone("Change Directory")) << s.Dump();
   ASSERT_TRUE(AtMainMenu()) << s.Dump();
   EXPECT_TRUE(s.WaitForTextAt(25, 1, (copy_.work() / "sub").string() + " ")) << s.Dump();
-}
-
-// The file the defaults screen writes: 19 lines, each ended by CR LF.
-std::string ConfigText(const std::string& extension, const std::vector<std::string>& one_file,
-                       const std::vector<std::string>& separate) {
-  static const char* const kLabels[] = {"First Type", "Second Type", "Third Type", "Fourth Type",
-                                        "Fifth Type"};
-  auto types = [](const std::vector<std::string>& values) {
-    std::string out;
-    for (size_t i = 0; i < 5; ++i) {
-      const std::string value = i < values.size() ? values[i] : "";
-      out += value + std::string(11 - value.size(), ' ') + kLabels[i] + "\r\n";
-    }
-    return out;
-  };
-  return "This is your Tarnovelle VX default configuration file.\r\n\r\n"
-         "Default search file extension\r\n" +
-         extension + "\r\n\r\nDefault types to filter to one file\r\n" + types(one_file) +
-         "\r\nDefault types to filter to separate files\r\n" + types(separate) + "\r\n";
 }
 
 TEST_F(HelpCommandsE2eTest, SetUpDefaultsWritesConfigBesideTheProgram) {
@@ -194,6 +174,40 @@ TEST_F(HelpCommandsE2eTest, SetUpDefaultsWritesConfigBesideTheProgram) {
   ASSERT_TRUE(GoneAt(7, 5, " Set Up Defaults ")) << s.Dump();
   ASSERT_TRUE(AtMainMenu()) << s.Dump();
   EXPECT_EQ(ReadFile(copy_.install() / "TNVX.CFG"), expected);
+}
+
+// The colour set is what /B changes: the file pick list is drawn with it.
+// On a colour terminal: frame and entries in 11, the bar in 113; with /B (either
+// case) entries in 112 (reverse video) and the bar in 15.
+TEST_F(HelpCommandsE2eTest, MonochromeSwitchShowsThePickListInMonochrome) {
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    int frame, entry, bar;
+  } cases[] = {
+      {"colour", {}, 11, 11, 113},
+      {"/B", {"/B"}, 112, 112, 15},
+      {"/b", {"/b"}, 112, 112, 15},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(copy_.work() / "only.txt") << "x";
+    TmuxSession& s = Start({}, c.args);
+    s.SendKeys({"c", "1"});
+    ASSERT_TRUE(s.WaitForTextAt(7, 45, "File to filter:")) << s.Dump();
+    s.SendKeys({"F5"});
+    ASSERT_TRUE(s.WaitForTextAt(12, 47, "only.txt")) << s.Dump();
+    // The list: frame at row 11 from column 45, the entry row 12 with the bar on it.
+    EXPECT_EQ(DosAttribute(s.CellAt(11, 45)), c.frame) << s.CaptureWithColours();
+    EXPECT_EQ(DosAttribute(s.CellAt(12, 45)), c.frame) << s.CaptureWithColours();
+    EXPECT_EQ(DosAttribute(s.CellAt(12, 50)), c.bar) << s.CaptureWithColours();
+    s.SendKeys({"Escape"});
+    ASSERT_TRUE(GoneAt(12, 47, "only.txt")) << s.Dump();
+    s.SendKeys({"Escape"});
+    ASSERT_TRUE(AtMainMenu()) << s.Dump();
+    s.SendKeys({"x"});
+    ASSERT_TRUE(s.WaitForExit()) << s.Dump();
+  }
 }
 
 TEST_F(HelpCommandsE2eTest, CtrlF1RunsTheShellAndRepaintsTheMenuAfterExit) {

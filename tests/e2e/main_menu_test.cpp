@@ -270,13 +270,28 @@ TEST_F(MainMenuE2eTest, SubMenusOpenWithEitherCaseAndLeaveWithEscF7AndQ) {
 
 TEST_F(MainMenuE2eTest, KeyThatIsNoItemLeavesTheMenuAsItWas) {
   TmuxSession& s = Start();
-  const std::string before = s.CaptureWithColours();
+  const std::vector<std::vector<TermCell>> before = s.CaptureCells();
   for (const char* key : {"z", "Q", "7", "Enter", "space"}) {
     SCOPED_TRACE(key);
-    s.SendKeys({key});
-    // Nothing is to change: watch the screen for a while.
-    EXPECT_FALSE(s.WaitFor([](const auto&) { return false; }, 200ms));
-    EXPECT_EQ(s.CaptureWithColours(), before) << s.Dump();
+    // Alt-F5 after the key draws only its prompt on row 6, without redrawing
+    // the menu: once the prompt shows, the key before it has been handled,
+    // and everything else on the screen must be as it was.
+    s.SendKeys({key, "M-F5"});
+    ASSERT_TRUE(s.WaitForTextAt(6, 45, "Choose a file extention:")) << s.Dump();
+    const std::vector<std::vector<TermCell>> after = s.CaptureCells();
+    for (int row = 1; row <= 25; ++row) {
+      if (row == 6) continue;
+      for (int col = 1; col <= 80; ++col) {
+        const TermCell& a = after[row - 1][col - 1];
+        const TermCell& b = before[row - 1][col - 1];
+        EXPECT_TRUE(a.ch == b.ch && DosAttribute(a) == DosAttribute(b))
+            << "row " << row << " col " << col << "\n"
+            << s.Dump();
+      }
+    }
+    s.SendKeys({"Escape"});
+    ASSERT_TRUE(s.WaitForTextGone("Choose a file extention")) << s.Dump();
+    ASSERT_TRUE(BackAtMainMenu());
     const PaneState state = s.State();
     EXPECT_EQ(state.cursor_row, 16);
     EXPECT_EQ(state.cursor_col, 30);

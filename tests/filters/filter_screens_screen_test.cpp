@@ -1,13 +1,20 @@
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
 #include <initializer_list>
 #include <set>
 #include <string>
 
 #include "console/files.h"
+#include "console/text.h"
 #include "filters/capture_filters.h"
 #include "shell/config.h"
 #include "support/screen_fixture.h"
+#include "ui/field_names.h"
 
 namespace tnvx {
 namespace {
@@ -476,6 +483,191 @@ TEST_F(FilterScreenTest, SeparateFilesDefaultsAskOnlyTheNames) {
   EXPECT_TRUE(HasText(21, 42, "                                      "));
   EXPECT_EQ(dir.Read("SHORT.PRO"), Lines({"", "", "Record - 1 ", "", "Short one", ""}));
   EXPECT_TRUE(HasText(17, 42, " 2 "));
+}
+
+}  // namespace
+}  // namespace tnvx
+
+// ---- what a new user ran into ---------------------------------------------------------
+
+namespace tnvx {
+namespace {
+
+TEST_F(FilterScreenTest, AHandEditedLongExtensionStillLetsEveryKeyThrough) {
+  // 40 characters on line 4 would overfill the 33-cell field.
+  dir.Write("TNVX.CFG", FormatConfig({std::string(40, 'X'), {}, {}}));
+  for (void (*filter)(App&) : {FilterAllTypes, FilterSpecifiedTypes, FilterSeparateFiles}) {
+    EXPECT_FALSE(Run("", [&] { filter(app); }));
+    EXPECT_TRUE(HasText(9, 45, "." + std::string(32, 'X')));
+    EXPECT_TRUE(Run("{Esc}", [&] { filter(app); }));
+    EXPECT_TRUE(Run("{F7}", [&] { filter(app); }));
+  }
+}
+
+TEST_F(FilterScreenTest, StrayCarriageReturnsBecomeBlanksThroughTheWholeFilter) {
+  // CR CR LF, a line of one CR, a CR inside a line and a last line ending in a lone CR.
+  dir.Write("capture.txt", "?t 1/5\r\n 1/L/3\r\nfirst\r\r\n\r\r\nmid\rdle\r\nlast\r");
+  EXPECT_FALSE(Run("capture.txt{Enter}", [&] { FilterAllTypes(app); }));
+  EXPECT_EQ(dir.Read("capture.PRO"),
+            Lines({"", "Record - 1 ", "", "first ", " ", "mid dle", "last "}));
+}
+
+TEST_F(FilterScreenTest, AFullDiskStopsTheRunAtOnce) {
+  std::string capture;
+  for (int i = 1; i <= 100000; ++i) capture += " 1/L/" + std::to_string(i) + "\r\nTI- text\r\n";
+  capture += "?\r\n";
+  for (int i = 0; i < 300000; ++i) capture += "noise after the records\r\n";
+  dir.Write("capture.txt", capture);
+  SetFaultHook([](FileOp op, const std::string&) { return op == FileOp::Write ? ENOSPC : 0; });
+  EXPECT_FALSE(Run("capture.txt{Enter}", [&] { FilterAllTypes(app); }));
+  SetFaultHook({});
+  EXPECT_TRUE(HasText(13, 47, "Error 61 occurred"));
+  // The line number shows where the run stopped: near the start, not at line 500,001.
+  const int64_t stopped = NumericValue(TextAt(11, 71, 9));
+  EXPECT_GT(stopped, 0);
+  EXPECT_LT(stopped, 20000) << Dump();
+  EXPECT_EQ(Files(), std::set<std::string>{"capture.txt"});
+}
+
+TEST_F(FilterScreenTest, NumbersAndNamesStayInsideTheWindow) {
+  // More than a million lines, and a long input name.
+  std::string capture = "?\r\n 1/L/1\r\nTI- one\r\n?\r\n";
+  for (int i = 0; i < 1100000; ++i) capture += "x\r\n";
+  const std::string name = "a-rather-long-capture-name-01.txt";  // 33 characters
+  dir.Write(name, capture);
+  // The output's name, cut to its room, in the table before the run.
+  const std::string output = "A-RATHER-LONG-CAPTURE-NAME-01.PRO";
+  const auto last = [](const std::string& text, size_t n) { return text.substr(text.size() - n); };
+  // A name that fills the field ends it without Enter.
+  EXPECT_FALSE(Run(name + "1", [&] { FilterSpecifiedTypes(app); }));
+  EXPECT_TRUE(HasText(17, 42, "will be filtered to " + last(output, 18))) << Dump();
+  EXPECT_TRUE(HasText(16, 27, last(output, 14) + " "));  // up to the help text at 42
+  EXPECT_EQ(con.At(17, 80).ch, 179);
+
+  EXPECT_FALSE(Run(name + "1L", [&] { FilterSpecifiedTypes(app); }));
+  for (int row = 12; row <= 21; ++row) EXPECT_EQ(con.At(row, 80).ch, 179) << "row " << row;
+  EXPECT_TRUE(HasText(16, 73, "1100004")) << Dump();
+  EXPECT_TRUE(HasText(20, 54, last("A-RATHER-LONG-CAPTURE-NAME-01.TXT", 26)));
+  EXPECT_EQ(dir.Read("a-rather-long-capture-name-01.PRO"),
+            Lines({"", "Record - 1 ", "", "TI- one", ""}));
+
+  // The all-types filter's counts and report.
+  EXPECT_FALSE(Run(name, [&] { FilterAllTypes(app); }));
+  for (int row = 6; row <= 19; ++row) EXPECT_EQ(con.At(row, 80).ch, 179) << "row " << row;
+  EXPECT_TRUE(HasText(11, 71, " 1100004 "));
+  EXPECT_TRUE(HasText(15, 45, "A-RATHER-LONG-CAPTURE-NAME-01.PRO"));
+}
+
+TEST_F(FilterScreenTest, SeparateFilesAskAgainForANameOfBlanks) {
+  dir.Write("capture.txt", kOneRecord);
+  EXPECT_FALSE(Run("capture.txt{Enter}1L   {Enter}", [&] { FilterSeparateFiles(app); }));
+  EXPECT_TRUE(HasText(16, 27, "        "));
+  EXPECT_EQ(AttrAt(16, 27), kField);  // still asking
+  EXPECT_FALSE(Run("capture.txt{Enter}1L   {Enter}long{Enter}", [&] { FilterSeparateFiles(app); }));
+  EXPECT_EQ(dir.Read("LONG.PRO"), kOneRecordPro);
+  EXPECT_EQ(Files(), (std::set<std::string>{"capture.txt", "LONG.PRO"}));
+}
+
+TEST_F(FilterScreenTest, SeparateFilesReplaceNothingWhenOneOutputFails) {
+  dir.Write("capture.txt", kTwoLongOneShort);
+  dir.Write("LONG.PRO", "older long\r\n");
+  dir.Write("SHORT.PRO", "older short\r\n");
+  SetFaultHook([](FileOp op, const std::string& path) {
+    return op == FileOp::Write && path.ends_with("SHORT.PRO") ? ENOSPC : 0;
+  });
+  EXPECT_FALSE(
+      Run("capture.txt{Enter}2Llong{Enter}Sshort{Enter}", [&] { FilterSeparateFiles(app); }));
+  SetFaultHook({});
+  EXPECT_TRUE(HasText(13, 47, "Error 61 occurred"));
+  EXPECT_TRUE(HasText(15, 47, "SHORT.PRO"));  // the box names the file
+  EXPECT_EQ(dir.Read("LONG.PRO"), "older long\r\n");
+  EXPECT_EQ(dir.Read("SHORT.PRO"), "older short\r\n");
+  EXPECT_EQ(Files(), (std::set<std::string>{"capture.txt", "LONG.PRO", "SHORT.PRO"}));
+}
+
+}  // namespace
+}  // namespace tnvx
+
+namespace tnvx {
+namespace {
+
+// Names on disk are UTF-8; the screens show and take their PC letters.
+TEST_F(FilterScreenTest, NamesWithLettersOutsideAsciiAreShownPickedAndTyped) {
+  const std::string cafe = "caf\xc3\xa9.txt";  // café.txt
+  dir.Write(cafe, kOneRecord);
+  // Picked from the list: shown with the PC letter (130), used on disk whole.
+  EXPECT_FALSE(Run("{F5}", [&] { FilterAllTypes(app); }));
+  EXPECT_TRUE(HasText(12, 47, "caf\x82.txt"));
+  EXPECT_FALSE(Run("{F5}{Enter}", [&] { FilterAllTypes(app); }));
+  EXPECT_TRUE(HasText(9, 45, "caf\x82.txt "));
+  EXPECT_FALSE(Run("{F5}{Enter}{Enter}", [&] { FilterAllTypes(app); }));
+  EXPECT_EQ(dir.Read("caf\xc3\xa9.PRO"), kOneRecordPro);
+  EXPECT_TRUE(HasText(15, 45, "CAF\x82.PRO "));
+  EXPECT_TRUE(HasText(18, 45, "CAF\x82.TXT "));
+  std::filesystem::remove(dir.path() / "caf\xc3\xa9.PRO");
+
+  // Typed with the PC letter: the same file.
+  EXPECT_TRUE(Run("caf\x82.txt{Enter}{Esc}", [&] { FilterAllTypes(app); }));
+  EXPECT_EQ(dir.Read("caf\xc3\xa9.PRO"), kOneRecordPro);
+  EXPECT_EQ(FileSystemName(app.current_record_file), "caf\xc3\xa9.PRO");
+}
+
+TEST_F(FilterScreenTest, ANameThePcSetCannotShowIsChosenAndUsedWhole) {
+  const std::string name = "\xe6\x97\xa5\xe6\x9c\xac.txt";  // two CJK letters
+  dir.Write(name, kOneRecord);
+  EXPECT_FALSE(Run("{F5}{Enter}", [&] { FilterAllTypes(app); }));
+  EXPECT_TRUE(HasText(9, 45, std::string(2, kStandIn) + ".txt "));
+  EXPECT_FALSE(Run("{F5}{Enter}{Enter}", [&] { FilterAllTypes(app); }));
+  EXPECT_EQ(dir.Read("\xe6\x97\xa5\xe6\x9c\xac.PRO"), kOneRecordPro);
+  EXPECT_TRUE(HasText(15, 45, std::string(2, kStandIn) + ".PRO "));
+}
+
+}  // namespace
+}  // namespace tnvx
+
+namespace tnvx {
+namespace {
+
+// Address space in use now, from /proc/self/statm (pages).
+size_t AddressSpaceBytes() {
+  std::ifstream statm("/proc/self/statm");
+  size_t pages = 0;
+  statm >> pages;
+  return pages * static_cast<size_t>(sysconf(_SC_PAGESIZE));
+}
+
+// A line that does not fit in memory: the error box, no output, the prompt
+// again. Run in a child whose address space is limited.
+TEST_F(FilterScreenTest, ALineTooLongForMemoryShowsTheErrorBox) {
+  {
+    std::ofstream big(dir.path() / "big.txt", std::ios::binary);
+    big << "?\r\n 1/L/1\r\n";
+    const std::string block(1 << 20, 'x');
+    for (int i = 0; i < 160; ++i) big << block;
+    big << "\r\n?\r\n";
+  }
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const rlim_t limit = AddressSpaceBytes() + (48u << 20);
+    const rlimit rl{limit, limit};
+    setrlimit(RLIMIT_AS, &rl);
+    int result = 0;
+    const bool waited = Run("big.txt{Enter}", [&] { FilterAllTypes(app); });
+    if (waited) result |= 1;  // the box must wait for a key
+    if (!HasText(13, 47, "Error 8 occurred")) result |= 2;
+    if (!HasText(14, 47, "Not enough memory")) result |= 4;
+    if (!HasText(15, 47, "BIG.TXT")) result |= 8;
+    // After the key: the prompt again, and nothing written.
+    if (Run("x", [&] { FilterAllTypes(app); })) result |= 16;
+    if (!HasText(7, 45, "File to filter:")) result |= 32;
+    if (Files() != std::set<std::string>{"big.txt"}) result |= 64;
+    _exit(result);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "the program ended by a signal";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace

@@ -463,6 +463,8 @@ TEST(IndexFileTest, RefusesDamagedIndexFilesWithAReason) {
       {"count not scrambled", with(0, " 3"), IndexRefusal::kDamaged},
       {"count with trailing blank", with(0, good[0] + " "), IndexRefusal::kDamaged},
       {"negative count", with(0, ScrambledValue(-1)), IndexRefusal::kBadCount},
+      // The tools never save an index of a file without records: it would hide them all.
+      {"no records", ScrambledValue(0) + "\r\n" + good[1] + "\r\n\r\n", IndexRefusal::kBadCount},
       {"absurd count", with(0, ScrambledValue(2000000000)), IndexRefusal::kBadCount},
       {"count larger than the records", with(0, ScrambledValue(4)), IndexRefusal::kShort},
       {"current record damaged", with(1, "xyz"), IndexRefusal::kDamaged},

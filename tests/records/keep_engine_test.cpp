@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -77,12 +78,40 @@ TEST_F(KeepTest, RefusesWhatIsNotAPlainFileAndARecordFileThatGotShorter) {
   std::filesystem::create_directory(dir.path() / "sub");
   EXPECT_EQ(KeepRecord(reader, Span(1), dir.Join("sub")), kErrorAccessDenied);
   EXPECT_EQ(KeepRecord(reader, Span(1), dir.Join("nodir/keep.txt")), 76);
-  // The record file lost its end since it was indexed: nothing half is kept.
-  std::filesystem::resize_file(dir.path() / "rec.PRO", 100);
-  LineReader cut;
-  ASSERT_TRUE(cut.Open(dir.Join("rec.PRO")));
-  EXPECT_EQ(KeepRecord(cut, Span(2), dir.Join("keep.txt")), kErrorPastEnd);
-  EXPECT_FALSE(dir.Exists("keep.txt"));
+}
+
+TEST_F(KeepTest, KeepsNothingOfARecordFileChangedSinceItWasIndexed) {
+  const std::string original = dir.Read("rec.PRO");
+  std::string longer_first = original;
+  longer_first.replace(longer_first.find("TI- first"), 9, "TI- first, now longer");
+  std::string no_leading_line = original.substr(2);
+  struct Case {
+    const char* name;
+    std::string bytes;  // what the file holds when the record is kept
+    int record;
+  };
+  const Case cases[] = {
+      {"lost its end", original.substr(0, 100), 2},
+      {"a line grew before the record", longer_first, 2},
+      {"a line grew before the last record", longer_first, 3},
+      {"record 1's header moved up", no_leading_line, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Written in place, as an editor that keeps the file does: the open reader sees it.
+    std::filesystem::remove(dir.path() / "keep.txt");
+    {
+      std::FILE* f = std::fopen(dir.Join("rec.PRO").c_str(), "r+b");
+      ASSERT_NE(f, nullptr);
+      std::fwrite(c.bytes.data(), 1, c.bytes.size(), f);
+      std::fclose(f);
+      std::filesystem::resize_file(dir.path() / "rec.PRO", c.bytes.size());
+    }
+    LineReader changed;
+    ASSERT_TRUE(changed.Open(dir.Join("rec.PRO")));
+    EXPECT_EQ(KeepRecord(changed, Span(c.record), dir.Join("keep.txt")), kRecordFileChanged);
+    EXPECT_FALSE(dir.Exists("keep.txt"));
+  }
 }
 
 TEST(SameFileTest, SeesOneFileThroughAnyName) {

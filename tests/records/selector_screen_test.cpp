@@ -207,5 +207,42 @@ TEST_F(SelectorScreenTest, ASelectFileThatCannotBeWrittenLeavesNothingAndClaimsN
   EXPECT_EQ(dir.Read("old.sel"), "older selection");
 }
 
+TEST_F(SelectorScreenTest, SaysWhileAHitRecordIsWritten) {
+  // A hit record larger than the writer's block goes out while it is copied: the screen
+  // says so then, and row 21 is blank from column 45 again afterwards.
+  std::string big = "Record - 1 \r\n\r\n";
+  for (int i = 1; i <= 1000; ++i) big += "TI- tax " + std::string(100, 'x') + "\r\n";
+  dir.Write("rec.PRO", big + "Record - 2 \r\n\r\nnothing\r\n");
+  std::string seen;
+  SetFaultHook([&](FileOp op, const std::string& path) {
+    if (op == FileOp::Write && path.find(".sel") != std::string::npos && seen.empty())
+      seen = TextAt(21, 45, 23);
+    return 0;
+  });
+  EXPECT_FALSE(Select("tax{Enter}{Enter}{Enter}{Enter}big.sel{Enter}"));
+  EXPECT_EQ(seen, "Writing hit record line");
+  EXPECT_EQ(dir.Read("big.sel"), big);
+}
+
+TEST_F(SelectorScreenTest, ARecordFileChangedSinceItWasIndexedWritesNoSelectFile) {
+  // The saved index still fits the file, but its last record lost its end.
+  EXPECT_TRUE(Select("{Esc}"));
+  dir.Write("rec.PRO", kRecords.substr(0, kRecords.find("a review")));
+  dir.Write("old.sel", "older selection");
+  const std::string keys =
+      "{ShiftF10}rec{Enter}{Enter}soil{Enter}{Enter}{Enter}{Enter}old.sel{Enter}";
+  EXPECT_FALSE(Run(keys, [&] { SelectRecords(app); }));
+  EXPECT_TRUE(HasText(18, 47, "The record file has changed"));
+  EXPECT_TRUE(HasText(19, 47, "since it was indexed:"));
+  EXPECT_FALSE(Run(keys + "x", [&] { SelectRecords(app); }));
+  EXPECT_TRUE(HasText(10, 45, ".PRO "));
+  EXPECT_EQ(dir.Read("old.sel"), "older selection");
+}
+
+TEST_F(SelectorScreenTest, ATypedSelectFileNameIsUtf8OnDisk) {
+  EXPECT_FALSE(Select("tax{Enter}{Enter}{Enter}{Enter}s\x82l.txt{Enter}"));
+  EXPECT_EQ(dir.Read("s\u00e9l.txt"), "\r\nRecord - 1 \r\n\r\nTI- Tax reform\r\n\r\n");
+}
+
 }  // namespace
 }  // namespace tnvx

@@ -8,6 +8,7 @@
 #include "records/record_test_files.h"
 #include "records/sifter.h"
 #include "support/screen_fixture.h"
+#include "ui/field_names.h"
 
 namespace tnvx {
 namespace {
@@ -220,11 +221,17 @@ TEST_F(SifterScreenTest, JumpsToTheRecordTypedClampedToTheFile) {
       {"j12{Enter}", "Record No. 12 of 37 "},
       {"j12{Enter}j{Enter}", "Record No. 12 of 37 "},  // the field keeps its text
       {"jx5{Esc}", "Record No. 5 of 37 "},
+      {"j9{Up}", "Record No. 9 of 37 "},
+      // A function key leaves the field too, with the text it had when it was opened.
+      {"j7{F1}", "Record No. 1 of 37 "},
+      {"j20{Enter}j7{F5}", "Record No. 20 of 37 "},
+      {"j20{Enter}{End}j{AltF5}", "Record No. 20 of 37 "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys);
     Sift("rec.PRO", c.keys);
     EXPECT_TRUE(HasText(5, 58, c.record));
+    EXPECT_FALSE(HasText(12, 25, "Choose record")) << "the box is closed";
   }
 }
 
@@ -291,6 +298,40 @@ TEST_F(SifterScreenTest, RefusesMissingDamagedAndStaleIndexFiles) {
   EXPECT_TRUE(HasText(5, 58, "Record No. 1 of 4 "));
 }
 
+TEST_F(SifterScreenTest, ARecordFileChangedSinceItWasIndexedShowsNoOtherLines) {
+  // The index fits the first records, but the last one lost its end: it is neither shown
+  // nor kept in part.
+  dir.Write("rec.PRO", RecordFileText({2, 3, 450}));
+  EXPECT_TRUE(Run("{AltC}rec.PRO{Enter}{F10}{Esc}{Esc}", [&] { SiftRecords(app); }));
+  const std::string whole = dir.Read("rec.PRO");
+  struct Case {
+    const char* cut_at;  // the file ends before this line
+    const char* keys;    // after the index was loaded
+  };
+  const Case cases[] = {
+      {"R3 line 20\r", "l"},                   // shown: its first 399 lines are not there
+      {"R3 line 420\r", "lkkeep.txt{Enter}"},  // kept: all its lines are needed
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    dir.Write("rec.PRO", whole.substr(0, whole.find(c.cut_at)));
+    EXPECT_FALSE(
+        Run(std::string("{ShiftF10}rec{Enter}{Enter}") + c.keys, [&] { SiftRecords(app); }));
+    const int row = std::string_view(c.keys).size() == 1 ? 12 : 10;
+    const int col = row == 12 ? 22 : 23;
+    EXPECT_TRUE(HasText(row + 1, col + 3, "The record file has changed")) << Dump();
+    EXPECT_TRUE(HasText(row + 2, col + 3, "since it was indexed:"));
+    EXPECT_NE(TextAt(row + 3, col + 3, 31).find("REC.PRO"), std::string::npos);
+    EXPECT_EQ(AttrAt(row + 3, col + 3), kErrorName);
+    EXPECT_FALSE(dir.Exists("keep.txt"));
+  }
+  // After the key: the first screen, to sift the file anew.
+  dir.Write("rec.PRO", whole.substr(0, whole.find(cases[0].cut_at)));
+  EXPECT_FALSE(Run("{ShiftF10}rec{Enter}{Enter}lx", [&] { SiftRecords(app); }));
+  EXPECT_TRUE(HasText(5, 44, " Sift Filtered Record Files "));
+  EXPECT_TRUE(HasText(10, 45, ".PRO "));
+}
+
 TEST_F(SifterScreenTest, HelpTopicsOfTheSifterScreens) {
   std::string help;
   for (int i = 1; i <= 200; ++i) help += "help line " + std::to_string(i) + "\r\n";
@@ -320,6 +361,40 @@ TEST_F(SifterScreenTest, HeldPageDownStopsWithLine399OnTheBottomRow) {
   Sift("rec.PRO", keys);
   EXPECT_EQ(Top(), "385");
   EXPECT_EQ(Line(21), "R2 line 396");  // the record's last text line; line 399 is empty
+}
+
+TEST_F(SifterScreenTest, FiveDigitRecordNumbersStayOnTheHeaderRow) {
+  // 14 000 one-line records.
+  std::string bytes;
+  for (int r = 1; r <= 14000; ++r) bytes += "Record - " + std::to_string(r) + " \r\n";
+  dir.Write("rec.PRO", bytes);
+  struct Case {
+    const char* keys;
+    int col;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"", 58, "Record No. 1 of 14000 "},
+      {"j999{Enter}", 58, "Record No. 999 of 14000"},
+      {"j1234{Enter}", 57, "Record No. 1234 of 14000"},
+      {"l", 57, "Record No.14000 of 14000"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    Sift("rec.PRO", c.keys);
+    EXPECT_TRUE(HasText(5, c.col, c.text)) << Dump();
+    EXPECT_TRUE(HasText(6, 1, "  ")) << "nothing wraps onto the next row";
+  }
+  EXPECT_TRUE(HasText(5, 45, "LAST RECORD "));
+  EXPECT_EQ(AttrAt(5, 66), kText);   // "Record No."
+  EXPECT_EQ(AttrAt(5, 67), kTitle);  // the numbers
+  EXPECT_EQ(AttrAt(5, 73), kText);   // "of"
+  EXPECT_EQ(AttrAt(5, 80), kTitle);
+  // The Kept window shows record numbers whole, inside its frame.
+  Sift("rec.PRO", "lkk.txt{Enter}j1234{Enter}{AltK}\x0b");
+  EXPECT_TRUE(HasText(11, 74, " 14000"));
+  EXPECT_TRUE(HasText(12, 74, " 1234 "));
+  EXPECT_EQ(con.At(11, 80).ch, 179);  // the frame
 }
 
 // ---- keeping -------------------------------------------------------------------
@@ -415,6 +490,57 @@ TEST_F(SifterScreenTest, NamesWithBlanksAndQuotesWork) {
   EXPECT_TRUE(dir.Exists("keep \"x\" of 40 characters, really 40.txt"));
   Sift("my 'rec' file.PRO", "{F10}");
   EXPECT_TRUE(dir.Exists("my 'rec' file.ndx"));
+}
+
+TEST_F(SifterScreenTest, NamesOnDiskAreUtf8AndShownInThePcCharacterSet) {
+  dir.Write("caf\u00e9.PRO", RecordFileText({2, 3}));
+  // Typed: the PC letter (130) is the UTF-8 letter on disk, for the record file, for its
+  // index and for the keep file made from the name.
+  Sift("caf\x82.pro",
+       "kk\x82"
+       "ep.txt{Enter}{F10}");
+  EXPECT_TRUE(HasText(5, 12, "File  CAF\x82.PRO "));
+  EXPECT_TRUE(HasText(5, 58, "Record No. 2 of 2 "));
+  EXPECT_TRUE(dir.Exists("k\u00e9ep.txt"));
+  EXPECT_TRUE(dir.Exists("caf\u00e9.ndx"));
+  EXPECT_TRUE(HasText(6, 34,
+                      "Keep File K\x82"
+                      "EP.TXT"));
+  // A name from the system that the PC set cannot show keeps its stand-in on screen and
+  // still reaches its file.
+  dir.Write("\u0107evapi.PRO", RecordFileText({2}));
+  app.current_record_file = FieldText("\u0107evapi.PRO");
+  EXPECT_FALSE(Run("{Enter}kk.txt{Enter}", [&] { SiftRecords(app); }));
+  EXPECT_TRUE(HasText(5, 12,
+                      "File  \xFE"
+                      "EVAPI.PRO "));
+  EXPECT_TRUE(HasText(5, 34, "Kept  1 "));
+  EXPECT_TRUE(dir.Exists("k.txt"));
+  // The keep file is refused as the record file through the same stand-in name.
+  app.current_record_file = FieldText("\u0107evapi.PRO");
+  EXPECT_FALSE(
+      Run("{Enter}k\xFE"
+          "evapi.PRO{Enter}",
+          [&] { SiftRecords(app); }));
+  EXPECT_TRUE(HasText(11, 26, "The keep file is the record file"));
+}
+
+TEST_F(SifterScreenTest, AListLeftWithoutAChoiceEmptiesTheNameAndALongNameIsTakenAtOnce) {
+  dir.Write("rec.PRO", RecordFileText({2, 3}));
+  app.current_record_file = "rec.PRO";
+  EXPECT_FALSE(Run("{AltF5}{Esc}", [&] { SiftRecords(app); }));
+  EXPECT_TRUE(HasText(10, 45, ".PRO     "));
+  // F5 shows the listing only: the name stays.
+  app.current_record_file = "rec.PRO";
+  EXPECT_FALSE(Run("{F5}{Esc}", [&] { SiftRecords(app); }));
+  EXPECT_TRUE(HasText(10, 45, "rec.PRO "));
+  // A name longer than the field (a filter's output in a deep directory) is used whole.
+  const std::string deep = "a-directory-of-some-length/and-another";
+  std::filesystem::create_directories(dir.path() / deep);
+  dir.Write(deep + "/rec.PRO", RecordFileText({2, 3}));
+  app.current_record_file = deep + "/rec.PRO";
+  EXPECT_FALSE(Run("n", [&] { SiftRecords(app); }));
+  EXPECT_TRUE(HasText(5, 58, "Record No. 2 of 2 "));
 }
 
 TEST_F(SifterScreenTest, RefusesToKeepIntoTheRecordFileItself) {

@@ -1,68 +1,46 @@
 // TNVX.CFG: exact bytes out, lines by position in.
 #include "shell/config.h"
 
+#include <array>
 #include <cerrno>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "console/files.h"
+#include "support/config_text.h"
 #include "support/screen_fixture.h"
 
 namespace tnvx {
 namespace {
 
-const std::string kHead =
-    "This is your Tarnovelle VX default configuration file.\r\n"
-    "\r\n"
-    "Default search file extension\r\n";
-
-TEST(FormatConfig, AllFieldsEmpty) {
-  const std::string expected = kHead +
-                               "\r\n"
-                               "\r\n"
-                               "Default types to filter to one file\r\n"
-                               "           First Type\r\n"
-                               "           Second Type\r\n"
-                               "           Third Type\r\n"
-                               "           Fourth Type\r\n"
-                               "           Fifth Type\r\n"
-                               "\r\n"
-                               "Default types to filter to separate files\r\n"
-                               "           First Type\r\n"
-                               "           Second Type\r\n"
-                               "           Third Type\r\n"
-                               "           Fourth Type\r\n"
-                               "           Fifth Type\r\n"
-                               "\r\n";
-  EXPECT_EQ(FormatConfig({}), expected);
-}
-
-TEST(FormatConfig, WithValues) {
-  FilterDefaults d;
-  d.extension = "TXT";
-  d.one_file = {"L", "", "S", "", "7"};
-  d.separate = {"", "", "", "", "K"};
-  const std::string expected = kHead +
-                               "TXT\r\n"
-                               "\r\n"
-                               "Default types to filter to one file\r\n"
-                               "L          First Type\r\n"
-                               "           Second Type\r\n"
-                               "S          Third Type\r\n"
-                               "           Fourth Type\r\n"
-                               "7          Fifth Type\r\n"
-                               "\r\n"
-                               "Default types to filter to separate files\r\n"
-                               "           First Type\r\n"
-                               "           Second Type\r\n"
-                               "           Third Type\r\n"
-                               "           Fourth Type\r\n"
-                               "K          Fifth Type\r\n"
-                               "\r\n";
-  EXPECT_EQ(FormatConfig(d), expected);
-  const FilterDefaults back = ParseConfig(expected);
-  EXPECT_EQ(back.extension, d.extension);
-  EXPECT_EQ(back.one_file, d.one_file);
-  EXPECT_EQ(back.separate, d.separate);
+TEST(FormatConfig, WritesNineteenLinesAndReadsThemBack) {
+  const struct {
+    const char* name;
+    FilterDefaults defaults;
+  } cases[] = {
+      {"all fields empty", {}},
+      {"with values", {"TXT", {"L", "", "S", "", "7"}, {"", "", "", "", "K"}}},
+      {"every type", {"CAP", {"L", "M", "S", "F", "K"}, {"K", "F", "S", "M", "L"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const FilterDefaults& d = c.defaults;
+    const std::string bytes = FormatConfig(d);
+    EXPECT_EQ(bytes, testing::ConfigText(d.extension, {d.one_file.begin(), d.one_file.end()},
+                                         {d.separate.begin(), d.separate.end()}));
+    const FilterDefaults back = ParseConfig(bytes);
+    EXPECT_EQ(back.extension, d.extension);
+    EXPECT_EQ(back.one_file, d.one_file);
+    EXPECT_EQ(back.separate, d.separate);
+  }
+  // One exact file, spelled out, so the helper above cannot drift.
+  const std::string head =
+      "This is your Tarnovelle VX default configuration file.\r\n\r\n"
+      "Default search file extension\r\n\r\n\r\n"
+      "Default types to filter to one file\r\n"
+      "           First Type\r\n";
+  EXPECT_EQ(FormatConfig({}).substr(0, head.size()), head);
 }
 
 std::string Lines(int count, const std::string& fill, const char* end = "\r\n") {
@@ -122,6 +100,35 @@ TEST_F(ConfigFile, ReadMissingAndPresent) {
   EXPECT_TRUE(found);
   EXPECT_EQ(d.extension, "CAP");
   EXPECT_EQ(d.separate[1], "F");
+}
+
+TEST_F(ConfigFile, ValuesComeCutToTheFieldsTheyFill) {
+  // A hand-edited file: an extension longer than the file field, types of
+  // more than one letter.
+  FilterDefaults w;
+  w.extension = std::string(40, 'E');
+  w.one_file = {"LS", "", "MMM", "", ""};
+  w.separate = {"", "", "", "", "KK"};
+  dir.Write("TNVX.CFG", FormatConfig(w));
+  bool found = false;
+  const FilterDefaults d = ReadConfig(app, &found);
+  EXPECT_TRUE(found);
+  EXPECT_EQ(d.extension, std::string(kFilePromptWidth - 1, 'E'));
+  EXPECT_EQ(d.one_file, (std::array<std::string, 5>{"L", "", "M", "", ""}));
+  EXPECT_EQ(d.separate[4], "K");
+  EXPECT_EQ(DefaultFileField(d).size(), kFilePromptWidth);
+  EXPECT_EQ(DefaultFileField({}), "");  // no default extension: an empty field
+}
+
+TEST_F(ConfigFile, NoInstallationDirectoryNoConfiguration) {
+  dir.Write("TNVX.CFG", FormatConfig({"TXT", {}, {}}));
+  app.install_dir.clear();
+  bool found = true;
+  EXPECT_EQ(ReadConfig(app, &found).extension, "");
+  EXPECT_FALSE(found);
+  EXPECT_FALSE(WriteConfig(app, {}));
+  EXPECT_EQ(DosErrorNumber(), 76);
+  EXPECT_FALSE(std::filesystem::exists("/TNVX.CFG") && dir.path() != "/");
 }
 
 TEST_F(ConfigFile, FailedWriteKeepsTheOldFile) {

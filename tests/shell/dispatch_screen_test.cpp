@@ -228,6 +228,16 @@ TEST_F(DispatchTest, FullScreenListing) {
   ASSERT_FALSE(Press("Alt-F5", 11, "TXT"));
   EXPECT_TRUE(HasText(3, 1, "d.txt "));
   EXPECT_EQ(Row(3).find("sub"), std::string::npos);  // only the extension asked for
+
+  // A directory longer than the screen is wide shows its end on one row.
+  const fs::path deep = dir.path() / std::string(60, 'd') / std::string(40, 'e');
+  fs::create_directories(deep);
+  ASSERT_TRUE(ChangeDir(deep.string()));
+  dir.Write(std::string(60, 'd') + "/" + std::string(40, 'e') + "/f.txt", "f");
+  ASSERT_FALSE(Press("F5", 10));
+  EXPECT_TRUE(HasText(1, 1, deep.string().substr(deep.string().size() - 79) + " "));
+  EXPECT_TRUE(HasText(2, 1, "f.txt "));
+  ASSERT_TRUE(ChangeDir(dir.path().string()));
 }
 
 TEST_F(DispatchTest, CopyFiles) {
@@ -273,6 +283,48 @@ TEST_F(DispatchTest, CopyOntoAFullDiskLeavesNoPartialFile) {
   EXPECT_TRUE(HasText(17, 6, "Error 61 occurred"));
   EXPECT_EQ(dir.Read("old.txt"), "keep");
   EXPECT_EQ(Names(), before);
+}
+
+TEST_F(DispatchTest, CopyFromAFifoShowsTheErrorBox) {
+  ASSERT_EQ(mkfifo((dir.path() / "pipe").c_str(), 0600), 0);
+  ASSERT_FALSE(Press("F6", 20, "pipe{Enter}c.txt{Enter}"));  // does not block
+  EXPECT_TRUE(HasText(17, 6, "Error 54 occurred"));
+  EXPECT_TRUE(HasText(18, 6, "Not a regular file"));
+  EXPECT_FALSE(fs::exists(dir.path() / "c.txt"));
+}
+
+// Names on disk are UTF-8: the lists show their PC letters, typed PC letters
+// reach them.
+TEST_F(DispatchTest, NamesWithLettersOutsideAscii) {
+  fs::create_directory(dir.path() / "caf\xc3\xa9");
+  dir.Write(
+      "\xc3\xbc"
+      "ber.txt",
+      "u");  // über.txt
+  const std::string cwd = CurrentDirectory();
+  ASSERT_TRUE(Press("F2", 20, "caf\x82{Enter}"));
+  EXPECT_EQ(CurrentDirectory(), cwd + "/caf\xc3\xa9");
+  ASSERT_TRUE(ChangeDir(cwd));
+
+  // The full-screen listing and the pick list.
+  ASSERT_FALSE(Press("F5", 10));
+  EXPECT_TRUE(HasText(2, 1, "caf\x82"));
+  EXPECT_TRUE(HasText(2, 19,
+                      "\x81"
+                      "ber.txt"));
+  data.clear();
+  ASSERT_TRUE(Press("F5", 20, "{End}{Enter}"));
+  EXPECT_EQ(data,
+            "\x81"
+            "ber.txt    ");  // padded to 12
+  // Copied by its typed PC name onto another.
+  ASSERT_TRUE(Press("F6", 20,
+                    "\x81"
+                    "ber.txt{Enter}\x81"
+                    "ber2.txt{Enter}{Esc}"));
+  EXPECT_EQ(dir.Read("\xc3\xbc"
+                     "ber2.txt"),
+            "u");
 }
 
 TEST_F(DispatchTest, CopyF5WithoutFilesEndsTheCommand) {

@@ -75,8 +75,10 @@ void ProgramCopy::CopySample(std::string_view name) const {
   fs::copy_file(kSamples / name, work_ / name);
 }
 
-TmuxSession& ProgramCopy::Start(std::vector<std::string> prefix, TmuxSession::Options options) {
+TmuxSession& ProgramCopy::Start(std::vector<std::string> prefix, TmuxSession::Options options,
+                                const std::vector<std::string>& args) {
   prefix.push_back(program_.string());
+  prefix.insert(prefix.end(), args.begin(), args.end());
   options.working_dir = work_;
   session_ = std::make_unique<TmuxSession>(prefix, options);
   EXPECT_TRUE(session_->WaitForTextAt(16, 4, "C, S, K, R, F, V, D or X"))

@@ -44,9 +44,10 @@ class ProgramCopy {
   void CopySamples() const;
   void CopySample(std::string_view name) const;
 
-  // Runs `prefix` (e.g. a privilege switch) followed by the program in the
-  // working directory and waits for the main menu.
-  TmuxSession& Start(std::vector<std::string> prefix = {}, TmuxSession::Options options = {});
+  // Runs `prefix` (e.g. a privilege switch) followed by the program and its
+  // `args` in the working directory and waits for the main menu.
+  TmuxSession& Start(std::vector<std::string> prefix = {}, TmuxSession::Options options = {},
+                     const std::vector<std::string>& args = {});
   TmuxSession& session() { return *session_; }
   const TmuxSession& session() const { return *session_; }
 

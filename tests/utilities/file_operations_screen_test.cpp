@@ -151,6 +151,25 @@ TEST_F(OperationsScreen, RoomForTwoOfThree) {
   EXPECT_EQ(state.list.MarkedTotal(), 5000);
 }
 
+// A move within one file system is a rename and needs no room, also beside
+// a file whose name differs only in case, which stays.
+TEST_F(OperationsScreen, MoveBesideAnOtherCaseTwinNeedsNoRoom) {
+  dir.Write("report.txt", "moved");
+  fs::create_directory("dest");
+  dir.Write("dest/REPORT.TXT", "stays");
+  Load();
+  Mark({"report.txt"});
+  SetRoomHook([](std::string_view, Room& room) {
+    room.block = 4096;
+    room.free = 0;
+    return true;
+  });
+  ASSERT_TRUE(Run("dest{Enter}", [&] { outcome = CopyMarkedFiles(state, TransferKind::kMove); }));
+  EXPECT_EQ(dir.Read("dest/report.txt"), "moved");
+  EXPECT_EQ(dir.Read("dest/REPORT.TXT"), "stays");
+  EXPECT_FALSE(dir.Exists("report.txt"));
+}
+
 TEST_F(OperationsScreen, CantFitLinesScroll) {
   for (int i = 0; i < 30; ++i) dir.Write("f" + std::to_string(100 + i) + ".txt", "x");
   fs::create_directory("dest");
@@ -258,6 +277,24 @@ TEST_F(OperationsScreen, EscBetweenFilesStopsTheCopy) {
   EXPECT_TRUE(Marked("c.txt"));
 }
 
+// The keyboard is looked at before every entry, but the screen is not shown
+// for each: a long list with few marks costs no more than its marked files.
+TEST_F(OperationsScreen, KeyboardChecksBetweenEntriesDoNotShowTheScreen) {
+  for (int i = 0; i < 2000; ++i) dir.Write("f" + std::to_string(1000 + i), "");
+  fs::create_directory("dest");
+  Load();
+  Mark({"f1000"});
+  term.presents = 0;
+  ASSERT_TRUE(Run("dest{Enter}", [&] { CopyMarkedFiles(state, TransferKind::kCopy); }));
+  EXPECT_TRUE(dir.Exists("dest/f1000"));
+  EXPECT_LT(term.presents, 100);
+  Mark({"f1000"});
+  term.presents = 0;
+  ASSERT_TRUE(Run("", [&] { DeleteMarkedFiles(state); }));
+  EXPECT_FALSE(dir.Exists("f1000"));
+  EXPECT_LT(term.presents, 100);
+}
+
 TEST_F(OperationsScreen, DeleteWithOneFailingFile) {
   for (const char* n : {"a.txt", "b.txt", "c.txt", "keep.txt"}) dir.Write(n, n);
   Load();
@@ -322,6 +359,34 @@ TEST_F(OperationsScreen, DisplayOpensTheViewerOnAFileEntry) {
   con.Cls();
   EXPECT_TRUE(Run("", [&] { DisplayCurrentFile(state, false); }));
   EXPECT_EQ(con.At(1, 1).ch, ' ');
+}
+
+// A name the file layer would read as another file ("a.txt " as "a.txt")
+// is not shown in its place.
+TEST_F(OperationsScreen, DisplayShowsNoOtherFile) {
+  dir.Write("a.txt", "the other file\r\n");
+  dir.Write("a.txt ", "blank at the end\r\n");
+  Load();
+  state.cursor = Number("a.txt ");
+  ASSERT_NE(state.cursor, 0);
+  EXPECT_TRUE(Run("", [&] { DisplayCurrentFile(state, false); }));
+  EXPECT_FALSE(HasText(2, 2, "the other file"));
+  EXPECT_EQ(con.At(1, 1).ch, ' ');
+}
+
+TEST_F(OperationsScreen, AFailedShellCallShowsTheErrorBox) {
+  dir.Write("broken.sh", "#!/no/such/interpreter\n");
+  ::chmod("broken.sh", 0755);
+  Load();
+  state.cursor = Number("broken.sh");
+  EXPECT_FALSE(Run("", [&] { outcome = ShellToCurrent(state); }));
+  EXPECT_TRUE(HasText(13, 47, "Error 53 occurred")) << Dump();
+  EXPECT_TRUE(HasText(14, 47, "File not found"));
+  EXPECT_TRUE(HasText(16, 47, "Press any key to continue ..."));
+  EXPECT_EQ(con.At(12, 44).ch, 218);
+  con.Cls();
+  ASSERT_TRUE(Run("x", [&] { outcome = ShellToCurrent(state); }));
+  EXPECT_EQ(con.At(12, 44).ch, ' ');  // the rows under the box are back
 }
 
 TEST_F(OperationsScreen, ShellRunsOnlyPrograms) {

@@ -211,6 +211,77 @@ TEST_F(FileOpsTest, MoveToARealOtherFileSystem) {
   fs::remove_all(other);
 }
 
+// A listed name is the file's own: never another file whose name differs
+// only in case, in trailing blanks or in "\\" for "/".
+TEST_F(FileOpsTest, ListedNamesAreAddressedExactly) {
+  struct Twin {
+    TransferKind kind;
+    std::string name, twin;
+    bool other_file_system;  // the move is a copy, into the same name
+  };
+  const std::vector<Twin> twins = {
+      {TransferKind::kCopy, "report.txt", "Report.txt", false},
+      {TransferKind::kMove, "notes.txt", "NOTES.TXT", false},
+      {TransferKind::kMove, "far.txt", "Far.txt", true},
+  };
+  std::set<std::string> in_dest;
+  for (const Twin& t : twins) {
+    SCOPED_TRACE(t.name);
+    dir.Write(t.name, "listed");
+    dir.Write("dest/" + t.twin, "twin");
+    int renames = 0;
+    SetFaultHook([&](FileOp op, const std::string&) {
+      return t.other_file_system && op == FileOp::Rename && ++renames == 1 ? EXDEV : 0;
+    });
+    EXPECT_EQ(TransferFile(t.kind, t.name, Dest()).error, 0);
+    SetFaultHook({});
+    EXPECT_EQ(dir.Read("dest/" + t.twin), "twin");
+    EXPECT_EQ(dir.Read("dest/" + t.name), "listed");
+    EXPECT_EQ(fs::exists(t.name), t.kind == TransferKind::kCopy);
+    in_dest.insert({t.name, t.twin});
+  }
+  // A copy that cannot be put in place leaves nothing behind.
+  dir.Write("late.txt", "late");
+  dir.Write("dest/LATE.txt", "kept");
+  SetFaultHook([&](FileOp op, const std::string& path) {
+    return op == FileOp::Rename && path == Dest() + "late.txt" ? EACCES : 0;
+  });
+  EXPECT_NE(TransferFile(TransferKind::kCopy, "late.txt", Dest()).error, 0);
+  SetFaultHook({});
+  EXPECT_EQ(dir.Read("dest/LATE.txt"), "kept");
+  in_dest.insert("LATE.txt");
+  EXPECT_EQ(Entries(dir.path() / "dest"), in_dest);
+
+  // Trailing blanks and backslashes are part of a name on disk.
+  fs::create_directory("x");
+  for (const auto& [listed, other] : {std::pair{"a.txt ", "a.txt"}, {"x\\y.txt", "x/y.txt"}}) {
+    dir.Write(other, "other");
+    dir.Write(listed, "listed");
+    EXPECT_EQ(DeleteListedFile(listed), 0);
+    EXPECT_EQ(dir.Read(other), "other");
+    EXPECT_FALSE(fs::exists(listed));
+  }
+  dir.Write("b.txt", "keep b");
+  dir.Write("b.txt ", "blank b");
+  EXPECT_EQ(TransferFile(TransferKind::kMove, "b.txt ", Dest()).error, 0);
+  EXPECT_EQ(dir.Read("b.txt"), "keep b");
+  EXPECT_EQ(dir.Read("dest/b.txt "), "blank b");
+  // A copy through the file layer would read another file: refused.
+  dir.Write("c.txt", "keep c");
+  dir.Write("c.txt ", "blank c");
+  EXPECT_EQ(TransferFile(TransferKind::kCopy, "c.txt ", Dest()).error, 64);
+  EXPECT_FALSE(fs::exists("dest/c.txt"));
+
+  // A listed file that is gone is not replaced by its other-case twin.
+  dir.Write("GONE.TXT", "twin");
+  EXPECT_EQ(DeleteListedFile("gone.txt"), 53);
+  EXPECT_EQ(TransferFile(TransferKind::kCopy, "gone.txt", Dest()).error, 53);
+  EXPECT_EQ(TransferFile(TransferKind::kMove, "gone.txt", Dest()).error, 53);
+  EXPECT_EQ(dir.Read("GONE.TXT"), "twin");
+  EXPECT_FALSE(fs::exists("dest/gone.txt"));
+  EXPECT_FALSE(fs::exists("dest/GONE.TXT"));
+}
+
 TEST_F(FileOpsTest, ReadOnlyTargetsAndFiles) {
   dir.Write("src.txt", "source");
   dir.Write("dest/src.txt", "read-only target");

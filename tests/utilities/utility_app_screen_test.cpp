@@ -160,6 +160,22 @@ TEST_F(UtilityScreen, EnterOnADirectory) {
   EXPECT_TRUE(HasText(2, 23, dir.path().string() + "/*.*"));
 }
 
+// A directory is entered by its name on disk, blanks and all.
+TEST_F(UtilityScreen, EnterOnDirectoriesWithOddNames) {
+  for (const std::string name : {" lead", "trail ", "back\\slash", "-dash"}) {
+    SCOPED_TRACE(name);
+    fs::remove_all("Sub");
+    fs::remove_all("older");
+    fs::create_directory(name);
+    dir.Write(name + "/inside.txt", "i");
+    ASSERT_FALSE(Start("{Down}{Enter}"));
+    EXPECT_TRUE(HasText(2, 23, dir.path().string() + "/" + name + "/*.*")) << Dump();
+    EXPECT_EQ(Entry(2), "inside.txt   ");
+    ASSERT_FALSE(Start("{Enter}"));  // and back with ".."
+    fs::remove_all(name);
+  }
+}
+
 TEST_F(UtilityScreen, EnterOnADirectoryWithMarks) {
   ASSERT_FALSE(Start("{End} {Home}{Down}{Down}{Enter}"));
   EXPECT_TRUE(HasText(25, 1, "Files are marked!  Continue Anyway? [ Y, N ]"));
@@ -173,6 +189,13 @@ TEST_F(UtilityScreen, EnterOnADirectoryWithMarks) {
   // Y goes on: the marks are lost with the reload.
   ASSERT_FALSE(Start("{End} {Home}{Down}{Down}{Enter}y"));
   EXPECT_TRUE(HasText(2, 23, dir.path().string() + "/Sub/*.*"));
+}
+
+// Keys typed during a copy, other than Esc, are the list's afterwards.
+TEST_F(UtilityScreen, KeysTypedDuringACopyWaitForTheList) {
+  ASSERT_FALSE(Start("{End} {F2}older{Enter}{Up}{Up}"));
+  EXPECT_TRUE(dir.Exists("older/notes.txt"));
+  EXPECT_EQ(BarRow(), kFirstEntryRow + 4) << Dump();
 }
 
 TEST_F(UtilityScreen, EditTheSpecification) {
@@ -295,6 +318,12 @@ TEST_F(UtilityScreen, ScrollBarWithTheMouse) {
   ASSERT_FALSE(Start("{Press 23 44}{Pause 640}{Release 23 44}"));
   EXPECT_EQ(BarRow(), 23);
   EXPECT_EQ(Entry(19).substr(0, 8), "f116.txt");  // three repeats: entry 22 at the bottom
+  // Moved off the arrow while held, it gives no more keys; back on it, it does.
+  ASSERT_FALSE(Start("{Press 23 44}{Drag 12 20}{Pause 640}{Release 12 20}"));
+  EXPECT_EQ(BarRow(), 23);
+  EXPECT_EQ(Entry(1), "..           ");
+  ASSERT_FALSE(Start("{Press 23 44}{Drag 12 20}{Pause 640}{Drag 23 44}{Pause 1}{Release 23 44}"));
+  EXPECT_EQ(TrimRight(Entry(1)), "OLDER");
   // The up arrow likewise, from the bottom.
   ASSERT_FALSE(Start("{End}{Press 5 44}{Release 5 44}"));
   EXPECT_EQ(BarRow(), 5);

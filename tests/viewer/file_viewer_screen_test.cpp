@@ -36,12 +36,15 @@ class RecordingTerminal : public VirtualTerminal {
   }
   std::optional<Event> PollEvent(int timeout_ms) override {
     if (timeout_ms == 0) ++immediate_polls;
+    if (on_poll) on_poll();
     std::optional<Event> event = VirtualTerminal::PollEvent(timeout_ms);
     if (event && on_key) on_key(event->key);
     return event;
   }
   // Runs as each key is handed over, before the program sees it.
   std::function<void(const std::string&)> on_key;
+  // Runs at every poll.
+  std::function<void()> on_poll;
   Screen shown;
   std::vector<std::string> dumps;
   int immediate_polls = 0;
@@ -150,6 +153,8 @@ TEST_F(ViewerScreenTest, RefusedNamesComeBackToAnEmptyPrompt) {
     EXPECT_TRUE(HasText(9, 45, std::string(33, ' ')));
     EXPECT_TRUE(HasText(c.row, c.col, std::string(c.text.size(), ' ')));
   }
+  EXPECT_FALSE(Run("nothere.txt{Enter}"));
+  EXPECT_TRUE(HasText(14, 45, "Press any key to continue ...")) << Dump();
   EXPECT_FALSE(Run("empty.txt{Enter}"));
   EXPECT_TRUE(HasText(12, 45, "and cannot be viewed."));
   EXPECT_TRUE(HasText(14, 45, "Press any key to continue ..."));
@@ -529,6 +534,75 @@ TEST_F(ViewerScreenTest, NamesWithBlanksQuotesAndTheLongestField) {
   EXPECT_TRUE(HasText(5, 27, std::string(17, 'N')));
   EXPECT_TRUE(EndOfFileShown());
   EXPECT_TRUE(HasText(5, 55, "N.TXT "));  // the name's end, after "End of File"
+}
+
+TEST_F(ViewerScreenTest, ANamePickedFromAListStaysOnTheHeaderRow) {
+  // Longer than the field, so the choice is the answer at once.
+  const std::string name = std::string(70, 'p') + ".txt";
+  dir.Write(name, "inside\r\n");
+  EXPECT_FALSE(Run("{F5}{Enter}"));
+  EXPECT_EQ(WindowRow(1), "inside") << Dump();
+  EXPECT_TRUE(HasText(5, 27, std::string(17, 'P')));
+  EXPECT_TRUE(EndOfFileShown());
+  EXPECT_TRUE(HasText(5, 55, std::string(25, 'P') + "~")) << Dump();
+  EXPECT_EQ(RowBytes(6), std::string(80, ' ')) << Dump();
+}
+
+TEST_F(ViewerScreenTest, ANineDigitCountStaysClearOfEndOfFile) {
+  dir.Write("view.txt", std::string(123456789, '\n'));
+  EXPECT_FALSE(Run("view.txt{Enter}"));
+  EXPECT_TRUE(HasText(5, 44, std::string(11, ' ')));
+  // The count loses its trailing blank so that the row still holds it.
+  EXPECT_TRUE(HasText(5, 55, "Lines:  12500 of 123456789")) << Dump();
+  EXPECT_FALSE(Run("view.txt{Enter}{CtrlPgDn}"));
+  EXPECT_TRUE(EndOfFileShown());
+  EXPECT_TRUE(HasText(5, 55, "Lines:  12500 of 123456789")) << Dump();
+}
+
+// Reads that fail once the first page is shown.
+class FailingReads {
+ public:
+  explicit FailingReads(int error) : error_(error) {}
+  void Start() {
+    SetFaultHook([this](FileOp op, const std::string& path) {
+      return op == FileOp::Read && path.ends_with("view.txt") ? (++reads, error_) : 0;
+    });
+  }
+  int reads = 0;
+
+ private:
+  int error_;
+};
+
+TEST_F(ViewerScreenTest, AReadFailureDuringIdleIndexingDoesNotSpin) {
+  dir.Write("view.txt", NumberedLines(20000));
+  FailingReads failing(EIO);
+  term.on_key = [&](const std::string& key) {
+    if (key == ExtKey(scan::kDown)) failing.Start();
+  };
+  // Down is handled (line 17 lies in the block already read), then idle-time
+  // indexing reads the next block and fails: the box comes without a key.
+  term.Keys("view.txt{Enter}{Down}");
+  int polls_left = 100000;
+  term.on_poll = [&] {
+    if (--polls_left == 0) throw ScriptExhausted();
+  };
+  EXPECT_FALSE(Run(""));
+  EXPECT_GT(polls_left, 0) << "idle-time indexing spun on the failing read";
+  EXPECT_TRUE(HasText(13, 47, "Error 57 occurred")) << Dump();
+  EXPECT_TRUE(HasText(14, 47, "Disk not formatted")) << Dump();
+}
+
+TEST_F(ViewerScreenTest, NamesWithLettersBeyondAscii) {
+  dir.Write("caf\u00e9.txt", "accented\r\n");
+  // Typed: the PC letter (130).
+  EXPECT_FALSE(Run("caf\x82.txt{Enter}"));
+  EXPECT_EQ(WindowRow(1), "accented") << Dump();
+  EXPECT_TRUE(HasText(5, 27, "CAF\x82.TXT"));
+  // Picked from the list: shown with the PC letter too.
+  EXPECT_FALSE(Run("{F5}{Enter}{Enter}"));
+  EXPECT_EQ(WindowRow(1), "accented") << Dump();
+  EXPECT_TRUE(HasText(5, 27, "CAF\x82.TXT"));
 }
 
 // ---- idle-time indexing -------------------------------------------------------------------

@@ -1,0 +1,105 @@
+#include "batch/batch.h"
+
+#include <signal.h>
+
+#include <array>
+
+#include "batch/command.h"
+#include "batch/commands.h"
+#include "console/file_writer.h"
+#include "console/text.h"
+
+#ifndef TNVX_VERSION
+#define TNVX_VERSION "unknown"
+#endif
+
+namespace tnvx::batch {
+namespace {
+
+constexpr std::string_view kUsage =
+    R"(Usage: tnvx [/B]
+       tnvx COMMAND [OPTION]... FILE...
+       tnvx --help | --version
+
+Without a command tnvx starts its menus (/B: the monochrome colour set). A
+command runs one operation of the menus on files, without a screen, and
+writes exactly what the menu operation writes, with the same names.
+
+Commands:
+)";
+
+constexpr std::string_view kUsageEnd =
+    R"(
+"tnvx COMMAND --help" tells how each is used. "-" stands for standard input
+or output where a command can use them. Many files at once go through the
+shell: tnvx filter *.txt, or xargs -P for runs in parallel.
+
+Exit status: 0 done; 1 an input refused or a file not read or written;
+2 a usage error. Messages go to standard error, with the program's error
+number and words and the file's name; a long run on a terminal shows its
+progress there.
+)";
+
+// A run ended by a signal leaves no temporary file behind; the signal then
+// ends the program as it would have.
+void OnFatalSignal(int sig) {
+  RemoveTemporaryFiles();
+  ::raise(sig);
+}
+
+void GuardTemporaryFiles() {
+  struct sigaction fatal {};
+  fatal.sa_handler = OnFatalSignal;
+  sigemptyset(&fatal.sa_mask);
+  fatal.sa_flags = SA_RESETHAND | SA_NODEFER;
+  for (const int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGPIPE})
+    ::sigaction(sig, &fatal, nullptr);
+  // Past a file size limit a write fails (error 61, reported) instead of
+  // ending the program.
+  ::signal(SIGXFSZ, SIG_IGN);
+}
+
+// The menus' one option.
+bool IsMonochromeOption(const std::string& word) {
+  return ToUpper(word) == "/B";
+}
+
+std::string ProgramHelp() {
+  std::string text(kUsage);
+  for (const Command& c : Commands()) {
+    std::string line = "  " + std::string(c.name);
+    line.resize(12, ' ');
+    text += line + std::string(c.summary) + "\n";
+  }
+  return text + std::string(kUsageEnd);
+}
+
+}  // namespace
+
+std::span<const Command> Commands() {
+  static const std::array kCommands = {kFilterCommand, kSelectCommand,   kRenumberCommand,
+                                       kBreaksCommand, kReformatCommand, kIndexCommand,
+                                       kKeepCommand,   kRisCommand};
+  return kCommands;
+}
+
+bool IsBatchCommandLine(std::span<const std::string> words) {
+  for (const std::string& word : words)
+    if (!IsMonochromeOption(word)) return true;
+  return false;
+}
+
+int RunBatch(std::span<const std::string> words) {
+  GuardTemporaryFiles();
+  Reporter report("");
+  if (words.empty()) return report.Usage("no command given");
+  const std::string& first = words[0];
+  if (first == "--help" || first == "-h" || first == "help") return PrintText(ProgramHelp());
+  if (first == "--version" || first == "-V")
+    return PrintText("tnvx (Tarnovelle VX) " TNVX_VERSION "\n");
+  for (const Command& c : Commands())
+    if (first == c.name) return c.run(words.subspan(1));
+  return report.Usage("\"" + PrintableName(first) + "\" is not a command");
+}
+
+}  // namespace tnvx::batch

@@ -1,0 +1,83 @@
+#include "batch/command.h"
+
+#include <unistd.h>
+
+#include <vector>
+
+#include "batch/progress.h"
+#include "console/files.h"
+
+namespace tnvx::batch {
+
+int PrintText(std::string_view text) {
+  DescriptorSink out(STDOUT_FILENO);
+  return out.Write(text) && out.Flush() ? kExitDone : kExitRefused;
+}
+
+bool ReadCommandLine(std::span<const std::string> words, std::span<const OptionSpec> specs,
+                     std::string_view help, Reporter& report, Arguments& args, int& exit) {
+  std::vector<OptionSpec> all(specs.begin(), specs.end());
+  all.push_back({"verbose", 'v', false});
+  std::string error;
+  if (!ParseArguments(words, all, args, error)) {
+    exit = report.Usage(error);
+    return false;
+  }
+  if (args.Has("help")) {
+    exit = PrintText(help);
+    return false;
+  }
+  report.verbose = args.Has("verbose");
+  return true;
+}
+
+std::string InstallationFile(std::string_view name) {
+  const std::string dir = InstallationDirectory();
+  return dir.empty() ? std::string() : dir + "/" + std::string(name);
+}
+
+bool NameAccepted(const Reporter& report, std::string_view name, std::string_view own_extension) {
+  if (IsStandardStream(name)) return true;
+  if (HasWildcards(name)) {
+    report.Refused(name, "the wildcards * and ? do not work here (no file matched them)");
+    return false;
+  }
+  if (NameHoldsExtension(name, own_extension)) {
+    report.Refused(name, "the input must not have a " + std::string(own_extension) +
+                             " extension: the output is named after it with " +
+                             std::string(own_extension) + ", so the files would have one name");
+    return false;
+  }
+  return true;
+}
+
+int RunEngine(const Reporter& report, std::string_view input, std::string_view output,
+              const Engine& engine, RewriteCounters& counters, const Refusal& refusal) {
+  Input in;
+  if (!in.Open(input)) return report.FileError(input, DosErrorNumber());
+  Output out;
+  if (!out.Open(output)) return report.FileError(ShownOutputName(output), DosErrorNumber());
+  ProgressBar bar(ShownInputName(input), in.Size());
+  const RewriteResult result =
+      engine(in.Source(), out.Sink(), [&](const RewriteCounters&) { bar.Update(in.Done()); });
+  bar.Finish();
+  if (result.read_error != 0) {
+    out.Abandon();
+    return report.FileError(ShownInputName(input), result.read_error);
+  }
+  if (result.write_error != 0) {
+    out.Abandon();
+    return report.FileError(ShownOutputName(out.FileName()), result.write_error);
+  }
+  if (refusal) {
+    if (const std::string why = refusal(); !why.empty()) {
+      out.Abandon();
+      return report.Refused(ShownInputName(input), why);
+    }
+  }
+  if (!out.Commit()) return report.FileError(ShownOutputName(out.FileName()), DosErrorNumber());
+  counters = result.counters;
+  return kExitDone;
+}
+
+}  // namespace tnvx::batch

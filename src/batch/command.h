@@ -1,0 +1,60 @@
+// What every batch command shares: its command line, its help text, its
+// messages, the files of the installation directory, and one run of an engine
+// from an input to an output with the progress bar.
+#pragma once
+
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "batch/arguments.h"
+#include "batch/report.h"
+#include "batch/streams.h"
+#include "records/rewrite_engine.h"
+
+namespace tnvx::batch {
+
+struct Command {
+  std::string_view name;
+  std::string_view summary;  // one line for "tnvx --help"
+  int (*run)(std::span<const std::string> words);
+};
+
+// The commands, in the order "tnvx --help" lists them.
+std::span<const Command> Commands();
+
+// Writes text to standard output; kExitRefused when that fails.
+int PrintText(std::string_view text);
+
+// Reads the command's words by its options (-v/--verbose is one of every
+// command's). True when the command is to run; otherwise `exit` holds the
+// status: 0 after --help printed `help`, 2 after a usage error.
+bool ReadCommandLine(std::span<const std::string> words, std::span<const OptionSpec> specs,
+                     std::string_view help, Reporter& report, Arguments& args, int& exit);
+
+// A file of the installation directory (TNVX.CFG, the RIS table); "" when
+// the program cannot tell where it is installed.
+std::string InstallationFile(std::string_view name);
+
+using Engine =
+    std::function<RewriteResult(LineSource& in, ByteSink& out, const RewriteProgress& progress)>;
+
+// After a run without failures: why its output is not to be written, "" when
+// it is.
+using Refusal = std::function<std::string()>;
+
+// Opens `input` and then `output` ("-" for the standard streams), runs the
+// engine with the progress bar, and replaces the output only when every
+// byte was read and written (and `refusal`, when given, has nothing against
+// it). Every failure is reported naming its file; the exit status comes
+// back, and on success `counters` holds the final counts.
+int RunEngine(const Reporter& report, std::string_view input, std::string_view output,
+              const Engine& engine, RewriteCounters& counters, const Refusal& refusal = {});
+
+// The checks of a typed name that the menus make before they run: no
+// wildcards, and not the operation's own output extension (".PRO", ".BRK",
+// ".FMT"; "" for none). Reports and returns false when refused.
+bool NameAccepted(const Reporter& report, std::string_view name, std::string_view own_extension);
+
+}  // namespace tnvx::batch

@@ -1,0 +1,72 @@
+#include "batch/report.h"
+
+#include <unistd.h>
+
+#include <string>
+
+#include "batch/streams.h"
+#include "console/file_errors.h"
+
+namespace tnvx::batch {
+
+namespace {
+
+// One write, so the lines of runs in parallel do not mix.
+void WriteError(std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t n = ::write(STDERR_FILENO, text.data(), text.size());
+    if (n <= 0) return;
+    text.remove_prefix(static_cast<size_t>(n));
+  }
+}
+
+}  // namespace
+
+std::string Reporter::Program() const {
+  return command_.empty() ? "tnvx" : "tnvx " + command_;
+}
+
+void Reporter::Line(std::string_view text) const {
+  WriteError(Program() + ": " + std::string(text) + "\n");
+}
+
+std::string PrintableName(std::string_view name) {
+  std::string out(name);
+  for (char& c : out)
+    if (static_cast<unsigned char>(c) < 32 || c == 127) c = '?';
+  return out;
+}
+
+int Reporter::FileError(std::string_view name, int number) const {
+  const int shown = number != 0 ? number : kErrorOther;
+  Line(PrintableName(name) + ": " + ErrorLine(shown) + ": " + std::string(ErrorWords(shown)));
+  return kExitRefused;
+}
+
+int Reporter::Refused(std::string_view name, std::string_view why) const {
+  Line(PrintableName(name) + ": " + std::string(why));
+  return kExitRefused;
+}
+
+void Reporter::Note(std::string_view name, std::string_view what) const {
+  Line(PrintableName(name) + ": " + std::string(what));
+}
+
+int Reporter::Usage(std::string_view why) const {
+  WriteError(Program() + ": " + std::string(why) + "\nTry '" + Program() + " --help'.\n");
+  return kExitUsage;
+}
+
+void Reporter::Done(std::string_view text) const {
+  if (verbose) Line(text);
+}
+
+std::string ShownInputName(std::string_view name) {
+  return IsStandardStream(name) ? "standard input" : std::string(name);
+}
+
+std::string ShownOutputName(std::string_view name) {
+  return IsStandardStream(name) ? "standard output" : std::string(name);
+}
+
+}  // namespace tnvx::batch

@@ -1,0 +1,37 @@
+// TNVX.CFG as bytes: the 19 lines the defaults screen writes and the values
+// the filters read back, without anything of the screens.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+namespace tnvx {
+
+inline constexpr std::string_view kConfigFileName = "TNVX.CFG";
+
+struct FilterDefaults {
+  std::string extension;                // line 4, whole
+  std::array<std::string, 5> one_file;  // lines 7-11
+  std::array<std::string, 5> separate;  // lines 14-18
+};
+
+// The file prompt of the filters holds 33 characters.
+inline constexpr size_t kFilePromptWidth = 33;
+
+// The 19 lines, CR LF, labels from column 12.
+std::string FormatConfig(const FilterDefaults& defaults);
+// Lines by position; a short or damaged file gives empty values for what is
+// missing. A type is the first six characters, trailing blanks removed.
+FilterDefaults ParseConfig(std::string_view bytes);
+// How many of the default types are in use: the highest position (1 to 5)
+// holding a type; 0 when all are empty.
+int DefaultTypeCount(const std::array<std::string, 5>& types);
+
+// Reads the configuration file at `path`; `found` tells whether it exists and
+// was read. Each value comes cut to the field it fills, so a hand-edited file
+// cannot overfill a field: the extension to what the file prompt holds after
+// its ".", a type to one letter.
+FilterDefaults ReadConfigFile(std::string_view path, bool* found = nullptr);
+
+}  // namespace tnvx
