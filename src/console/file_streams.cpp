@@ -107,11 +107,24 @@ bool LineScanner::NextSlow(std::string_view& line) {
       pos_ = block.begin;
       end_ = block.end;
       last_ = block.last;
+      // The first window, when the block holds one.
+      window_ = end_ - pos_ >= kWindow ? pos_ : end_;
+      ends_ = window_ != end_ ? line_rule::LineEndMask(window_) : 0;
+      if (window_ != end_) return Next(line);
       continue;
     }
+    // The last bytes of the block, less than a window, are looked at one
+    // line at a time; so is a Ctrl-Z the mask met.
+    window_ = end_;
+    ends_ = 0;
     const char* begin = pos_;
     const char* hit = FindLfOrCtrlZ(pos_, end_);
-    if (hit != end_ && *hit == '\n') return Next(line);
+    if (hit != end_ && *hit == '\n') {
+      pos_ = hit + 1;
+      if (hit != begin && hit[-1] == '\r') --hit;
+      line = std::string_view(begin, static_cast<size_t>(hit - begin));
+      return true;
+    }
     // No line end: a Ctrl-Z ends the input here, and so does the end of the
     // last block (a last line without a line end keeps a CR at its end).
     pos_ = end_;

@@ -128,13 +128,34 @@ inline const char* FindLfOrCtrlZ(const char* p, const char* end) {
 #endif
 }
 
+// The places of LF and Ctrl-Z in p[0 .. 64), as bits.
+inline uint64_t LineEndMask(const char* p) {
+#if defined(__SSE2__)
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i ctrl_z = _mm_set1_epi8(kCtrlZ);
+  uint64_t mask = 0;
+  for (int k = 0; k < 4; ++k) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+    const auto bits = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, ctrl_z))));
+    mask |= static_cast<uint64_t>(bits) << (16 * k);
+  }
+  return mask;
+#else
+  uint64_t mask = 0;
+  for (int i = 0; i < 64; ++i) mask |= uint64_t{p[i] == '\n' || p[i] == kCtrlZ} << i;
+  return mask;
+#endif
+}
+
 }  // namespace line_rule
 
 // Reads the lines of a source by the line rule, a block at a time where the
-// source can (LineReader, MemoryLineSource): each line end is found inline in
-// the source's own buffer, in one scan, with no call per line. Any other
-// source is read through its Next. Once a scanner reads a source, nothing
-// else reads it.
+// source can (LineReader, MemoryLineSource): the line ends are found inline
+// in the source's own buffer, 64 bytes at a time into a mask of their places
+// (LF and Ctrl-Z in one scan), so a line costs no call and no loop of its
+// own. Any other source is read through its Next. Once a scanner reads a
+// source, nothing else reads it.
 class LineScanner {
  public:
   explicit LineScanner(LineSource& source) : source_(source), blocks_(source.ReadsBlocks()) {}
@@ -143,28 +164,39 @@ class LineScanner {
 
   // As LineSource::Next; the view stays valid until the next call.
   bool Next(std::string_view& line) {
-    if (pos_ != end_) {
-      const char* hit = line_rule::FindLfOrCtrlZ(pos_, end_);
-      if (hit != end_ && *hit == '\n') {
+    for (;;) {
+      if (ends_ != 0) {
+        const char* hit = window_ + __builtin_ctzll(ends_);
+        if (*hit != '\n') break;  // a Ctrl-Z
+        ends_ &= ends_ - 1;
         const char* begin = pos_;
         pos_ = hit + 1;
         if (hit != begin && hit[-1] == '\r') --hit;
         line = std::string_view(begin, static_cast<size_t>(hit - begin));
         return true;
       }
+      // The next window, while a whole one is left behind this one.
+      if (end_ - window_ < 2 * kWindow) break;
+      window_ += kWindow;
+      ends_ = line_rule::LineEndMask(window_);
     }
     return NextSlow(line);
   }
   int Error() const { return source_.Error(); }
 
  private:
-  // A Ctrl-Z, the last line, the next block, or a source without blocks.
+  static constexpr ptrdiff_t kWindow = 64;
+
+  // A Ctrl-Z, the last bytes of a block, the next block, or a source
+  // without blocks.
   bool NextSlow(std::string_view& line);
 
   LineSource& source_;
   const bool blocks_;
-  const char* pos_ = nullptr;
-  const char* end_ = nullptr;
+  const char* pos_ = nullptr;     // where the next line starts
+  const char* end_ = nullptr;     // end of the block
+  const char* window_ = nullptr;  // the 64 bytes `ends_` tells of
+  uint64_t ends_ = 0;             // places of LF and Ctrl-Z in the window not yet taken
   bool last_ = false;
   bool ended_ = false;
 };
