@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -216,6 +217,26 @@ TEST(LineRule, ScannerReadsWhatNextReads) {
     EXPECT_EQ(file.Error(), 0) << name;
   }
   std::filesystem::remove_all(dir);
+}
+
+// Line ends and Ctrl-Z at every place of the scanner's 64-byte windows, in
+// blocks of every length around one and two windows.
+TEST(LineRule, ScannerAgreesOnEveryPlaceOfItsWindows) {
+  std::mt19937 random(11);
+  for (int n = 0; n < 4000; ++n) {
+    const size_t length = random() % 300;
+    std::string bytes(length, 'a');
+    for (char& ch : bytes) {
+      const auto pick = random() % 100;
+      ch = pick < 8 ? '\n' : pick < 12 ? '\r' : pick == 12 && random() % 4 == 0 ? '\x1a' : 'a';
+    }
+    std::vector<std::string> expected;
+    MemoryLineSource reference(bytes);
+    std::string_view line;
+    while (reference.Next(line)) expected.emplace_back(line);
+    MemoryLineSource memory(bytes);
+    ASSERT_EQ(ScannedLines(memory), expected) << ::testing::PrintToString(bytes);
+  }
 }
 
 // Pieces of exactly 64 KB reach the sink (the last one may be shorter), so a
