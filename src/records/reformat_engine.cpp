@@ -490,9 +490,10 @@ RewriteResult ReformatRecords(LineSource& source, ByteSink& sink, const RewriteP
     };
     // A tag line or a header line starts a field; other lines that are not
     // empty are joined to the field; an empty line ends it and stays.
-    const bool header = !IsTagLine(text) && text.starts_with(kRecordMark);
+    const bool tag = IsTagLine(text);
+    const bool header = !tag && text.starts_with(kRecordMark);
     if (header) ++counters.record_count;
-    if (header || IsTagLine(text)) {
+    if (tag || header) {
       failed = !field.End();
       append();
     } else if (!text.empty()) {
