@@ -422,6 +422,7 @@ void RunScreen(benchmark::State& state, Kind kind, const Engine& engine,
                              : kind == Kind::kPaged    ? fs::path(name).stem().string() + ".BRK"
                                                        : fs::path(name).stem().string() + ".FMT";
   Pairs sums;
+  bool checked = false;
   for (auto _ : state) {
     state.PauseTiming();
     tnvx::RewriteResult result;
@@ -443,6 +444,15 @@ void RunScreen(benchmark::State& state, Kind kind, const Engine& engine,
     if (copy < 0 || file < 0 || !fs::exists(output)) {
       state.SkipWithError("run failed");
       break;
+    }
+    if (!checked) {
+      state.PauseTiming();
+      checked = true;
+      if (!OutputMatches(output, kind, input.records)) {
+        state.SkipWithError("output differs from the expected bytes");
+        break;
+      }
+      state.ResumeTiming();
     }
     sums.copy += copy;
     sums.file += file;
