@@ -199,65 +199,61 @@ void BM_LineReaderScan(benchmark::State& state) {
   if (per_run >= 0) Report(state, mib, per_run, peak);
 }
 
+// How lines reach SafeWriter in the benchmarks that write.
+enum class LinePath {
+  kMemoryLineByLine,  // from memory, two writes a line
+  kFileLineByLine,    // LineReader's Next, two writes a line
+  kFileScanned,       // a LineScanner over LineReader's blocks, a BufferedSink over the writer
+};
+
 // Every line and its CR LF through SafeWriter, committed (with its one
-// fsync); the lines come from memory or, with `from_file`, from the capture
-// file through LineReader, one call of Next and two of Write per line.
-void WriteLines(benchmark::State& state, bool from_file) {
+// fsync), by `path`.
+bool WriteLinesOnce(const Capture& c, const std::string& out_path, LinePath path) {
+  tnvx::MemoryLineSource memory(c.bytes);
+  tnvx::LineReader reader;
+  tnvx::LineSource& source =
+      path == LinePath::kMemoryLineByLine ? static_cast<tnvx::LineSource&>(memory) : reader;
+  tnvx::SafeWriter writer;
+  if ((path != LinePath::kMemoryLineByLine && !reader.Open(c.path)) || !writer.Open(out_path))
+    return false;
+  std::string_view line;
+  if (path == LinePath::kFileScanned) {
+    tnvx::LineScanner lines(source);
+    tnvx::BufferedSink out(writer);
+    while (lines.Next(line) && out.Line(line)) {
+    }
+    return lines.Error() == 0 && out.Flush() && writer.Commit();
+  }
+  bool ok = true;
+  while (ok && source.Next(line)) ok = writer.Write(line) && writer.Write("\r\n");
+  return ok && source.Error() == 0 && writer.Commit();
+}
+
+void WriteLines(benchmark::State& state, LinePath path) {
   const size_t mib = static_cast<size_t>(state.range(0));
   const Capture& c = CaptureOf(mib);
   const std::string out_path = (tnvx::bench::ScratchDirectory() / "lines.out").string();
   PeakMemory peak;
   double copy = 0;
   const double per_run = TimeRuns(
-      state, peak,
-      [&] {
-        tnvx::MemoryLineSource memory(c.bytes);
-        tnvx::LineReader reader;
-        tnvx::LineSource& source = from_file ? static_cast<tnvx::LineSource&>(reader) : memory;
-        tnvx::SafeWriter writer;
-        bool ok = (!from_file || reader.Open(c.path)) && writer.Open(out_path);
-        std::string_view line;
-        while (ok && source.Next(line)) ok = writer.Write(line) && writer.Write("\r\n");
-        return ok && source.Error() == 0 && writer.Commit();
-      },
+      state, peak, [&] { return WriteLinesOnce(c, out_path, path); },
       [&] { return Holds(out_path, c.expected); }, out_path, &copy);
   if (per_run >= 0) Report(state, mib, per_run, peak, copy);
   fs::remove(out_path);
 }
 
 void BM_SafeWriterWrite(benchmark::State& state) {
-  WriteLines(state, false);
+  WriteLines(state, LinePath::kMemoryLineByLine);
 }
 
 // File to file, line by line, one call per line each way.
 void BM_LineCopyFileToFile(benchmark::State& state) {
-  WriteLines(state, true);
+  WriteLines(state, LinePath::kFileLineByLine);
 }
 
-// File to file as the record rewriters read and write: a LineScanner over
-// LineReader's blocks, a BufferedSink over SafeWriter handing it whole pieces.
+// File to file as the record rewriters read and write.
 void BM_ScannedLinesFileToFile(benchmark::State& state) {
-  const size_t mib = static_cast<size_t>(state.range(0));
-  const Capture& c = CaptureOf(mib);
-  const std::string out_path = (tnvx::bench::ScratchDirectory() / "lines.out").string();
-  PeakMemory peak;
-  double copy = 0;
-  const double per_run = TimeRuns(
-      state, peak,
-      [&] {
-        tnvx::LineReader reader;
-        tnvx::SafeWriter writer;
-        if (!reader.Open(c.path) || !writer.Open(out_path)) return false;
-        tnvx::LineScanner lines(reader);
-        tnvx::BufferedSink out(writer);
-        std::string_view line;
-        while (lines.Next(line) && out.Line(line)) {
-        }
-        return lines.Error() == 0 && out.Flush() && writer.Commit();
-      },
-      [&] { return Holds(out_path, c.expected); }, out_path, &copy);
-  if (per_run >= 0) Report(state, mib, per_run, peak, copy);
-  fs::remove(out_path);
+  WriteLines(state, LinePath::kFileScanned);
 }
 
 // A capture holding one line of 256 MB between ordinary lines: the line is

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -284,20 +285,6 @@ std::string RandomRecordFile(uint32_t seed, bool long_lines) {
   return text;
 }
 
-// A source that hands out its lines one at a time only, as any source may.
-class LinesOnly final : public LineSource {
- public:
-  explicit LinesOnly(std::string_view bytes) : inner_(bytes) {}
-  bool Next(std::string_view& line) override { return inner_.Next(line); }
-  int64_t LineStart() const override { return inner_.LineStart(); }
-  int64_t LineEnd() const override { return inner_.LineEnd(); }
-  bool Seek(int64_t offset) override { return inner_.Seek(offset); }
-  int Error() const override { return 0; }
-
- private:
-  MemoryLineSource inner_;
-};
-
 TEST(RewriteEngineTest, EveryRewriterGivesTheBytesOfItsStepsFromEverySource) {
   struct Expected {
     const char* name;
@@ -325,7 +312,8 @@ TEST(RewriteEngineTest, EveryRewriterGivesTheBytesOfItsStepsFromEverySource) {
       SCOPED_TRACE(std::string(e.name) + ", seed " + std::to_string(seed));
       const std::string expected = e.literal(input);
       MemoryLineSource memory(input);
-      LinesOnly lines(input);
+      // A source that hands out its lines one at a time only, as any source may.
+      testing::FailingSource lines(input, std::numeric_limits<int>::max(), 0);
       LineReader file;
       ASSERT_TRUE(file.Open(path));
       for (LineSource* source : std::vector<LineSource*>{&memory, &lines, &file}) {
