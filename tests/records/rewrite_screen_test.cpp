@@ -84,8 +84,8 @@ TEST_F(RewriteScreenTest, AnOutputThatIsALinkReplacesTheLinkedFileAndStaysALink)
   }
 }
 
-// An output FIFO gets the error box naming it; an input FIFO is no file to
-// read: the name check refuses it as missing. Neither is opened or waited for.
+// A FIFO, as the output or as the input, gets the error box naming it; it is
+// never opened for reading or writing, so nothing waits for it.
 TEST_F(RewriteScreenTest, AFifoIsRefusedAndNeverWaitedFor) {
   for (const Rewriter& r : Rewriters()) {
     SCOPED_TRACE(r.name);
@@ -102,8 +102,10 @@ TEST_F(RewriteScreenTest, AFifoIsRefusedAndNeverWaitedFor) {
 
     fs::remove(dir.path() / "in.pro");
     ASSERT_EQ(::mkfifo(dir.Join("in.pro").c_str(), 0644), 0);
-    EXPECT_FALSE(RunScreen(r, r.keys.substr(0, r.keys.find('}') + 1)));
-    EXPECT_TRUE(HasText(11, 45, "IN.PRO does not exist in the"));
+    EXPECT_FALSE(RunScreen(r, r.keys));
+    EXPECT_TRUE(HasText(r.error_row, r.col, "Error 54 occurred")) << Dump();
+    EXPECT_TRUE(HasText(r.error_row + 1, r.col, "Not a regular file"));
+    EXPECT_TRUE(HasText(r.name_row, r.col, "IN.PRO"));
     EXPECT_TRUE(fs::is_fifo(dir.path() / "in.pro"));
     EXPECT_EQ(Files(), std::set<std::string>{"in.pro"});
     fs::remove(dir.path() / "in.pro");
