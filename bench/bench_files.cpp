@@ -45,9 +45,11 @@ std::string ReadFile(const fs::path& path) {
   return ss.str();
 }
 
-bool CopyFile64K(const fs::path& from, const fs::path& to) {
+namespace {
+
+bool CopyInto(const fs::path& from, const fs::path& to, int create_flags) {
   const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
-  const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | create_flags | O_CLOEXEC, 0644);
   bool ok = in >= 0 && out >= 0;
   std::vector<char> buf(64 * 1024);
   while (ok) {
@@ -61,6 +63,27 @@ bool CopyFile64K(const fs::path& from, const fs::path& to) {
   ok = ok && ::fsync(out) == 0;
   if (in >= 0) ::close(in);
   if (out >= 0) ok = ::close(out) == 0 && ok;
+  return ok;
+}
+
+}  // namespace
+
+bool CopyFile64K(const fs::path& from, const fs::path& to) {
+  return CopyInto(from, to, O_TRUNC);
+}
+
+bool ReplaceByCopy64K(const fs::path& from, const fs::path& to) {
+  fs::path temp = to;
+  temp += ".copy-tmp";
+  if (!CopyInto(from, temp, O_EXCL)) {
+    ::unlink(temp.c_str());
+    return false;
+  }
+  if (::rename(temp.c_str(), to.c_str()) != 0) return false;
+  const fs::path parent = to.has_parent_path() ? to.parent_path() : fs::path(".");
+  const int dir = ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const bool ok = dir >= 0 && ::fsync(dir) == 0;
+  if (dir >= 0) ::close(dir);
   return ok;
 }
 

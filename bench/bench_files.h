@@ -14,6 +14,11 @@ std::string ReadFile(const std::filesystem::path& path);
 // A user-space copy: read and write in 64 KB blocks, fsync at the end (the
 // program's safe write makes its output durable too). False on failure.
 bool CopyFile64K(const std::filesystem::path& from, const std::filesystem::path& to);
+// The same copy doing the file-system work of the program's safe write: the
+// bytes go to a new file beside `to`, which is synced, renamed over `to` (an
+// older file of that name is freed as the safe write frees it) and its
+// directory synced. The reference for rewriters that replace an older output.
+bool ReplaceByCopy64K(const std::filesystem::path& from, const std::filesystem::path& to);
 // Seconds of the fastest of `runs` calls of f, and their mean.
 template <typename F>
 double BestSeconds(int runs, F&& f);

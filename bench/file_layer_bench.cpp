@@ -1,10 +1,12 @@
 // The file layer on a capture as users make them: LineReader reading it and
 // SafeWriter writing it line by line, each beside the plain 64 KB read/write
-// copy of the same bytes (synced once, as a safe write is) measured in the
-// same run. Every benchmark reports its speed against that copy
-// ("copy_ratio": 1 is as fast as the copy, 0.5 half as fast) and the peak
-// memory it added ("peak_MB"), which must not grow with the file: it runs at
-// 20 and 200 MB.
+// copy of the same bytes measured in the same run. The copy does what a
+// safe write does in the file system (a new file beside the output, synced,
+// renamed over the older output); every run that writes is paired with a
+// copy made just before it onto the same name. Every benchmark reports its
+// speed against the copy ("copy_ratio": 1 is as fast as the copy, 0.5 half
+// as fast) and the peak memory it added ("peak_MB"), which must not grow with
+// the file: it runs at 20 and 200 MB.
 //
 //   build/bench/file_layer_bench
 #include <benchmark/benchmark.h>
@@ -82,14 +84,29 @@ std::map<size_t, double>& CopySeconds() {
 }
 
 // Runs `run` once per iteration, timed by the wall clock, and `check` once
-// after the first run; the peak memory counts from the start. Seconds per
-// run, or -1 after a failure (reported to the state).
+// after the first run; the peak memory counts from the start. With
+// `paired_output`, each run is paired with the plain copy made just before it
+// onto that name (untimed), so both replace an older file of the same size
+// and meet the same load; `copy_seconds` gets the copies' time per run.
+// Seconds per run, or -1 after a failure (reported to the state).
 double TimeRuns(benchmark::State& state, PeakMemory& peak, const std::function<bool()>& run,
-                const std::function<bool()>& check = {}) {
+                const std::function<bool()>& check = {}, const std::string& paired_output = {},
+                double* copy_seconds = nullptr) {
   peak.Reset();
-  double seconds = 0;
+  double seconds = 0, copies = 0;
   bool checked = !check;
   for (auto _ : state) {
+    if (!paired_output.empty()) {
+      state.PauseTiming();
+      const auto copy_start = Clock::now();
+      if (!tnvx::bench::ReplaceByCopy64K(CaptureOf(static_cast<size_t>(state.range(0))).path,
+                                         paired_output)) {
+        state.SkipWithError("copy failed");
+        return -1;
+      }
+      copies += std::chrono::duration<double>(Clock::now() - copy_start).count();
+      state.ResumeTiming();
+    }
     const auto start = Clock::now();
     if (!run()) {
       state.SkipWithError("run failed");
@@ -102,12 +119,16 @@ double TimeRuns(benchmark::State& state, PeakMemory& peak, const std::function<b
     }
     checked = true;
   }
-  return seconds / static_cast<double>(state.iterations());
+  const auto n = static_cast<double>(state.iterations());
+  if (copy_seconds != nullptr) *copy_seconds = copies / n;
+  return seconds / n;
 }
 
 // Throughput, the capture's shape, the peak memory added and the ratio to the
-// plain copy of the same bytes.
-void Report(benchmark::State& state, size_t mib, double per_run, const PeakMemory& peak) {
+// plain copy of the same bytes: the paired copies when there were, else the
+// copy measured on its own (BM_PlainCopy).
+void Report(benchmark::State& state, size_t mib, double per_run, const PeakMemory& peak,
+            double paired_copy = 0) {
   const Capture& c = CaptureOf(mib);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * c.bytes.size()));
   state.counters["lines"] = static_cast<double>(c.lines);
@@ -115,7 +136,11 @@ void Report(benchmark::State& state, size_t mib, double per_run, const PeakMemor
       static_cast<double>(c.bytes.size()) / static_cast<double>(c.lines);
   state.counters["peak_MB"] = static_cast<double>(peak.Added()) / kMiB;
   const auto copy = CopySeconds().find(mib);
-  if (copy != CopySeconds().end()) state.counters["copy_ratio"] = copy->second / per_run;
+  if (paired_copy > 0) {
+    state.counters["copy_ratio"] = paired_copy / per_run;
+  } else if (copy != CopySeconds().end()) {
+    state.counters["copy_ratio"] = copy->second / per_run;
+  }
 }
 
 // Whether the file holds exactly `expected`, read back a block at a time.
@@ -133,14 +158,15 @@ bool Holds(const std::string& path, const std::string& expected) {
   return same && at == expected.size();
 }
 
-// The reference: the plain copy every benchmark of the program is set against.
+// The reference: the plain copy, replacing the copy of the run before as
+// the safe write replaces an older file.
 void BM_PlainCopy(benchmark::State& state) {
   const size_t mib = static_cast<size_t>(state.range(0));
   const Capture& c = CaptureOf(mib);
   const fs::path out_path = tnvx::bench::ScratchDirectory() / "plain.out";
   PeakMemory peak;
   const double per_run =
-      TimeRuns(state, peak, [&] { return tnvx::bench::CopyFile64K(c.path, out_path); });
+      TimeRuns(state, peak, [&] { return tnvx::bench::ReplaceByCopy64K(c.path, out_path); });
   if (per_run < 0) return;
   CopySeconds()[mib] = per_run;
   Report(state, mib, per_run, peak);
@@ -173,39 +199,61 @@ void BM_LineReaderScan(benchmark::State& state) {
   if (per_run >= 0) Report(state, mib, per_run, peak);
 }
 
+// How lines reach SafeWriter in the benchmarks that write.
+enum class LinePath {
+  kMemoryLineByLine,  // from memory, two writes a line
+  kFileLineByLine,    // LineReader's Next, two writes a line
+  kFileScanned,       // a LineScanner over LineReader's blocks, a BufferedSink over the writer
+};
+
 // Every line and its CR LF through SafeWriter, committed (with its one
-// fsync), as the record tools write; the lines come from memory or, with
-// `from_file`, from the capture file through LineReader.
-void WriteLines(benchmark::State& state, bool from_file) {
+// fsync), by `path`.
+bool WriteLinesOnce(const Capture& c, const std::string& out_path, LinePath path) {
+  tnvx::MemoryLineSource memory(c.bytes);
+  tnvx::LineReader reader;
+  tnvx::LineSource& source =
+      path == LinePath::kMemoryLineByLine ? static_cast<tnvx::LineSource&>(memory) : reader;
+  tnvx::SafeWriter writer;
+  if ((path != LinePath::kMemoryLineByLine && !reader.Open(c.path)) || !writer.Open(out_path))
+    return false;
+  std::string_view line;
+  if (path == LinePath::kFileScanned) {
+    tnvx::LineScanner lines(source);
+    tnvx::BufferedSink out(writer);
+    while (lines.Next(line) && out.Line(line)) {
+    }
+    return lines.Error() == 0 && out.Flush() && writer.Commit();
+  }
+  bool ok = true;
+  while (ok && source.Next(line)) ok = writer.Write(line) && writer.Write("\r\n");
+  return ok && source.Error() == 0 && writer.Commit();
+}
+
+void WriteLines(benchmark::State& state, LinePath path) {
   const size_t mib = static_cast<size_t>(state.range(0));
   const Capture& c = CaptureOf(mib);
   const std::string out_path = (tnvx::bench::ScratchDirectory() / "lines.out").string();
   PeakMemory peak;
+  double copy = 0;
   const double per_run = TimeRuns(
-      state, peak,
-      [&] {
-        tnvx::MemoryLineSource memory(c.bytes);
-        tnvx::LineReader reader;
-        tnvx::LineSource& source = from_file ? static_cast<tnvx::LineSource&>(reader) : memory;
-        tnvx::SafeWriter writer;
-        bool ok = (!from_file || reader.Open(c.path)) && writer.Open(out_path);
-        std::string_view line;
-        while (ok && source.Next(line)) ok = writer.Write(line) && writer.Write("\r\n");
-        return ok && source.Error() == 0 && writer.Commit();
-      },
-      [&] { return Holds(out_path, c.expected); });
-  if (per_run >= 0) Report(state, mib, per_run, peak);
+      state, peak, [&] { return WriteLinesOnce(c, out_path, path); },
+      [&] { return Holds(out_path, c.expected); }, out_path, &copy);
+  if (per_run >= 0) Report(state, mib, per_run, peak, copy);
   fs::remove(out_path);
 }
 
 void BM_SafeWriterWrite(benchmark::State& state) {
-  WriteLines(state, false);
+  WriteLines(state, LinePath::kMemoryLineByLine);
 }
 
-// File to file, line by line: what renumbering or reformatting costs the
-// file layer.
+// File to file, line by line, one call per line each way.
 void BM_LineCopyFileToFile(benchmark::State& state) {
-  WriteLines(state, true);
+  WriteLines(state, LinePath::kFileLineByLine);
+}
+
+// File to file as the record rewriters read and write.
+void BM_ScannedLinesFileToFile(benchmark::State& state) {
+  WriteLines(state, LinePath::kFileScanned);
 }
 
 // A capture holding one line of 256 MB between ordinary lines: the line is
@@ -249,5 +297,10 @@ BENCHMARK(BM_LineReaderScan)->Arg(20)->Arg(200)->UseRealTime()->Unit(benchmark::
 BENCHMARK(BM_LineReaderLongLine)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SafeWriterWrite)->Arg(20)->Arg(200)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LineCopyFileToFile)->Arg(20)->Arg(200)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScannedLinesFileToFile)
+    ->Arg(20)
+    ->Arg(200)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

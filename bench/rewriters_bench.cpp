@@ -1,16 +1,20 @@
 // Renumbering, page breaks and reformatting as a user runs them: a record
 // file read through LineReader, rewritten by the engine with the progress
-// callback on, written through SafeWriter and committed. Each is set beside a
-// plain copy of the same file (read/write in 64 KB blocks, fsync at the end)
-// measured in the same run, at 20 MB and at 200 MB, with the peak memory of each run.
+// callback on, written through SafeWriter and committed over the output of
+// the run before. Each run is paired with a plain copy of the same file made
+// just before it onto the same name (read/write in 64 KB blocks into a new
+// file, fsync, rename over the older file, as the safe write does), at 20 MB
+// and at 200 MB, with the peak memory of each run.
 //
 // The *Screen benchmarks run the same through the operation's screen on a
-// virtual terminal, typed names and progress numbers included.
+// virtual terminal, typed names and progress numbers included; each screen
+// run is paired with a copy and a file-to-file run as well.
 //
 // Counters: speed_vs_copy = copy time / rewriter time (target at least 0.5);
 // screen_vs_file = screen run time / file-to-file time (target at most 1.1);
 // peak_rss_MB = the process's peak resident memory during the run (flat in
-// the file size).
+// the file size). Repeat for medians:
+//   build/bench/rewriters_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -230,16 +234,13 @@ double Seconds(Clock::time_point since) {
   return std::chrono::duration<double>(Clock::now() - since).count();
 }
 
-// The plain copy (64 KB blocks, fsync at the end), best of three.
-double CopySeconds(const RecordFile& file) {
-  static std::map<std::string, double> measured;
-  if (auto it = measured.find(file.path); it != measured.end()) return it->second;
-  const std::string target = file.path + ".copy";
-  const double best = tnvx::bench::BestSeconds(3, [&] {
-    if (!tnvx::bench::CopyFile64K(file.path, target)) std::abort();
-  });
-  std::remove(target.c_str());
-  return measured[file.path] = best;
+// The plain copy of the same bytes, done as the safe write does its
+// file-system work (see bench_files.h): into a new file beside `output`,
+// synced, renamed over the older `output`. Seconds, or -1 on failure.
+double CopySeconds(const RecordFile& file, const std::string& output) {
+  const auto start = Clock::now();
+  if (!tnvx::bench::ReplaceByCopy64K(file.path, output)) return -1;
+  return Seconds(start);
 }
 
 // What the screens do with every progress call: keep the numbers, and look at
@@ -258,37 +259,50 @@ struct ProgressProbe {
 using Engine = std::function<tnvx::RewriteResult(tnvx::LineSource&, tnvx::ByteSink&,
                                                  const tnvx::RewriteProgress&)>;
 
-// Mean seconds of the file-to-file runs, by kind and size.
-std::map<std::pair<Kind, int64_t>, double>& FileToFileSeconds() {
-  static std::map<std::pair<Kind, int64_t>, double> seconds;
-  return seconds;
+// One rewriter run as the program makes it: LineReader, the engine with the
+// progress callback, SafeWriter committed over `output`. Seconds, or -1.
+double FileToFileSeconds(const Engine& engine, const RecordFile& input, const std::string& output,
+                         tnvx::RewriteResult& result) {
+  const auto start = Clock::now();
+  tnvx::LineReader in;
+  tnvx::SafeWriter out;
+  if (!in.Open(input.path) || !out.Open(output)) return -1;
+  ProgressProbe probe;
+  result = engine(in, out, probe.callback());
+  in.Close();
+  if (!result.ok() || !out.Commit()) return -1;
+  benchmark::DoNotOptimize(probe.draws);
+  return Seconds(start);
 }
+
+// Every timed run is paired with the plain copy made just before it, onto the
+// same output name, so both replace an older file of the same size and meet
+// the same load on the machine; the ratios are of the sums.
+struct Pairs {
+  double copy = 0;
+  double file = 0;    // file-to-file runs
+  double screen = 0;  // screen runs
+};
 
 void RunRewriter(benchmark::State& state, Kind kind, const Engine& engine) {
   const RecordFile& input = InputFile(static_cast<int>(state.range(0)));
   const std::string output = input.path + ".out";
-  const double copy = CopySeconds(input);
   ResetPeakRss();
   const int64_t rss_before = PeakRssKb();
-  double total = 0;
+  Pairs sums;
   bool checked = false;
   for (auto _ : state) {
-    const auto start = Clock::now();
-    tnvx::LineReader in;
-    tnvx::SafeWriter out;
-    if (!in.Open(input.path) || !out.Open(output)) {
-      state.SkipWithError("cannot open the files");
-      return;
-    }
-    ProgressProbe probe;
-    const tnvx::RewriteResult result = engine(in, out, probe.callback());
-    in.Close();
-    if (!result.ok() || !out.Commit()) {
+    state.PauseTiming();
+    const double copy = CopySeconds(input, output);
+    state.ResumeTiming();
+    tnvx::RewriteResult result;
+    const double run = FileToFileSeconds(engine, input, output, result);
+    if (copy < 0 || run < 0) {
       state.SkipWithError("run failed");
       return;
     }
-    total += Seconds(start);
-    benchmark::DoNotOptimize(probe.draws);
+    sums.copy += copy;
+    sums.file += run;
     if (!checked) {
       state.PauseTiming();
       checked = true;
@@ -301,52 +315,78 @@ void RunRewriter(benchmark::State& state, Kind kind, const Engine& engine) {
     }
   }
   std::remove(output.c_str());
-  const double mean = total / static_cast<double>(state.iterations());
-  FileToFileSeconds()[{kind, state.range(0)}] = mean;
-  state.counters["speed_vs_copy"] = copy / mean;
-  state.counters["copy_ms"] = copy * 1000;
+  const auto n = static_cast<double>(state.iterations());
+  state.counters["speed_vs_copy"] = sums.copy / sums.file;
+  state.counters["copy_ms"] = sums.copy / n * 1000;
   state.counters["peak_rss_MB"] = static_cast<double>(std::max(PeakRssKb(), rss_before)) / 1024.0;
   state.SetBytesProcessed(state.iterations() * input.bytes);
 }
 
+// The reference alone: the plain copy replacing its older output, as every
+// paired copy here does.
 void BM_PlainCopy(benchmark::State& state) {
   const RecordFile& input = InputFile(static_cast<int>(state.range(0)));
+  const std::string output = input.path + ".out";
   for (auto _ : state) {
-    state.SetIterationTime(CopySeconds(input));
+    if (!tnvx::bench::ReplaceByCopy64K(input.path, output)) {
+      state.SkipWithError("copy failed");
+      return;
+    }
   }
+  std::remove(output.c_str());
   state.SetBytesProcessed(state.iterations() * input.bytes);
 }
 
-// The floor the file layer sets: every line read by LineReader and written
-// back with CR LF through SafeWriter, no rule applied.
+// The same copy onto a name that holds no older file (it is removed before
+// each run, untimed): what freeing the older output costs every other run.
+void BM_PlainCopyToNewName(benchmark::State& state) {
+  const RecordFile& input = InputFile(static_cast<int>(state.range(0)));
+  const std::string output = input.path + ".out";
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::remove(output.c_str());
+    ::sync();
+    state.ResumeTiming();
+    if (!tnvx::bench::ReplaceByCopy64K(input.path, output)) {
+      state.SkipWithError("copy failed");
+      return;
+    }
+  }
+  std::remove(output.c_str());
+  state.SetBytesProcessed(state.iterations() * input.bytes);
+}
+
+// The floor the file layer sets: every line read by a LineScanner over
+// LineReader and written back with CR LF through a BufferedSink over
+// SafeWriter, as the rewriters do, no rule applied.
 void BM_FileLayerOnly(benchmark::State& state) {
   const RecordFile& input = InputFile(static_cast<int>(state.range(0)));
-  const std::string output = input.path + ".lines";
-  const double copy = CopySeconds(input);
-  double total = 0;
+  const std::string output = input.path + ".out";
+  Pairs sums;
   for (auto _ : state) {
+    state.PauseTiming();
+    const double copy = CopySeconds(input, output);
+    state.ResumeTiming();
     const auto start = Clock::now();
     tnvx::LineReader in;
-    tnvx::SafeWriter out;
-    if (!in.Open(input.path) || !out.Open(output)) {
+    tnvx::SafeWriter sink;
+    if (copy < 0 || !in.Open(input.path) || !sink.Open(output)) {
       state.SkipWithError("cannot open the files");
       return;
     }
-    std::string line;
-    std::string_view view;
-    while (in.Next(view)) {
-      line.assign(view);
-      line += "\r\n";
-      out.Write(line);
-    }
-    if (!out.Commit()) {
+    tnvx::LineScanner lines(in);
+    tnvx::BufferedSink out(sink);
+    std::string_view line;
+    while (lines.Next(line)) out.Line(line);
+    if (!out.Flush() || !sink.Commit()) {
       state.SkipWithError("commit failed");
       return;
     }
-    total += Seconds(start);
+    sums.copy += copy;
+    sums.file += Seconds(start);
   }
   std::remove(output.c_str());
-  state.counters["speed_vs_copy"] = copy / (total / static_cast<double>(state.iterations()));
+  state.counters["speed_vs_copy"] = sums.copy / sums.file;
   state.SetBytesProcessed(state.iterations() * input.bytes);
 }
 
@@ -354,11 +394,13 @@ void BM_Renumber(benchmark::State& state) {
   RunRewriter(state, Kind::kRenumbered, tnvx::RenumberRecords);
 }
 
+tnvx::RewriteResult PageBreaksEngine(tnvx::LineSource& in, tnvx::ByteSink& out,
+                                     const tnvx::RewriteProgress& progress) {
+  return tnvx::InsertPageBreaks(in, out, kPerPage, progress);
+}
+
 void BM_PageBreaks(benchmark::State& state) {
-  RunRewriter(state, Kind::kPaged,
-              [](tnvx::LineSource& in, tnvx::ByteSink& out, const tnvx::RewriteProgress& p) {
-                return tnvx::InsertPageBreaks(in, out, kPerPage, p);
-              });
+  RunRewriter(state, Kind::kPaged, PageBreaksEngine);
 }
 
 void BM_Reformat(benchmark::State& state) {
@@ -366,11 +408,12 @@ void BM_Reformat(benchmark::State& state) {
 }
 
 // The same run from the operation's screen: the keys a user types, the
-// progress numbers drawn on a virtual terminal, the report.
-void RunScreen(benchmark::State& state, Kind kind, const std::string& keys_before_name,
-               const std::string& keys_after_name, void (*screen)(tnvx::App&)) {
+// progress numbers drawn on a virtual terminal, the report. Each screen run
+// is paired with a plain copy and a file-to-file run onto the same name.
+void RunScreen(benchmark::State& state, Kind kind, const Engine& engine,
+               const std::string& keys_before_name, const std::string& keys_after_name,
+               void (*screen)(tnvx::App&)) {
   const RecordFile& input = InputFile(static_cast<int>(state.range(0)));
-  const double copy = CopySeconds(input);
   // Typed names are relative: the field holds 33 characters.
   const fs::path old_cwd = fs::current_path();
   fs::current_path(ScratchPath());
@@ -378,60 +421,88 @@ void RunScreen(benchmark::State& state, Kind kind, const std::string& keys_befor
   const std::string output = kind == Kind::kRenumbered ? "numbered.out"
                              : kind == Kind::kPaged    ? fs::path(name).stem().string() + ".BRK"
                                                        : fs::path(name).stem().string() + ".FMT";
-  double total = 0;
+  Pairs sums;
+  bool checked = false;
   for (auto _ : state) {
+    state.PauseTiming();
+    tnvx::RewriteResult result;
+    const double copy = CopySeconds(input, output);
+    const double file = FileToFileSeconds(engine, input, output, result);
     tnvx::VirtualTerminal term;
     tnvx::Console con(term);
     tnvx::App app(con);
     tnvx::BuildColourSet(app, false);
     term.Keys(keys_before_name + name + "{Enter}" + keys_after_name);
+    state.ResumeTiming();
     const auto start = Clock::now();
     try {
       screen(app);
     } catch (const tnvx::ScriptExhausted&) {
       // The run is over; the screen waits at its prompt again.
     }
-    total += Seconds(start);
-    if (!fs::exists(output)) {
-      state.SkipWithError("no output written");
+    const double run = Seconds(start);
+    if (copy < 0 || file < 0 || !fs::exists(output)) {
+      state.SkipWithError("run failed");
       break;
     }
+    if (!checked) {
+      state.PauseTiming();
+      checked = true;
+      if (!OutputMatches(output, kind, input.records)) {
+        state.SkipWithError("output differs from the expected bytes");
+        break;
+      }
+      state.ResumeTiming();
+    }
+    sums.copy += copy;
+    sums.file += file;
+    sums.screen += run;
   }
   std::remove(output.c_str());
   fs::current_path(old_cwd);
-  const double mean = total / static_cast<double>(state.iterations());
-  state.counters["speed_vs_copy"] = copy / mean;
-  if (auto it = FileToFileSeconds().find({kind, state.range(0)}); it != FileToFileSeconds().end())
-    state.counters["screen_vs_file"] = mean / it->second;
+  state.counters["speed_vs_copy"] = sums.copy / sums.screen;
+  state.counters["screen_vs_file"] = sums.screen / sums.file;
   state.SetBytesProcessed(state.iterations() * input.bytes);
 }
 
 void BM_RenumberScreen(benchmark::State& state) {
-  RunScreen(state, Kind::kRenumbered, "", "numbered.out{Enter}", tnvx::RenumberRecordFiles);
+  RunScreen(state, Kind::kRenumbered, tnvx::RenumberRecords, "", "numbered.out{Enter}",
+            tnvx::RenumberRecordFiles);
 }
 
 void BM_PageBreaksScreen(benchmark::State& state) {
   // The file field starts as ".PRO": it is emptied before the name is typed.
-  RunScreen(state, Kind::kPaged, "{Del}{Del}{Del}{Del}", std::to_string(kPerPage) + "{Enter}",
-            tnvx::InsertPageBreaksScreen);
+  RunScreen(state, Kind::kPaged, PageBreaksEngine, "{Del}{Del}{Del}{Del}",
+            std::to_string(kPerPage) + "{Enter}", tnvx::InsertPageBreaksScreen);
 }
 
 void BM_ReformatScreen(benchmark::State& state) {
-  RunScreen(state, Kind::kReformatted, "{Del}{Del}{Del}{Del}", "", tnvx::ReformatTaggedRecords);
+  RunScreen(state, Kind::kReformatted, tnvx::ReformatRecords, "{Del}{Del}{Del}{Del}", "",
+            tnvx::ReformatTaggedRecords);
 }
 
-BENCHMARK(BM_PlainCopy)
-    ->Arg(20)
-    ->Arg(200)
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FileLayerOnly)->Arg(200)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Renumber)->Arg(20)->Arg(200)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PageBreaks)->Arg(20)->Arg(200)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Reformat)->Arg(20)->Arg(200)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RenumberScreen)->Arg(200)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PageBreaksScreen)->Arg(200)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReformatScreen)->Arg(200)->UseRealTime()->Unit(benchmark::kMillisecond);
+// At 200 MB each benchmark runs for a few seconds: several pairs, so a
+// moment of load on the machine weighs less.
+void Sizes(benchmark::internal::Benchmark* b) {
+  b->UseRealTime()->Unit(benchmark::kMillisecond);
+}
+void Large(benchmark::internal::Benchmark* b) {
+  Sizes(b);
+  b->Arg(200)->MinTime(2.0);
+}
+void BothSizes(benchmark::internal::Benchmark* b) {
+  Sizes(b);
+  b->Arg(20)->Arg(200)->MinTime(2.0);
+}
+
+BENCHMARK(BM_PlainCopy)->Apply(BothSizes);
+BENCHMARK(BM_PlainCopyToNewName)->Apply(Large);
+BENCHMARK(BM_FileLayerOnly)->Apply(Large);
+BENCHMARK(BM_Renumber)->Apply(BothSizes);
+BENCHMARK(BM_PageBreaks)->Apply(BothSizes);
+BENCHMARK(BM_Reformat)->Apply(BothSizes);
+BENCHMARK(BM_RenumberScreen)->Apply(Large);
+BENCHMARK(BM_PageBreaksScreen)->Apply(Large);
+BENCHMARK(BM_ReformatScreen)->Apply(Large);
 
 }  // namespace

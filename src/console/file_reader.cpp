@@ -17,8 +17,11 @@ namespace {
 
 using namespace file_internal;
 
-// Bytes asked of the system per read, and the buffer a reader starts with.
+// Bytes asked of the system per read. The buffer a reader starts with holds
+// two, so a whole block can be read behind the start of a line that runs on:
+// reads stay at block boundaries of the file.
 constexpr size_t kReadBlock = 64 * 1024;
+constexpr size_t kStartBuffer = 2 * kReadBlock;
 constexpr int kMinCountBuffer = 256;
 
 // A block buffer that grows in place where the system can (realloc of a
@@ -75,7 +78,7 @@ struct LineReader::Impl {
       buf_offset += static_cast<int64_t>(pos);
       len = keep;
       pos = 0;
-      if (buf.capacity() > kReadBlock && len < kReadBlock / 2) buf.Resize(kReadBlock);
+      if (buf.capacity() > kStartBuffer && len < kReadBlock / 2) buf.Resize(kStartBuffer);
     }
     if (len == buf.capacity() && !buf.Grow()) return Failed(kErrorNoMemory);
     const size_t want = std::min(buf.capacity() - len, kReadBlock);
@@ -106,7 +109,7 @@ bool LineReader::Open(std::string_view name) {
   Fd fd = OpenRegularForReading(path);
   if (!fd.valid()) return false;
   auto impl = std::make_unique<Impl>();
-  if (!impl->buf.Resize(kReadBlock)) {
+  if (!impl->buf.Resize(kStartBuffer)) {
     Fail(kErrorNoMemory);
     return false;
   }
@@ -154,6 +157,39 @@ bool LineReader::Next(std::string_view& line) {
         break;
     }
   }
+  return false;
+}
+
+bool LineReader::NextBlock(LineBlock& block) {
+  if (!impl_) {
+    Fail(kErrorInvalidHandle);
+    return false;
+  }
+  Impl& r = *impl_;
+  r.scanned = 0;
+  size_t scanned = 0;  // bytes after pos known to hold no LF
+  while (!r.ended) {
+    char* held = r.buf.data();
+    if (r.complete) {
+      if (r.pos == r.len) break;
+      block = {held + r.pos, held + r.len, true};
+      r.pos = r.len;
+      r.ended = true;
+      return true;
+    }
+    // Up to the last LF held; the bytes behind it wait for the next read.
+    const char* from = held + r.pos + scanned;
+    const void* lf = ::memrchr(from, '\n', r.len - r.pos - scanned);
+    if (lf != nullptr) {
+      const size_t end = static_cast<size_t>(static_cast<const char*>(lf) - held) + 1;
+      block = {held + r.pos, held + end, false};
+      r.pos = end;
+      return true;
+    }
+    scanned = r.len - r.pos;
+    if (!r.Fill()) return false;
+  }
+  r.ended = true;
   return false;
 }
 

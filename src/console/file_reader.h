@@ -14,8 +14,9 @@ namespace tnvx {
 // index and help files): opens for reading only (a read-only file works),
 // regular files only (a FIFO or device is refused with 54 and never waited
 // for), and hands out lines by the line rule of file_streams.h as views into
-// its block buffer: a line is scanned once and never copied, and a line
-// longer than a block is held once, in a buffer that grows to fit it. A line
+// its block buffer, one at a time (Next) or as blocks of whole lines for a
+// LineScanner: a line is scanned once and never copied, and a line longer
+// than a block is held once, in a buffer that grows to fit it. A line
 // that does not fit in memory fails with 8. Failures set the error number and
 // Error().
 class LineReader final : public LineSource {
@@ -31,6 +32,8 @@ class LineReader final : public LineSource {
   int64_t LineEnd() const override;
   bool Seek(int64_t offset) override;
   int Error() const override;
+  bool ReadsBlocks() const override { return true; }
+  bool NextBlock(LineBlock& block) override;
   // Next line copied into `line`; false at end of input (error 62) or on failure.
   bool ReadLine(std::string& line);
   int64_t Offset() const;  // byte offset of the next unread byte

@@ -94,8 +94,10 @@ bool SafeWriter::Write(std::string_view bytes) {
     w->used += bytes.size();
     return true;
   }
-  // Fill the block and send it; what is left goes straight to the file when
-  // it is a block or more, else starts the next block.
+  // The file is written in whole blocks, at offsets that are multiples of a
+  // block: a write that ends inside a page makes the system handle that page
+  // twice. Fill the block held and send it; whole blocks of what is left go
+  // straight to the file, the rest starts the next block.
   if (w->used > 0) {
     const size_t room = kWriteBlock - w->used;
     std::memcpy(w->buf.get() + w->used, bytes.data(), room);
@@ -103,7 +105,9 @@ bool SafeWriter::Write(std::string_view bytes) {
     bytes.remove_prefix(room);
     if (!w->Flush()) return false;
   }
-  if (bytes.size() >= kWriteBlock) return w->WriteOut(bytes.data(), bytes.size());
+  const size_t whole = bytes.size() - bytes.size() % kWriteBlock;
+  if (whole > 0 && !w->WriteOut(bytes.data(), whole)) return false;
+  bytes.remove_prefix(whole);
   std::memcpy(w->buf.get(), bytes.data(), bytes.size());
   w->used = bytes.size();
   return true;

@@ -2,38 +2,19 @@
 
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "console/file_errors.h"
 
 namespace tnvx {
 
 namespace {
 
-constexpr char kCtrlZ = 26;
+using line_rule::FindLfOrCtrlZ;
+using line_rule::kCtrlZ;
 
-// The first LF or Ctrl-Z in [p, end), else end: one pass over the bytes,
-// 16 at a time where the processor allows.
-const char* FindLfOrCtrlZ(const char* p, const char* end) {
-#if defined(__SSE2__)
-  const __m128i lf = _mm_set1_epi8('\n');
-  const __m128i ctrl_z = _mm_set1_epi8(kCtrlZ);
-  for (; end - p >= 16; p += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const int hits =
-        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, ctrl_z)));
-    if (hits != 0) return p + __builtin_ctz(static_cast<unsigned>(hits));
-  }
-  for (; p < end; ++p)
-    if (*p == '\n' || *p == kCtrlZ) return p;
-  return end;
-#else
-  const size_t size = static_cast<size_t>(end - p);
-  const char* lf = static_cast<const char*>(std::memchr(p, '\n', size));
-  const char* z =
-      static_cast<const char*>(std::memchr(p, kCtrlZ, lf ? static_cast<size_t>(lf - p) : size));
-  return z ? z : lf ? lf : end;
-#endif
+// The error number a sink gives after a failed write; a sink that names none
+// still has failed.
+int FailureOf(const ByteSink& sink) {
+  return sink.Error() != 0 ? sink.Error() : kErrorOther;
 }
 
 }  // namespace
@@ -101,12 +82,104 @@ bool MemoryLineSource::Next(std::string_view& line) {
   return true;
 }
 
+bool MemoryLineSource::NextBlock(LineBlock& block) {
+  if (ended_ || pos_ >= bytes_.size()) return false;
+  block = {bytes_.data() + pos_, bytes_.data() + bytes_.size(), true};
+  pos_ = bytes_.size();
+  ended_ = true;
+  return true;
+}
+
 bool MemoryLineSource::Seek(int64_t offset) {
   if (offset < 0) return false;
   pos_ = static_cast<size_t>(offset) < bytes_.size() ? static_cast<size_t>(offset) : bytes_.size();
   // A Ctrl-Z before the offset has ended the input already.
   ended_ = std::memchr(bytes_.data(), kCtrlZ, pos_) != nullptr;
   return true;
+}
+
+bool LineScanner::NextSlow(std::string_view& line) {
+  if (!blocks_) return source_.Next(line);
+  while (!ended_) {
+    if (pos_ == end_) {
+      LineBlock block;
+      if (last_ || !source_.NextBlock(block)) break;
+      pos_ = block.begin;
+      end_ = block.end;
+      last_ = block.last;
+      // The first window, when the block holds one.
+      window_ = end_ - pos_ >= kWindow ? pos_ : end_;
+      ends_ = window_ != end_ ? line_rule::LineEndMask(window_) : 0;
+      if (window_ != end_) return Next(line);
+      continue;
+    }
+    // The last bytes of the block, less than a window, are looked at one
+    // line at a time; so is a Ctrl-Z the mask met.
+    window_ = end_;
+    ends_ = 0;
+    const char* begin = pos_;
+    const char* hit = FindLfOrCtrlZ(pos_, end_);
+    if (hit != end_ && *hit == '\n') {
+      pos_ = hit + 1;
+      if (hit != begin && hit[-1] == '\r') --hit;
+      line = std::string_view(begin, static_cast<size_t>(hit - begin));
+      return true;
+    }
+    // No line end: a Ctrl-Z ends the input here, and so does the end of the
+    // last block (a last line without a line end keeps a CR at its end).
+    pos_ = end_;
+    ended_ = hit != end_ || last_;
+    if (hit == begin) break;
+    line = std::string_view(begin, static_cast<size_t>(hit - begin));
+    return true;
+  }
+  ended_ = true;
+  return false;
+}
+
+void BufferedSink::Grow(size_t n) {
+  size_t capacity = capacity_ == 0 ? 2 * kPiece : capacity_;
+  while (capacity - size_ < n) capacity *= 2;
+  auto bytes = std::make_unique_for_overwrite<char[]>(capacity);
+  if (size_ > 0) std::memcpy(bytes.get(), bytes_.get(), size_);
+  bytes_ = std::move(bytes);
+  capacity_ = capacity;
+}
+
+void BufferedSink::AppendLong(std::string_view bytes) {
+  // Fill the piece begun, then whole pieces straight from `bytes`; the rest
+  // begins the next piece.
+  if (size_ >= kPiece && !FlushPieces()) return;
+  const size_t room = kPiece - size_;
+  std::memcpy(Extend(room), bytes.data(), room);
+  bytes.remove_prefix(room);
+  if (!FlushPieces()) return;
+  const size_t whole = bytes.size() - bytes.size() % kPiece;
+  if (whole > 0 && !Send(bytes.substr(0, whole))) return;
+  bytes.remove_prefix(whole);
+  std::memcpy(Extend(bytes.size()), bytes.data(), bytes.size());
+}
+
+bool BufferedSink::Send(std::string_view bytes) {
+  if (error_ != 0) return false;
+  if (sink_.Write(bytes)) return true;
+  error_ = FailureOf(sink_);
+  return false;
+}
+
+bool BufferedSink::FlushPieces() {
+  const size_t whole = size_ - size_ % kPiece;
+  const bool sent = Send(std::string_view(bytes_.get(), whole));
+  // What is left is less than a piece: usually a few bytes of the next line.
+  size_ -= whole;
+  std::memmove(bytes_.get(), bytes_.get() + whole, size_);
+  return sent;
+}
+
+bool BufferedSink::Flush() {
+  const bool sent = size_ == 0 ? error_ == 0 : Send(std::string_view(bytes_.get(), size_));
+  size_ = 0;
+  return sent;
 }
 
 }  // namespace tnvx

@@ -17,8 +17,9 @@ namespace tnvx {
 // Writing through a symbolic link replaces the file the link points to (the
 // temporary file is made beside it) and keeps the link. Only a regular file
 // is replaced: a FIFO, device or socket of that name is refused (54).
-// Bytes are gathered in one block buffer; a write larger than the buffer goes
-// straight to the file. The file is synced once, by Commit.
+// Bytes are gathered in one block buffer and the file is written in whole
+// blocks; the whole blocks of a large write go straight to the file, without
+// a copy. The file is synced once, by Commit.
 class SafeWriter final : public ByteSink {
  public:
   SafeWriter();

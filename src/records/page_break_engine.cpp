@@ -4,30 +4,29 @@
 
 namespace tnvx {
 
-RewriteResult InsertPageBreaks(LineSource& in, ByteSink& sink, int records_per_page,
+RewriteResult InsertPageBreaks(LineSource& source, ByteSink& sink, int records_per_page,
                                const RewriteProgress& progress) {
-  RewriteOutput out(sink);
+  BufferedSink out(sink);
+  LineScanner in(source);
   RewriteCounters counters;
   int64_t page_count = 0;
   const int64_t break_at = static_cast<int64_t>(records_per_page) + 1;
   std::string_view raw;
   while (in.Next(raw)) {
     ++counters.line_number;
-    // A form-feed line due before the line is put in front of it.
-    if (HasRecordMark(CleanInto(out, raw))) {
+    if (HasRecordMark(raw)) {
       ++counters.record_count;
       ++page_count;
     }
     if (page_count == break_at) {
-      char* line = out.Extend(kFormFeedLine.size()) - raw.size();
-      std::memmove(line + kFormFeedLine.size(), line, raw.size());
-      std::memcpy(line, kFormFeedLine.data(), kFormFeedLine.size());
+      out.Append(kFormFeedLine);
       page_count = 1;
     }
+    CleanInto(out, raw);
     if (!out.EndLine()) break;
-    if (progress) progress(counters);
+    ReportProgress(progress, counters);
   }
-  return FinishRewrite(counters, in, out);
+  return FinishRewrite(counters, progress, in, out);
 }
 
 }  // namespace tnvx

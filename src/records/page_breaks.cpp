@@ -42,6 +42,8 @@ class PageBreaks final : public FileOperation {
   void Leave(LeaveReason reason) override {
     // Esc puts back the current record file name as it was after the last
     // successful run (empty when none succeeded); F7 has emptied it already.
+    // It is kept as stored, not in capitals: it names a file on disk, and a
+    // name in capitals could find another file that differs only in case.
     if (reason == LeaveReason::kEscape) app_.current_record_file = saved_current_;
   }
 

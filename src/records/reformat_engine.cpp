@@ -4,6 +4,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tnvx {
 namespace {
 
@@ -36,58 +40,380 @@ size_t FindPattern(std::string_view text, std::string_view search, size_t from, 
   return std::string_view::npos;
 }
 
-constexpr uint64_t kOnes = 0x0101010101010101ull;
-constexpr uint64_t kHighBits = 0x8080808080808080ull;
+constexpr size_t kNone = std::string_view::npos;
 
-// Bit 7 set in every byte of `word` that equals `byte`, and only there.
-uint64_t BytesEqual(uint64_t word, char byte) {
-  const uint64_t x = word ^ (kOnes * static_cast<unsigned char>(byte));
-  return ~(((x & ~kHighBits) + ~kHighBits) | x) & kHighBits;
-}
-
-uint64_t Load(const char* p) {
+// Short lines are looked at eight bytes at a time, in two words that overlap,
+// so that no byte is looked at one by one (each would be a branch the
+// processor cannot foresee).
+uint64_t Load8(const char* p) {
   uint64_t word;
   std::memcpy(&word, p, 8);
   return word;
 }
 
-bool HasDoubleBlank(std::string_view line) {
-  // Eight bytes at a time; a pair may also span two words.
+// Bit 7 set in every byte of `word` that equals `byte`, and only there.
+uint64_t BytesEqual(uint64_t word, char byte) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull;
+  constexpr uint64_t kHigh = 0x8080808080808080ull;
+  const uint64_t x = word ^ (kOnes * static_cast<unsigned char>(byte));
+  return ~(((x & ~kHigh) + ~kHigh) | x) & kHigh;
+}
+
+size_t ByteIndex(uint64_t bits) {
+  return static_cast<size_t>(__builtin_ctzll(bits)) / 8;
+}
+
+// The first place of `line` where two blanks stand in a row, else kNone.
+size_t FirstBlankPair(std::string_view line) {
   const char* p = line.data();
   const size_t n = line.size();
-  size_t i = 0;
-  bool last_blank = false;
-  for (; i + 8 <= n; i += 8) {
-    const uint64_t blanks = BytesEqual(Load(p + i), ' ');
-    if ((blanks & (blanks >> 8)) != 0 || (last_blank && (blanks & 0x80) != 0)) return true;
-    last_blank = (blanks >> 63) != 0;
+#if defined(__SSE2__)
+  if (n >= 16) {
+    // Sixteen bytes at a time, each step one byte into the last so that a
+    // pair across two steps is seen; the last step may look again at bytes
+    // seen before.
+    const __m128i blank = _mm_set1_epi8(' ');
+    for (size_t at = 0;; at += 15) {
+      if (at > n - 16) at = n - 16;
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+      const auto blanks = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, blank)));
+      const unsigned pairs = blanks & (blanks >> 1);
+      if (pairs != 0) return at + static_cast<size_t>(__builtin_ctz(pairs));
+      if (at == n - 16) return kNone;
+    }
   }
-  for (; i < n; ++i) {
-    const bool blank = p[i] == ' ';
-    if (blank && last_blank) return true;
-    last_blank = blank;
+#endif
+  if (n >= 8 && n <= 15) {
+    const uint64_t head = BytesEqual(Load8(p), ' ');
+    const uint64_t tail = BytesEqual(Load8(p + n - 8), ' ');
+    if (const uint64_t pairs = head & (head >> 8)) return ByteIndex(pairs);
+    if (const uint64_t pairs = tail & (tail >> 8)) return n - 8 + ByteIndex(pairs);
+    return kNone;
   }
-  return false;
+  for (size_t i = 0; i + 1 < n; ++i)
+    if (p[i] == ' ' && p[i + 1] == ' ') return i;
+  return kNone;
 }
 
-bool HasSeparatorMarks(std::string_view field) {
-  const char* p = field.data();
-  const size_t n = field.size();
-  size_t i = 0;
-  for (; i + 8 <= n; i += 8) {
-    const uint64_t word = Load(p + i);
-    if ((BytesEqual(word, '|') | BytesEqual(word, '^') | BytesEqual(word, '_')) != 0) return true;
-  }
-  for (; i < n; ++i) {
-    if (p[i] == '|' || p[i] == '^' || p[i] == '_') return true;
-  }
-  return false;
+bool IsSeparatorMark(char ch) {
+  return ch == '|' || ch == '^' || ch == '_';
 }
 
-void RemoveTrailingBlanks(std::string& text) {
-  const size_t keep = text.find_last_not_of(' ');
-  text.resize(keep == std::string::npos ? 0 : keep + 1);
+uint64_t SeparatorMarks(uint64_t word) {
+  return BytesEqual(word, '|') | BytesEqual(word, '^') | BytesEqual(word, '_');
 }
+
+// The first place at or after `from` where the bytes of a line need more
+// than a copy: a separator mark ("|", "^", "_") and, with `blank_runs`, the
+// first blank of two in a row. kNone when there is none.
+size_t NextEvent(std::string_view text, size_t from, bool blank_runs) {
+  const char* p = text.data() + from;
+  const size_t n = text.size() - from;
+#if defined(__SSE2__)
+  if (n >= 16) {
+    // Sixteen bytes at a time, each step one byte into the last so that two
+    // blanks across two steps are seen; the last step may look again at
+    // bytes seen before.
+    const __m128i bar = _mm_set1_epi8('|');
+    const __m128i caret = _mm_set1_epi8('^');
+    const __m128i underscore = _mm_set1_epi8('_');
+    const __m128i blank = _mm_set1_epi8(' ');
+    for (size_t at = 0;; at += 15) {
+      const bool last = at >= n - 16;
+      if (last) at = n - 16;
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+      const __m128i marks =
+          _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, bar), _mm_cmpeq_epi8(v, caret)),
+                       _mm_cmpeq_epi8(v, underscore));
+      unsigned events = static_cast<unsigned>(_mm_movemask_epi8(marks));
+      if (blank_runs) {
+        const auto blanks = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, blank)));
+        events |= blanks & (blanks >> 1);
+      }
+      if (!last) events &= 0x7FFF;  // the sixteenth byte is looked at in the next step
+      if (events != 0) return from + at + static_cast<size_t>(__builtin_ctz(events));
+      if (last) return kNone;
+    }
+  }
+#endif
+  if (n >= 8 && n <= 15) {
+    // Two words cover every byte and every pair of neighbours.
+    for (const size_t at : {size_t{0}, n - 8}) {
+      const uint64_t word = Load8(p + at);
+      uint64_t events = SeparatorMarks(word);
+      if (blank_runs) {
+        const uint64_t blanks = BytesEqual(word, ' ');
+        events |= blanks & (blanks >> 8);
+      }
+      if (events != 0) return from + at + ByteIndex(events);
+    }
+    return kNone;
+  }
+  for (size_t i = 0; i < n; ++i) {
+    if (IsSeparatorMark(p[i]) || (blank_runs && p[i] == ' ' && i + 1 < n && p[i + 1] == ' '))
+      return from + i;
+  }
+  return kNone;
+}
+
+// Whether the line, shortened (step 1), still begins with the bytes that
+// tell its kind and a descriptor tag: it begins with a blank, which stays
+// one, or no two blanks in a row stand among its first eight bytes.
+bool KeepsItsBeginning(std::string_view line) {
+  if (line.empty() || line[0] == ' ') return true;
+  if (line.size() >= 8) {
+    const uint64_t blanks = BytesEqual(Load8(line.data()), ' ');
+    return (blanks & (blanks >> 8)) == 0;
+  }
+  return line.find("  ") == kNone;
+}
+
+// The runs of blanks of `line` cut as four passes of "  " -> " " cut them (a
+// run of n becomes ceil(n / 16) blanks), into `dst` (room for line.size());
+// `first_pair` is where the first run of two or more starts. Returns the
+// length; `long_run` tells whether a run of 17 or more was met, the only
+// kind that leaves two blanks in a row.
+size_t CutBlankRuns(std::string_view line, size_t first_pair, char* dst, bool& long_run) {
+  std::memcpy(dst, line.data(), first_pair);
+  size_t out = first_pair;
+  size_t at = first_pair;
+  while (at < line.size()) {
+    size_t run = 0;
+    while (at + run < line.size() && line[at + run] == ' ') ++run;
+    const size_t kept = (run + 15) / 16;
+    std::memset(dst + out, ' ', kept);
+    out += kept;
+    long_run = long_run || kept > 1;
+    at += run;
+    // Single blanks and other bytes up to the next pair are copied as they are.
+    const size_t pair = FirstBlankPair(line.substr(at));
+    const size_t span = pair == kNone ? line.size() - at : pair;
+    std::memcpy(dst + out, line.data() + at, span);
+    out += span;
+    at += span;
+  }
+  return out;
+}
+
+// Step 1 of each line: `line` itself when it holds no two blanks in a row;
+// else the shortened line, in `buffer` (or in `doubled` after the doubling).
+std::string_view ShortenedLine(std::string_view line, std::string& buffer, std::string& doubled) {
+  const size_t first_pair = FirstBlankPair(line);
+  if (first_pair == kNone) return line;
+  // The buffer only grows, so it is not filled again for every line.
+  if (buffer.size() < line.size()) buffer.resize(line.size());
+  bool long_run = false;
+  const size_t n = CutBlankRuns(line, first_pair, buffer.data(), long_run);
+  const std::string_view cut(buffer.data(), n);
+  if (!long_run) return cut;
+  // Two blanks in a row are left only after a run of 17 or more.
+  const bool period = cut.find(".  ") != kNone;
+  const bool colon = cut.find(":  ") != kNone;
+  if (!period && !colon) return cut;
+  doubled.assign(cut);
+  if (period) ReplaceAllInPlace(doubled, ". ", ".  ", buffer);
+  if (colon) ReplaceAllInPlace(doubled, ": ", ":  ", buffer);
+  return doubled;
+}
+
+// The field being joined, built straight in the output in its final form:
+// the separator marks of each piece are replaced as the piece is appended,
+// and the field stays in the output's buffer until it ends (nothing is handed
+// on in between), so the steps that look at its end can still change it.
+// One pass from the left over each table of replacements gives the bytes of
+// the replacements done in turn: none of them makes or breaks a pair a later
+// one looks for. A mark whose meaning depends on the byte after it waits when
+// it ends a piece.
+class FieldWriter {
+ public:
+  explicit FieldWriter(BufferedSink& out) : out_(out) {}
+  FieldWriter(const FieldWriter&) = delete;
+  FieldWriter& operator=(const FieldWriter&) = delete;
+
+  // Appends a line as read, its blank runs shortened on the way (step 1),
+  // opening a field when none is open. False, with nothing appended, when
+  // the line holds a run of 17 blanks or more: the doubling step may then
+  // change it, and the caller appends it shortened instead. For a line of
+  // at most a piece.
+  bool AppendLine(std::string_view line) {
+    const Mode mode = mode_;
+    const size_t decided = decided_;
+    Open(line);
+    if (Put(line, true)) return true;
+    mode_ = mode;
+    decided_ = decided;
+    return false;
+  }
+
+  // Appends a line already shortened, opening a field when none is open.
+  void AppendShortened(std::string_view text) {
+    Open(text);
+    while (!text.empty()) {
+      // A long line is put in pieces: the room asked for stays small.
+      const size_t n = std::min(text.size(), kPiece);
+      Put(text.substr(0, n), false);
+      text.remove_prefix(n);
+    }
+  }
+
+  // Ends an open field: the steps that look at its end, then its line end.
+  // False once the output failed.
+  bool End() {
+    if (mode_ == Mode::kNone) return out_.Error() == 0;
+    if (pending_ != '\0') {
+      char* dst = out_.Extend(3);
+      const size_t n = pending_ == '|' ? 3 : 2;
+      std::memcpy(dst, pending_ == '|' ? " / " : ", ", n);
+      out_.Shrink(3 - n);
+      size_ += n;
+      pending_ = '\0';
+    }
+    if (mode_ == Mode::kDescriptors) FinishDescriptors();
+    mode_ = Mode::kNone;
+    size_ = 0;
+    carets_ = 0;
+    decided_ = 0;
+    return out_.EndLine();
+  }
+
+ private:
+  static constexpr size_t kPiece = BufferedSink::kPiece;
+  static constexpr std::string_view kDescriptorTag = "DE- ";
+  // kUndecided: the field's bytes so far begin "DE- " but are fewer than
+  // four; they hold no mark, so nothing was replaced yet.
+  enum class Mode { kNone, kUndecided, kDescriptors, kOther };
+
+  void Open(std::string_view text) {
+    if (mode_ == Mode::kNone) mode_ = Mode::kUndecided;
+    if (mode_ == Mode::kUndecided) Decide(text);
+  }
+
+  void Decide(std::string_view text) {
+    for (size_t k = 0; k < text.size() && decided_ < kDescriptorTag.size(); ++k, ++decided_) {
+      if (text[k] != kDescriptorTag[decided_]) {
+        mode_ = Mode::kOther;
+        return;
+      }
+    }
+    if (decided_ == kDescriptorTag.size()) mode_ = Mode::kDescriptors;
+  }
+
+  // The text's marks replaced and, with `shorten`, its runs of blanks cut to
+  // one. False, with nothing put, when shortening meets a run of 17 or more.
+  bool Put(std::string_view text, bool shorten) {
+    const size_t n = text.size();
+    const size_t room = 3 * n + 3;  // no replacement makes more than three bytes of one
+    char* dst = out_.Extend(room);
+    const char pending = pending_;
+    const size_t carets = carets_;
+    size_t out = 0;
+    size_t at = 0;
+    const bool descriptors = mode_ == Mode::kDescriptors;
+    if (pending_ != '\0') {
+      const char next = text[0];
+      if (pending_ == '|' && next == '|') {
+        dst[out++] = '\0';
+        at = 1;
+      } else if (pending_ == '|') {
+        std::memcpy(dst + out, " / ", 3);
+        out += 3;
+      } else {
+        dst[out++] = next == '_' ? ';' : ',';
+        dst[out++] = ' ';
+        at = next == '_' ? 1 : 0;
+      }
+      pending_ = '\0';
+    }
+    while (at < n) {
+      // The bytes up to the next mark or run of blanks as they are, then the
+      // mark replaced or the run cut.
+      const size_t event = NextEvent(text, at, shorten);
+      const size_t span = (event == kNone ? n : event) - at;
+      std::memcpy(dst + out, text.data() + at, span);
+      out += span;
+      at += span;
+      if (event == kNone) break;
+      if (text[at] == ' ') {
+        size_t run = 2;
+        while (at + run < n && text[at + run] == ' ') ++run;
+        if (run > 16) {
+          out_.Shrink(room);
+          pending_ = pending;
+          carets_ = carets;
+          return false;
+        }
+        dst[out++] = ' ';
+        at += run;
+        continue;
+      }
+      const char ch = text[at++];
+      if (at == n && ch == (descriptors ? '|' : '^')) {
+        pending_ = ch;  // decided by the byte after it
+        break;
+      }
+      const char next = at < n ? text[at] : '\0';
+      if (descriptors) {
+        // "||" -> NUL, "|" -> " / ", "_" -> "; "; "^" waits for the end.
+        if (ch == '|' && next == '|') {
+          dst[out++] = '\0';
+          ++at;
+        } else if (ch == '|') {
+          std::memcpy(dst + out, " / ", 3);
+          out += 3;
+        } else if (ch == '_') {
+          std::memcpy(dst + out, "; ", 2);
+          out += 2;
+        } else {
+          dst[out++] = ch;
+          ++carets_;
+        }
+      } else if (ch == '|') {
+        // "|" -> NUL, "^_" -> "; ", "^" -> ", "; "_" alone stays.
+        dst[out++] = '\0';
+      } else if (ch == '^') {
+        dst[out++] = next == '_' ? ';' : ',';
+        dst[out++] = ' ';
+        at += next == '_' ? 1 : 0;
+      } else {
+        dst[out++] = ch;
+      }
+    }
+    out_.Shrink(room - out);
+    size_ += out;
+    return true;
+  }
+
+  // Trailing blanks, one final "/", then "^" -> ", " (none was cut off).
+  void FinishDescriptors() {
+    const char* end = out_.HeldEnd();
+    size_t cut = 0;
+    while (cut < size_ && end[-1 - static_cast<std::ptrdiff_t>(cut)] == ' ') ++cut;
+    if (cut < size_ && end[-1 - static_cast<std::ptrdiff_t>(cut)] == '/') ++cut;
+    out_.Shrink(cut);
+    size_ -= cut;
+    if (carets_ == 0) return;
+    // Widened in place from the end: each caret takes one byte more.
+    char* field = out_.Extend(carets_) - size_;
+    size_t to = size_ + carets_;
+    for (size_t from = size_; from > 0;) {
+      const char ch = field[--from];
+      if (ch == '^') {
+        field[--to] = ' ';
+        field[--to] = ',';
+      } else {
+        field[--to] = ch;
+      }
+    }
+    size_ += carets_;
+  }
+
+  BufferedSink& out_;
+  Mode mode_ = Mode::kNone;
+  size_t size_ = 0;      // bytes of the field held at the end of the output
+  size_t decided_ = 0;   // bytes of the field compared with "DE- " so far
+  char pending_ = '\0';  // a mark that ended the last piece, not yet written
+  size_t carets_ = 0;    // of a descriptor field, replaced at its end
+};
 
 }  // namespace
 
@@ -119,22 +445,9 @@ std::string ReplaceAll(std::string_view text, std::string_view search,
 }
 
 void ShortenBlanks(std::string& line, std::string& scratch) {
-  if (!HasDoubleBlank(line)) return;
-  // Four passes of "  " -> " " leave ceil(n / 16) blanks of a run of n; one
-  // pass over the line gives the same bytes.
-  size_t out = 0;
-  for (size_t i = 0; i < line.size();) {
-    if (line[i] != ' ') {
-      line[out++] = line[i++];
-      continue;
-    }
-    size_t run = 0;
-    while (i < line.size() && line[i] == ' ') ++run, ++i;
-    for (size_t k = (run + 15) / 16; k > 0; --k) line[out++] = ' ';
-  }
-  line.resize(out);
-  if (line.find(".  ") != std::string::npos) ReplaceAllInPlace(line, ". ", ".  ", scratch);
-  if (line.find(":  ") != std::string::npos) ReplaceAllInPlace(line, ": ", ":  ", scratch);
+  std::string doubled;
+  const std::string_view shortened = ShortenedLine(line, scratch, doubled);
+  if (shortened.data() != line.data()) line = std::string(shortened);
 }
 
 bool IsTagLine(std::string_view line) {
@@ -142,74 +455,56 @@ bool IsTagLine(std::string_view line) {
          line[3] == ' ';
 }
 
-void FormatField(std::string& field, std::string& scratch) {
-  using namespace std::string_view_literals;
-  const bool descriptors = field.starts_with("DE- ");
-  if (!HasSeparatorMarks(field)) {
-    // Nothing to replace; a descriptor field still loses its trailing blanks
-    // and one final "/".
-    if (descriptors) {
-      RemoveTrailingBlanks(field);
-      if (field.ends_with('/')) field.pop_back();
-    }
-    return;
-  }
-  if (descriptors) {
-    ReplaceAllInPlace(field, "||", "\0"sv, scratch);
-    ReplaceAllInPlace(field, "|", " / ", scratch);
-    ReplaceAllInPlace(field, "_", "; ", scratch);
-    RemoveTrailingBlanks(field);
-    if (field.ends_with('/')) field.pop_back();
-  } else {
-    ReplaceAllInPlace(field, "|", "\0"sv, scratch);
-  }
-  ReplaceAllInPlace(field, "^_", "; ", scratch);
-  ReplaceAllInPlace(field, "^", ", ", scratch);
+std::string FormatField(std::string_view field) {
+  if (field.empty()) return {};
+  StringSink sink;
+  BufferedSink out(sink);
+  FieldWriter writer(out);
+  writer.AppendShortened(field);
+  writer.End();
+  out.Flush();
+  return sink.bytes().substr(0, sink.bytes().size() - 2);  // without the line end
 }
 
-RewriteResult ReformatRecords(LineSource& in, ByteSink& sink, const RewriteProgress& progress) {
-  RewriteOutput out(sink);
+RewriteResult ReformatRecords(LineSource& source, ByteSink& sink, const RewriteProgress& progress) {
+  BufferedSink out(sink);
+  LineScanner in(source);
+  FieldWriter field(out);
   RewriteCounters counters;
-  std::string field;  // the field being joined; grows with it
-  std::string line;
-  std::string scratch;
-  const auto write_field = [&] {
-    if (field.empty()) return true;
-    FormatField(field, scratch);
-    const bool written = out.Line(field);
-    field.clear();
-    return written;
-  };
-
+  std::string line;  // a shortened line
+  std::string doubled;
   std::string_view view;
   bool failed = false;
   while (!failed && in.Next(view)) {
     ++counters.line_number;
-    std::string_view text = view;
-    if (HasDoubleBlank(view)) {
-      line.assign(view);
-      ShortenBlanks(line, scratch);
-      text = line;
-    }
-    const bool dash_blank = text.size() >= 4 && text[2] == '-' && text[3] == ' ';
-    if (IsTagLine(text)) {
-      failed = !write_field();
-      field.assign(text);
-    } else if (dash_blank) {
-      field.append(text);
-    } else if (text.starts_with(kRecordMark)) {
-      ++counters.record_count;
-      failed = !write_field();
-      field.assign(text);
+    // Most lines tell their kind as read, and are shortened on their way
+    // into the field; the others are shortened first.
+    const bool as_read = view.size() <= kLongLine && KeepsItsBeginning(view);
+    const std::string_view text = as_read ? view : ShortenedLine(view, line, doubled);
+    const auto append = [&] {
+      if (!as_read) {
+        field.AppendShortened(text);
+      } else if (!field.AppendLine(view)) {
+        field.AppendShortened(ShortenedLine(view, line, doubled));
+      }
+    };
+    // A tag line or a header line starts a field; other lines that are not
+    // empty are joined to the field; an empty line ends it and stays.
+    const bool tag = IsTagLine(text);
+    const bool header = !tag && text.starts_with(kRecordMark);
+    if (header) ++counters.record_count;
+    if (tag || header) {
+      failed = !field.End();
+      append();
     } else if (!text.empty()) {
-      field.append(text);
+      append();
     } else {
-      failed = !write_field() || !out.EndLine();
+      failed = !field.End() || !out.EndLine();
     }
-    if (!failed && progress) progress(counters);
+    if (!failed) ReportProgress(progress, counters);
   }
-  if (!failed) write_field();
-  return FinishRewrite(counters, in, out);
+  if (!failed) field.End();
+  return FinishRewrite(counters, progress, in, out);
 }
 
 }  // namespace tnvx

@@ -33,14 +33,15 @@ void ShortenBlanks(std::string& line, std::string& scratch);
 // A tag line: characters 1 and 2 capital letters A-Z, characters 3 and 4 "- ".
 bool IsTagLine(std::string_view line);
 
-// The separator marks of one field turned into punctuation, in place. A field
-// that begins with "DE- " (descriptors): "||" -> NUL, "|" -> " / ", "_" -> "; ",
+// The separator marks of one field turned into punctuation. A field that
+// begins with "DE- " (descriptors): "||" -> NUL, "|" -> " / ", "_" -> "; ",
 // trailing blanks removed, one final "/" removed, "^_" -> "; ", "^" -> ", ".
 // Any other field: "|" -> NUL, "^_" -> "; ", "^" -> ", ".
-void FormatField(std::string& field, std::string& scratch);
+std::string FormatField(std::string_view field);
 
-// One pass over `in`. A field is held in one buffer that grows as needed, so a
-// field of many lines becomes one line of any length. The record count counts
+// One pass over `in`. A field is held in one buffer that grows as needed (the
+// output's own, where it is built in its final form), so a field of many
+// lines becomes one line of any length. The record count counts
 // lines that begin with "Record -". Stops at the first failed write.
 RewriteResult ReformatRecords(LineSource& in, ByteSink& out, const RewriteProgress& progress);
 

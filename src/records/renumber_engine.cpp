@@ -22,22 +22,24 @@ std::string RenumberedHeader(int64_t number) {
   return std::string(bytes, PutHeader(bytes, number));
 }
 
-RewriteResult RenumberRecords(LineSource& in, ByteSink& sink, const RewriteProgress& progress) {
-  RewriteOutput out(sink);
+RewriteResult RenumberRecords(LineSource& source, ByteSink& sink, const RewriteProgress& progress) {
+  BufferedSink out(sink);
+  LineScanner in(source);
   RewriteCounters counters;
   std::string_view raw;
   while (in.Next(raw)) {
     ++counters.line_number;
-    // A header line is taken back and replaced by the new one.
-    if (HasRecordMark(CleanInto(out, raw))) {
+    // A header line is replaced whole: it needs no cleaning.
+    if (HasRecordMark(raw)) {
       ++counters.record_count;
-      out.Shrink(raw.size());
       out.Shrink(32 - PutHeader(out.Extend(32), counters.record_count));
+    } else {
+      CleanInto(out, raw);
     }
     if (!out.EndLine()) break;
-    if (progress) progress(counters);
+    ReportProgress(progress, counters);
   }
-  return FinishRewrite(counters, in, out);
+  return FinishRewrite(counters, progress, in, out);
 }
 
 }  // namespace tnvx

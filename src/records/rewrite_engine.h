@@ -1,14 +1,16 @@
 // What the three record-file rewriters (renumbering, page breaks,
 // reformatting) share: their counters, their progress callback, how a run
-// ends, and the output they write through.
+// ends, and how renumbering and page breaks look at a cleaned line.
 #pragma once
 
 #include <cstdint>
 #include <cstring>
 #include <functional>
-#include <memory>
-#include <string>
 #include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "console/file_errors.h"
 #include "console/file_streams.h"
@@ -20,8 +22,70 @@ namespace tnvx {
 // and page breaks; reformatting wants it at the start. Case-sensitive.
 inline constexpr std::string_view kRecordMark = "Record -";
 
+namespace rewrite_internal {
+
+inline uint64_t Load8(const char* p) {
+  uint64_t word;
+  std::memcpy(&word, p, 8);
+  return word;
+}
+
+// Eight bytes cleaned as the capture filters clean a line: bit 7 cleared,
+// bytes below 32 made blanks.
+inline uint64_t CleanWord(uint64_t word) {
+  constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+  constexpr uint64_t kHigh = 0x8080808080808080ull;
+  const uint64_t x = word & kLow7;
+  // Bit 7 of x + 96 is set in every byte of 32 or more; no byte carries.
+  const uint64_t below_32 = (((x + 0x6060606060606060ull) & kHigh) ^ kHigh) >> 7;
+  const uint64_t fill = below_32 * 0xFF;
+  return (x & ~fill) | (0x2020202020202020ull & fill);
+}
+
+// Places p .. p + 15 where a byte that cleans to "R" stands with one that
+// cleans to "-" seven bytes after it, as bits; reads p .. p + 22.
+inline unsigned MarkCandidates(const char* p) {
+#if defined(__SSE2__)
+  const __m128i low7 = _mm_set1_epi8(0x7F);
+  const __m128i here = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), low7);
+  const __m128i later =
+      _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 7)), low7);
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(
+      _mm_cmpeq_epi8(here, _mm_set1_epi8('R')), _mm_cmpeq_epi8(later, _mm_set1_epi8('-')))));
+#else
+  unsigned bits = 0;
+  for (int i = 0; i < 16; ++i)
+    bits |= unsigned{(p[i] & 0x7F) == 'R' && (p[i + 7] & 0x7F) == '-'} << i;
+  return bits;
+#endif
+}
+
+}  // namespace rewrite_internal
+
+// Whether the line, cleaned, holds the mark; it is looked at as read, so it
+// needs no cleaning first (a cleaned line gives the same answer). Sixteen
+// places at a time: where the first and the last byte of the mark could
+// stand, eight bytes are cleaned and compared at once.
 inline bool HasRecordMark(std::string_view line) {
-  return line.find(kRecordMark) != std::string_view::npos;
+  using namespace rewrite_internal;
+  constexpr size_t kSpan = 16 + kRecordMark.size() - 1;  // bytes MarkCandidates reads
+  const uint64_t mark = Load8(kRecordMark.data());
+  const char* p = line.data();
+  const size_t n = line.size();
+  if (n < kSpan) {
+    for (size_t i = 0; i + kRecordMark.size() <= n; ++i) {
+      if ((p[i] & 0x7F) == 'R' && CleanWord(Load8(p + i)) == mark) return true;
+    }
+    return false;
+  }
+  // The last step starts at n - kSpan and may look at places seen before.
+  for (size_t at = 0;; at += 16) {
+    if (at > n - kSpan) at = n - kSpan;
+    for (unsigned hits = MarkCandidates(p + at); hits != 0; hits &= hits - 1) {
+      if (CleanWord(Load8(p + at + static_cast<size_t>(__builtin_ctz(hits)))) == mark) return true;
+    }
+    if (at == n - kSpan) return false;
+  }
 }
 
 struct RewriteCounters {
@@ -29,9 +93,14 @@ struct RewriteCounters {
   int64_t record_count = 0;  // record header lines met so far
 };
 
-// Called after every line (may be empty); the screen decides how often it
-// actually draws.
+// Called every kRewriteProgressLines lines and once at the end of the run with the
+// final counters; the screen decides how often it actually draws.
 using RewriteProgress = std::function<void(const RewriteCounters&)>;
+inline constexpr int64_t kRewriteProgressLines = 1024;
+
+inline void ReportProgress(const RewriteProgress& progress, const RewriteCounters& counters) {
+  if ((counters.line_number & (kRewriteProgressLines - 1)) == 0 && progress) progress(counters);
+}
 
 struct RewriteResult {
   RewriteCounters counters;
@@ -40,86 +109,25 @@ struct RewriteResult {
   bool ok() const { return read_error == 0 && write_error == 0; }
 };
 
-// Collects output lines and hands them to the sink in pieces of about 64 KB,
-// so a line costs no call of the sink of its own. A line is built in place
-// (Extend), so it can be cleaned straight into the output. After the first
-// failed write nothing more is taken.
-class RewriteOutput {
- public:
-  static constexpr size_t kPiece = 64 * 1024;
+// Renumbering and page breaks write every line cleaned as the capture
+// filters clean it, a line longer than kLongLine a piece at a time.
+inline constexpr size_t kLongLine = BufferedSink::kPiece;
 
-  explicit RewriteOutput(ByteSink& sink) : sink_(sink) {}
-  RewriteOutput(const RewriteOutput&) = delete;
-  RewriteOutput& operator=(const RewriteOutput&) = delete;
+void CleanLongInto(BufferedSink& out, std::string_view raw);
 
-  // Room for `n` more bytes at the end; valid until the next call.
-  char* Extend(size_t n) {
-    if (size_ + n > capacity_) Grow(size_ + n);
-    char* at = bytes_.get() + size_;
-    size_ += n;
-    return at;
+// The line cleaned into `out` (its line end not yet written).
+inline void CleanInto(BufferedSink& out, std::string_view raw) {
+  if (raw.size() > kLongLine) {
+    CleanLongInto(out, raw);
+    return;
   }
-  // Takes back the last `n` bytes.
-  void Shrink(size_t n) { size_ -= n; }
-  void Append(std::string_view bytes) {
-    std::memcpy(Extend(bytes.size()), bytes.data(), bytes.size());
-  }
-  // Ends a line with CR LF; false once the output failed.
-  bool EndLine() {
-    Append("\r\n");
-    return size_ < kPiece || Flush();
-  }
-  bool Line(std::string_view text) {
-    Append(text);
-    return EndLine();
-  }
-  // Hands every byte held to the sink.
-  bool Flush() {
-    if (error_ != 0) return false;
-    if (size_ == 0) return true;
-    const bool written = sink_.Write(std::string_view(bytes_.get(), size_));
-    size_ = 0;
-    if (!written) error_ = sink_.Error() != 0 ? sink_.Error() : kErrorOther;
-    return written;
-  }
-  int error() const { return error_; }
-
- private:
-  void Grow(size_t needed) {
-    size_t capacity = capacity_ == 0 ? 2 * kPiece : capacity_;
-    while (capacity < needed) capacity *= 2;
-    auto bytes = std::make_unique_for_overwrite<char[]>(capacity);
-    if (size_ > 0) std::memcpy(bytes.get(), bytes_.get(), size_);
-    bytes_ = std::move(bytes);
-    capacity_ = capacity;
-  }
-
-  ByteSink& sink_;
-  std::unique_ptr<char[]> bytes_;
-  size_t size_ = 0;
-  size_t capacity_ = 0;
-  int error_ = 0;
-};
-
-// Renumbering and page breaks: the line cleaned as the capture filters clean
-// it, straight into the output (its line end not yet written); the view
-// stays valid until the output is used again.
-inline std::string_view CleanInto(RewriteOutput& out, std::string_view raw) {
-  char* line = out.Extend(raw.size());
-  CleanCaptureLine(raw, line);
-  return {line, raw.size()};
+  CleanCaptureLine(raw, out.Extend(raw.size()));
 }
 
-// Ends a run: what is held goes out, then the counters, the read error of
-// the source (when no write failed first) and the first write error.
-inline RewriteResult FinishRewrite(const RewriteCounters& counters, const LineSource& in,
-                                   RewriteOutput& out) {
-  out.Flush();
-  RewriteResult result;
-  result.counters = counters;
-  result.write_error = out.error();
-  if (result.write_error == 0) result.read_error = in.Error();
-  return result;
-}
+// Ends a run: what is held goes out, the progress callback gets the final
+// counters, then the result: the read error of the source (when no write
+// failed first) and the first write error.
+RewriteResult FinishRewrite(const RewriteCounters& counters, const RewriteProgress& progress,
+                            const LineScanner& in, BufferedSink& out);
 
 }  // namespace tnvx

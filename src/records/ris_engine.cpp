@@ -156,7 +156,7 @@ class RisSink final : public ByteSink {
   RisSink(const RisTable& table, ByteSink& out) : table_(table), out_(out) {}
 
   bool Write(std::string_view bytes) override {
-    if (out_.error() != 0) return false;
+    if (out_.Error() != 0) return false;
     // The reformat engine ends every line it writes with CR LF.
     while (!bytes.empty()) {
       const size_t lf = bytes.find('\n');
@@ -176,7 +176,7 @@ class RisSink final : public ByteSink {
     }
     return true;
   }
-  int Error() const override { return out_.error(); }
+  int Error() const override { return out_.Error(); }
 
   // The last record, and what is held.
   bool Finish() {
@@ -265,7 +265,7 @@ class RisSink final : public ByteSink {
   }
 
   const RisTable& table_;
-  RewriteOutput out_;
+  BufferedSink out_;
   std::string partial_;  // a line not yet ended
   bool open_ = false;
   std::string type_;

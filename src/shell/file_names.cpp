@@ -25,7 +25,7 @@ bool InputPresent(std::string_view name) {
   const std::string file = FileSystemName(name);
   if (FileExists(file)) return true;
   std::error_code ec;
-  return std::filesystem::is_directory(ResolveName(file), ec);
+  return std::filesystem::exists(ResolveName(file), ec);
 }
 
 }  // namespace tnvx

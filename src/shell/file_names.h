@@ -17,8 +17,9 @@ std::string LastChars(std::string_view text, size_t n);
 // OutputFileName (console/file_names.h) for a name typed into a field: the
 // result is field text too.
 std::string DerivedOutputName(std::string_view input, std::string_view extension);
-// True for an existing regular file, and for a directory: a directory is not
-// "missing", opening it reports its error instead.
+// True for an existing regular file, and for anything else that exists under
+// the name (a directory, a FIFO, a device): it is not "missing", opening it
+// reports its own error in the error box instead.
 bool InputPresent(std::string_view name);
 
 }  // namespace tnvx

@@ -13,6 +13,8 @@
 #include <string>
 
 #include "console/files.h"
+#include "records/page_break_engine.h"
+#include "records/renumber_engine.h"
 #include "support/temp_dir.h"
 
 namespace tnvx {
@@ -40,6 +42,27 @@ int RunInChild(const std::function<int()>& body) {
   return WEXITSTATUS(status);
 }
 
+// Runs `body` in a child and gives the memory it added at its peak, in bytes
+// (counted from what the child held before it), or -1 when the body failed
+// (returned non-zero) or the child could not tell.
+int64_t PeakInChild(const std::function<bool()>& body) {
+  int pipe_fds[2];
+  if (::pipe(pipe_fds) != 0) return -1;
+  const int exit_code = RunInChild([&] {
+    ::close(pipe_fds[0]);
+    std::ofstream("/proc/self/clear_refs") << "5";
+    const int64_t before = StatusKiB("VmRSS");
+    if (!body()) return 1;
+    const int64_t used = (StatusKiB("VmHWM") - before) * 1024;
+    return ::write(pipe_fds[1], &used, sizeof used) == sizeof used ? 0 : 2;
+  });
+  ::close(pipe_fds[1]);
+  int64_t used = -1;
+  if (::read(pipe_fds[0], &used, sizeof used) != static_cast<ssize_t>(sizeof used)) used = -1;
+  ::close(pipe_fds[0]);
+  return exit_code == 0 ? used : -1;
+}
+
 // A file of `size` NUL bytes (a hole: nothing on disk) followed by `tail`.
 void MakeSparse(const std::string& path, int64_t size, const std::string& tail) {
   std::filesystem::resize_file((std::ofstream(path), path), static_cast<uintmax_t>(size));
@@ -61,31 +84,45 @@ TEST_F(LongLines, LineIsHeldOnce) {
   constexpr int64_t kLine = 256 * kMiB;
   const std::string path = Path("long.txt");
   MakeSparse(path, kLine, "\r\nend\r\n");
-  int64_t peak_kib = 0;
-  int pipe_fds[2];
-  ASSERT_EQ(::pipe(pipe_fds), 0);
-  const int failed_check = RunInChild([&] {
-    ::close(pipe_fds[0]);
-    // Start the peak from what the child holds now.
-    std::ofstream("/proc/self/clear_refs") << "5";
-    const int64_t before = StatusKiB("VmRSS");
+  const int64_t peak = PeakInChild([&] {
     LineReader reader;
     std::string_view line;
-    if (!reader.Open(path) || !reader.Next(line)) return 1;
-    if (static_cast<int64_t>(line.size()) != kLine) return 2;
-    if (!reader.Next(line) || line != "end" || reader.Next(line)) return 3;
-    const int64_t used = StatusKiB("VmHWM") - before;
-    return ::write(pipe_fds[1], &used, sizeof used) == sizeof used ? 0 : 4;
+    return reader.Open(path) && reader.Next(line) && static_cast<int64_t>(line.size()) == kLine &&
+           reader.Next(line) && line == "end" && !reader.Next(line);
   });
-  ::close(pipe_fds[1]);
-  ASSERT_EQ(::read(pipe_fds[0], &peak_kib, sizeof peak_kib), static_cast<ssize_t>(sizeof peak_kib));
-  ::close(pipe_fds[0]);
-  EXPECT_EQ(failed_check, 0);
-  const int64_t peak = peak_kib * 1024;
+  ASSERT_GE(peak, 0);
   std::printf("peak for a %lld MB line: %.1f MB\n", static_cast<long long>(kLine / kMiB),
               static_cast<double>(peak) / kMiB);
   EXPECT_GE(peak, kLine);
   EXPECT_LT(peak, kLine + 16 * kMiB);
+}
+
+// Written back, a long line is still held once: the rewriters clean it into
+// the output a piece at a time, and the sink passes whole pieces on.
+TEST_F(LongLines, RewritersHoldALongLineOnce) {
+  constexpr int64_t kLine = 256 * kMiB;
+  const std::string path = Path("long.pro");
+  MakeSparse(path, kLine, "\r\nRecord - 4 \r\n");
+  const std::string output = Path("out.pro");
+  using Run = RewriteResult (*)(LineSource&, ByteSink&);
+  const std::pair<Run, std::string> runs[] = {
+      {[](LineSource& in, ByteSink& out) { return RenumberRecords(in, out, {}); }, "Record - 1"},
+      {[](LineSource& in, ByteSink& out) { return InsertPageBreaks(in, out, 1, {}); },
+       "Record - 4 "},
+  };
+  for (const auto& [run, header] : runs) {
+    const int64_t peak = PeakInChild([&] {
+      LineReader in;
+      SafeWriter out;
+      if (!in.Open(path) || !out.Open(output)) return false;
+      const RewriteResult result = run(in, out);
+      return result.ok() && result.counters.record_count == 1 && out.Commit();
+    });
+    ASSERT_GE(peak, 0);
+    EXPECT_LT(peak, kLine + 16 * kMiB);
+    EXPECT_EQ(std::filesystem::file_size(output),
+              static_cast<uintmax_t>(kLine) + 4 + header.size());
+  }
 }
 
 // A line that does not fit in memory fails with 8 ("Not enough memory"),

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -169,6 +170,163 @@ TEST(LineRule, SeekBackRereadsAndPastACtrlZEnds) {
   std::filesystem::remove_all(dir);
 }
 
+// A source that hands out its lines one at a time only.
+class LinesOnly final : public LineSource {
+ public:
+  explicit LinesOnly(std::string_view bytes) : inner_(bytes) {}
+  bool Next(std::string_view& line) override { return inner_.Next(line); }
+  int64_t LineStart() const override { return inner_.LineStart(); }
+  int64_t LineEnd() const override { return inner_.LineEnd(); }
+  bool Seek(int64_t offset) override { return inner_.Seek(offset); }
+  int Error() const override { return 0; }
+
+ private:
+  MemoryLineSource inner_;
+};
+
+std::vector<std::string> ScannedLines(LineSource& source) {
+  LineScanner scanner(source);
+  std::vector<std::string> lines;
+  std::string_view line;
+  while (scanner.Next(line)) lines.emplace_back(line);
+  EXPECT_FALSE(scanner.Next(line));  // and it stays ended
+  return lines;
+}
+
+// A scanner reads what Next reads, from blocks in memory, from the file's
+// blocks (lines across them, a Ctrl-Z anywhere) and from a source of lines.
+TEST(LineRule, ScannerReadsWhatNextReads) {
+  const auto dir = testing::MakeTempDir("tnvx-streams");
+  const std::string path = (dir / "in.txt").string();
+  std::vector<std::pair<std::string, std::string>> files = BoundaryFiles();
+  for (const LineCase& c : Cases()) files.emplace_back(c.name, c.bytes);
+  for (const auto& [name, bytes] : files) {
+    std::vector<std::string> expected;
+    MemoryLineSource reference(bytes);
+    std::string_view line;
+    while (reference.Next(line)) expected.emplace_back(line);
+
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    MemoryLineSource memory(bytes);
+    LinesOnly lines(bytes);
+    LineReader file;
+    ASSERT_TRUE(file.Open(path)) << name;
+    EXPECT_EQ(ScannedLines(memory), expected) << name;
+    EXPECT_EQ(ScannedLines(lines), expected) << name;
+    EXPECT_EQ(ScannedLines(file), expected) << name;
+    EXPECT_EQ(file.Error(), 0) << name;
+  }
+  std::filesystem::remove_all(dir);
+}
+
+// Line ends and Ctrl-Z at every place of the scanner's 64-byte windows, in
+// blocks of every length around one and two windows.
+TEST(LineRule, ScannerAgreesOnEveryPlaceOfItsWindows) {
+  std::mt19937 random(11);
+  for (int n = 0; n < 4000; ++n) {
+    const size_t length = random() % 300;
+    std::string bytes(length, 'a');
+    for (char& ch : bytes) {
+      const auto pick = random() % 100;
+      ch = pick < 8 ? '\n' : pick < 12 ? '\r' : pick == 12 && random() % 4 == 0 ? '\x1a' : 'a';
+    }
+    std::vector<std::string> expected;
+    MemoryLineSource reference(bytes);
+    std::string_view line;
+    while (reference.Next(line)) expected.emplace_back(line);
+    MemoryLineSource memory(bytes);
+    ASSERT_EQ(ScannedLines(memory), expected) << ::testing::PrintToString(bytes);
+  }
+}
+
+// Pieces of exactly 64 KB reach the sink (the last one may be shorter), so a
+// file is written at block boundaries; the whole pieces of a long append go
+// straight from the caller's bytes.
+TEST(BufferedSinkTest, HandsOnWholePiecesAndTheRestAtTheEnd) {
+  constexpr size_t kPiece = BufferedSink::kPiece;
+  class Recorder final : public ByteSink {
+   public:
+    bool Write(std::string_view bytes) override {
+      sizes.push_back(bytes.size());
+      bytes_.append(bytes);
+      return true;
+    }
+    int Error() const override { return 0; }
+    std::vector<size_t> sizes;
+    std::string bytes_;
+  };
+  const std::vector<std::vector<size_t>> patterns = {{},
+                                                     {3, 4},
+                                                     {kPiece - 2},
+                                                     {kPiece - 1, 5, 9},
+                                                     {kPiece},
+                                                     {7, kPiece},
+                                                     {kPiece * 3 + 11},
+                                                     {5, kPiece * 2 - 5, 1},
+                                                     {100, 200000, 300, 70000}};
+  for (const std::vector<size_t>& pattern : patterns) {
+    Recorder sink;
+    std::string expected;
+    {
+      BufferedSink out(sink);
+      char fill = 'a';
+      for (const size_t n : pattern) {
+        const std::string bytes(n, fill++);
+        // Short lines go through EndLine, the rest through Write.
+        if (n < 16) {
+          out.Append(bytes);
+          EXPECT_TRUE(out.EndLine());
+          expected += bytes + "\r\n";
+        } else {
+          EXPECT_TRUE(out.Write(bytes));
+          expected += bytes;
+        }
+      }
+      EXPECT_TRUE(out.Flush());
+    }
+    EXPECT_EQ(sink.bytes_, expected) << pattern.size();
+    for (size_t k = 0; k + 1 < sink.sizes.size(); ++k)
+      EXPECT_EQ(sink.sizes[k] % kPiece, 0u) << "write " << k << " of pattern " << pattern.size();
+    for (const size_t n : sink.sizes) EXPECT_GT(n, 0u);
+  }
+}
+
+TEST(BufferedSinkTest, BuildsLinesInPlaceAndStopsAtTheFirstFailure) {
+  class Full final : public ByteSink {
+   public:
+    bool Write(std::string_view bytes) override {
+      ++calls;
+      if (calls > 1) return false;
+      bytes_.append(bytes);
+      return true;
+    }
+    int Error() const override { return calls > 1 ? 61 : 0; }
+    int calls = 0;
+    std::string bytes_;
+  } sink;
+  BufferedSink out(sink);
+  std::memcpy(out.Extend(5), "abcde", 5);
+  out.Shrink(2);
+  EXPECT_TRUE(out.EndLine());
+  EXPECT_TRUE(out.Flush());
+  EXPECT_EQ(sink.bytes_, "abc\r\n");
+  EXPECT_FALSE(out.Write(std::string(2 * BufferedSink::kPiece, 'x')));
+  EXPECT_EQ(out.Error(), 61);
+  // Nothing more reaches the sink, and every call says so.
+  EXPECT_FALSE(out.Line("more"));
+  EXPECT_FALSE(out.Flush());
+  EXPECT_EQ(sink.calls, 2);
+  // A sink that fails without naming an error still has failed.
+  class Silent final : public ByteSink {
+   public:
+    bool Write(std::string_view) override { return false; }
+    int Error() const override { return 0; }
+  } silent;
+  BufferedSink quiet(silent);
+  EXPECT_FALSE(quiet.Line("x") && quiet.Flush());
+  EXPECT_EQ(quiet.Error(), kErrorOther);
+}
+
 // A read that fails part-way ends the lines with the error, never silently.
 TEST(LineRule, ReadFailureEndsTheInputWithItsError) {
   const auto dir = testing::MakeTempDir("tnvx-streams");
@@ -188,6 +346,16 @@ TEST(LineRule, ReadFailureEndsTheInputWithItsError) {
   EXPECT_LT(lines, 20000);
   EXPECT_EQ(reader.Error(), 57);
   EXPECT_EQ(DosErrorNumber(), 57);
+  // The same through a scanner reading the file's blocks.
+  reads = 0;
+  LineReader blocks;
+  ASSERT_TRUE(blocks.Open(path));
+  LineScanner scanner(blocks);
+  lines = 0;
+  while (scanner.Next(line)) ++lines;
+  EXPECT_GT(lines, 0);
+  EXPECT_LT(lines, 20000);
+  EXPECT_EQ(scanner.Error(), 57);
   reads = 0;
   EXPECT_EQ(CountLines(path), -1);
   EXPECT_EQ(DosErrorNumber(), 57);

@@ -400,8 +400,22 @@ TEST_F(FilesTest, SafeWriterReplacesOnCommitOnly) {
   EXPECT_EQ(st.st_mode & 0777, 0644u);
 }
 
-// Small writes are gathered into blocks; a write of a block or more goes to
-// the file at once instead of through the buffer. The bytes come out the same.
+// Counts the system writes to the temporary file of "out.pro" and the ones
+// that would not start at a block boundary of the file.
+FaultHook CountWritesAndMisplaced(int& count, int& misplaced, size_t block) {
+  return [&count, &misplaced, block](FileOp op, const std::string&) {
+    if (op != FileOp::Write) return 0;
+    ++count;
+    for (const auto& entry : fs::directory_iterator("."))
+      if (entry.path().filename().string().starts_with(".out.pro."))
+        misplaced += entry.file_size() % block != 0;
+    return 0;
+  };
+}
+
+// Small writes are gathered into blocks; the whole blocks of a large write go
+// to the file at once instead of through the buffer. Every system write
+// starts at a block boundary of the file. The bytes come out the same.
 TEST_F(FilesTest, SafeWriterGathersSmallWritesAndPassesLargeOnes) {
   constexpr size_t kBlock = 64 * 1024;
   const std::vector<std::vector<size_t>> patterns = {
@@ -415,7 +429,8 @@ TEST_F(FilesTest, SafeWriterGathersSmallWritesAndPassesLargeOnes) {
   for (const std::vector<size_t>& sizes : patterns) {
     std::string expected;
     int system_writes = 0;
-    SetFaultHook(CountWrites(system_writes));
+    int misplaced = 0;
+    SetFaultHook(CountWritesAndMisplaced(system_writes, misplaced, kBlock));
     SafeWriter w;
     ASSERT_TRUE(w.Open("out.pro"));
     char next = 'a';
@@ -430,6 +445,7 @@ TEST_F(FilesTest, SafeWriterGathersSmallWritesAndPassesLargeOnes) {
     // At most one write per block, plus one for each large write.
     EXPECT_LE(system_writes, static_cast<int>(expected.size() / kBlock + 1 + sizes.size()))
         << sizes.size();
+    EXPECT_EQ(misplaced, 0) << sizes.size();
   }
   // Ten large writes are ten system writes, not one per block.
   int system_writes = 0;

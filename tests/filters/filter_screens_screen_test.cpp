@@ -248,6 +248,7 @@ TEST_F(FilterScreenTest, ConfigurationDecidesTheFirstField) {
 
 TEST_F(FilterScreenTest, FileFailuresShowTheErrorBoxAndWriteNothing) {
   std::filesystem::create_directory(dir.path() / "capdir");
+  ASSERT_EQ(::mkfifo((dir.path() / "capfifo").c_str(), 0600), 0);
   const struct {
     const char* name;
     FileOp op;
@@ -262,13 +263,15 @@ TEST_F(FilterScreenTest, FileFailuresShowTheErrorBoxAndWriteNothing) {
       {"input unreadable", FileOp::Open, EACCES, "Error 75 occurred", "Access denied",
        "CAPTURE.TXT"},
       {"input is a directory", FileOp::Open, 0, "Error 75 occurred", "Access denied", "CAPDIR"},
+      {"input is a FIFO", FileOp::Open, -1, "Error 54 occurred", "Not a regular file", "CAPFIFO"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     dir.Write("capture.txt", kOneRecord);
     dir.Write("capture.PRO", "older records\r\n");
-    SetFaultHook([&](FileOp op, const std::string&) { return op == c.op ? c.err : 0; });
-    const std::string typed = c.err == 0 ? "capdir" : "capture.txt";
+    SetFaultHook(
+        [&](FileOp op, const std::string&) { return op == c.op && c.err > 0 ? c.err : 0; });
+    const std::string typed = c.err == 0 ? "capdir" : c.err < 0 ? "capfifo" : "capture.txt";
     EXPECT_FALSE(Run(typed + "{Enter}", [&] { FilterAllTypes(app); }));
     SetFaultHook({});
     EXPECT_TRUE(HasText(13, 47, c.error_line));
@@ -278,7 +281,7 @@ TEST_F(FilterScreenTest, FileFailuresShowTheErrorBoxAndWriteNothing) {
     EXPECT_TRUE(HasText(16, 47, "Press any key to continue ..."));
     EXPECT_FALSE(HasText(14, 45, "Records saved to:"));
     EXPECT_EQ(dir.Read("capture.PRO"), "older records\r\n");
-    EXPECT_EQ(Files(), (std::set<std::string>{"capdir", "capture.txt", "capture.PRO"}));
+    EXPECT_EQ(Files(), (std::set<std::string>{"capdir", "capfifo", "capture.txt", "capture.PRO"}));
     EXPECT_EQ(term.bells, 0);
   }
   // After the box the prompt comes back with an empty field.

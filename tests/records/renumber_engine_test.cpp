@@ -88,19 +88,5 @@ TEST(RenumberEngineTest, NumbersOnPast32767Records) {
   EXPECT_EQ(run.result.counters.line_number, 80000);
 }
 
-TEST(RenumberEngineTest, ReportsProgressAfterEveryLineUpToTheFinalCounts) {
-  std::string input;
-  for (int n = 0; n < 12; ++n) input += "Record - 9 \r\n\r\nTI- t\r\n";
-  MemoryLineSource in(input);
-  StringSink out;
-  std::vector<RewriteCounters> seen;
-  RenumberRecords(in, out, [&](const RewriteCounters& c) { seen.push_back(c); });
-  ASSERT_EQ(seen.size(), 36u);
-  EXPECT_EQ(seen.front().line_number, 1);
-  EXPECT_EQ(seen.front().record_count, 1);
-  EXPECT_EQ(seen.back().line_number, 36);
-  EXPECT_EQ(seen.back().record_count, 12);
-}
-
 }  // namespace
 }  // namespace tnvx

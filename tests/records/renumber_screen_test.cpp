@@ -153,11 +153,12 @@ TEST_F(RenumberScreenTest, AFailedWriteShowsTheErrorBoxKeepsTheOldOutputAndAsksA
     int err;
     const char* error_line;
     const char* words;
+    const char* file;  // the box names the file that failed
   } cases[] = {
-      {"cannot create", FileOp::Create, EACCES, "Error 75 occurred", "Access denied"},
-      {"disk full", FileOp::Write, ENOSPC, "Error 61 occurred", "Disk is full"},
-      {"rename refused", FileOp::Rename, EROFS, "Error 70 occurred", nullptr},
-      {"input unreadable", FileOp::Open, EACCES, "Error 75 occurred", "Access denied"},
+      {"cannot create", FileOp::Create, EACCES, "Error 75 occurred", "Access denied", "OUT"},
+      {"disk full", FileOp::Write, ENOSPC, "Error 61 occurred", "Disk is full", "OUT"},
+      {"rename refused", FileOp::Rename, EROFS, "Error 70 occurred", nullptr, "OUT"},
+      {"input unreadable", FileOp::Open, EACCES, "Error 75 occurred", "Access denied", "SEL.PRO"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -169,8 +170,11 @@ TEST_F(RenumberScreenTest, AFailedWriteShowsTheErrorBoxKeepsTheOldOutputAndAsksA
     if (c.words) {
       EXPECT_TRUE(HasText(12, 26, c.words));
     }
-    EXPECT_TRUE(HasText(13, 26, "Press any key to continue ..."));
+    EXPECT_TRUE(HasText(13, 26, c.file));
+    EXPECT_EQ(AttrAt(13, 26), 12);
+    EXPECT_TRUE(HasText(14, 26, "Press any key to continue ..."));
     EXPECT_TRUE(HasText(10, 23, "\xda"));
+    EXPECT_TRUE(HasText(15, 23, "\xc0"));
     EXPECT_EQ(AttrAt(10, 23), 13);
     EXPECT_EQ(dir.Read("out"), "older output\r\n");
     EXPECT_EQ(Files(), (std::set<std::string>{"out", "sel.pro"}));
