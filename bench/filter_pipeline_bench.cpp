@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
@@ -134,6 +135,29 @@ void Report(benchmark::State& state, const Pairs& sums, double run_seconds, int6
   state.SetBytesProcessed(state.iterations() * bytes);
 }
 
+// The file-to-file filter of `input` once per iteration, each run paired with
+// the copy made just before it onto `output`; sets peak_added_MB. False
+// after a failure (reported to the state).
+bool RunFileToFilePairs(benchmark::State& state, const fs::path& input, const fs::path& output,
+                        Pairs& sums) {
+  PeakMemory peak;
+  peak.Reset();
+  for (auto _ : state) {
+    state.PauseTiming();
+    const double copy = CopySeconds(input, output);
+    state.ResumeTiming();
+    const double run = FileToFileSeconds(input, output);
+    if (copy < 0 || run < 0) {
+      state.SkipWithError("run failed");
+      return false;
+    }
+    sums.copy += copy;
+    sums.file += run;
+  }
+  state.counters["peak_added_MB"] = peak.AddedMegabytes();
+  return true;
+}
+
 // The reference alone: the plain copy replacing its older output, as every
 // paired copy here does.
 void BM_PlainCopy(benchmark::State& state) {
@@ -150,60 +174,11 @@ void BM_PlainCopy(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * c.bytes);
 }
 
-// The floor the file layer sets: every line read by a LineScanner over
-// LineReader and written back with CR LF through a BufferedSink over
-// SafeWriter, as the engine does, no rule applied.
-void BM_FileLayerOnly(benchmark::State& state) {
-  const Capture& c = CaptureOf(static_cast<int>(state.range(0)));
-  const fs::path output = bench::ScratchDirectory() / "lines.out";
-  Pairs sums;
-  for (auto _ : state) {
-    state.PauseTiming();
-    const double copy = CopySeconds(c.path, output);
-    state.ResumeTiming();
-    const auto start = Clock::now();
-    LineReader in;
-    SafeWriter sink;
-    if (copy < 0 || !in.Open(c.path.string()) || !sink.Open(output.string())) {
-      state.SkipWithError("cannot open the files");
-      return;
-    }
-    LineScanner lines(in);
-    BufferedSink out(sink);
-    std::string_view line;
-    while (lines.Next(line)) out.Line(line);
-    if (!out.Flush() || !sink.Commit()) {
-      state.SkipWithError("commit failed");
-      return;
-    }
-    sums.copy += copy;
-    sums.file += Seconds(start);
-  }
-  // The sample's lines all end in CR LF: written back, they are the capture.
-  if (bench::ReadFile(output) != c.sample.capture) state.SkipWithError("the output differs");
-  std::remove(output.c_str());
-  Report(state, sums, sums.file, c.bytes);
-}
-
 void BM_FilterFileToFile(benchmark::State& state) {
   const Capture& c = CaptureOf(static_cast<int>(state.range(0)));
   const fs::path output = bench::ScratchDirectory() / "file_to_file.PRO";
   Pairs sums;
-  PeakMemory peak;
-  peak.Reset();
-  for (auto _ : state) {
-    state.PauseTiming();
-    const double copy = CopySeconds(c.path, output);
-    state.ResumeTiming();
-    const double run = FileToFileSeconds(c.path, output);
-    if (copy < 0 || run < 0) {
-      state.SkipWithError("run failed");
-      return;
-    }
-    sums.copy += copy;
-    sums.file += run;
-  }
-  state.counters["peak_added_MB"] = peak.AddedMegabytes();
+  if (!RunFileToFilePairs(state, c.path, output, sums)) return;
   if (bench::ReadFile(output) != c.sample.all_types)
     state.SkipWithError("the output differs from the expected record file");
   std::remove(output.c_str());
@@ -333,21 +308,7 @@ void BM_FilterLongLine(benchmark::State& state) {
   }
   const int64_t bytes = static_cast<int64_t>(head.size() + kLong + tail.size());
   Pairs sums;
-  PeakMemory peak;
-  peak.Reset();
-  for (auto _ : state) {
-    state.PauseTiming();
-    const double copy = CopySeconds(input, output);
-    state.ResumeTiming();
-    const double run = FileToFileSeconds(input, output);
-    if (copy < 0 || run < 0) {
-      state.SkipWithError("run failed");
-      return;
-    }
-    sums.copy += copy;
-    sums.file += run;
-  }
-  state.counters["peak_added_MB"] = peak.AddedMegabytes();
+  if (!RunFileToFilePairs(state, input, output, sums)) return;
   // Compared a chunk at a time, so the check holds no second copy either.
   std::ifstream got(output, std::ios::binary);
   const auto expect = [&got](const std::string& bytes) {
@@ -364,25 +325,27 @@ void BM_FilterLongLine(benchmark::State& state) {
   Report(state, sums, sums.file, bytes);
 }
 
-// At 200 MB each benchmark runs for a few seconds: several pairs, so a
-// moment of load on the machine weighs less.
-void Sizes(benchmark::internal::Benchmark* b) {
+// Wall-clock milliseconds at the sizes given (MB); at 200 MB each benchmark
+// runs for a few seconds, several pairs, so a moment of load on the machine
+// weighs less.
+void Timed(benchmark::internal::Benchmark* b, std::initializer_list<int64_t> megabytes) {
   b->UseRealTime()->Unit(benchmark::kMillisecond);
+  for (const int64_t size : megabytes) b->Arg(size)->MinTime(2);
 }
-void Large(benchmark::internal::Benchmark* b) {
-  Sizes(b);
-  b->Arg(200)->MinTime(2.0);
+void AtBoth(benchmark::internal::Benchmark* b) {
+  Timed(b, {20, 200});
 }
-void BothSizes(benchmark::internal::Benchmark* b) {
-  Sizes(b);
-  b->Arg(20)->Arg(200)->MinTime(2.0);
+void At200(benchmark::internal::Benchmark* b) {
+  Timed(b, {200});
+}
+void Once(benchmark::internal::Benchmark* b) {
+  Timed(b, {});
 }
 
-BENCHMARK(BM_PlainCopy)->Apply(BothSizes);
-BENCHMARK(BM_FileLayerOnly)->Apply(Large);
-BENCHMARK(BM_FilterFileToFile)->Apply(BothSizes);
-BENCHMARK(BM_FilterFromMenu)->Apply(BothSizes);
-BENCHMARK(BM_FilterSeparateFilesToDisk)->Apply(Large);
-BENCHMARK(BM_FilterLongLine)->Apply(Sizes);
+BENCHMARK(BM_PlainCopy)->Apply(AtBoth);
+BENCHMARK(BM_FilterFileToFile)->Apply(AtBoth);
+BENCHMARK(BM_FilterFromMenu)->Apply(AtBoth);
+BENCHMARK(BM_FilterSeparateFilesToDisk)->Apply(At200);
+BENCHMARK(BM_FilterLongLine)->Apply(Once);
 
 }  // namespace
