@@ -7,6 +7,10 @@
 #include <memory>
 #include <stdexcept>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "console/text.h"
 
 namespace tnvx {
@@ -14,9 +18,9 @@ namespace {
 
 constexpr std::string_view kTypeLetters = "LMSKF";
 constexpr std::string_view kLineEnd = "\r\n";
-// Lines are cleaned into a buffer of this size, piece by piece, on their way
-// out, so a line of any length is held only once (by the reader).
-constexpr size_t kPiece = 64 * 1024;
+// A line longer than this is cleaned into its output piece by piece, so a
+// line of any length is held only once (by the reader).
+constexpr size_t kPiece = BufferedSink::kPiece;
 
 constexpr char Clean(char raw) {
   const auto byte = static_cast<unsigned char>(static_cast<unsigned char>(raw) & 0x7F);
@@ -92,88 +96,157 @@ std::array<Route, 128> BuildRoutes(const CaptureChoice& choice,
   return routes;
 }
 
-// Cleans `n` bytes from `raw` into `dst`. Eight bytes at a time while they
-// are all printable ASCII (the usual case), byte by byte otherwise.
-void CleanBytes(const char* raw, size_t n, char* dst) {
-  constexpr uint64_t kHigh = 0x8080808080808080ull;
-  constexpr uint64_t kBlanks = 0x2020202020202020ull;
-  size_t i = 0;
-  for (; i + 8 <= n; i += 8) {
-    uint64_t word;
-    std::memcpy(&word, raw + i, 8);
-    // A byte with bit 7 set, or one below 32 (its subtraction borrows).
-    if (((word | (word - kBlanks)) & kHigh) == 0) {
-      std::memcpy(dst + i, &word, 8);
-      continue;
-    }
-    for (size_t j = i; j < i + 8; ++j) dst[j] = Clean(raw[j]);
-  }
-  for (; i < n; ++i) dst[i] = Clean(raw[i]);
+inline uint64_t Load8(const char* p) {
+  uint64_t word;
+  std::memcpy(&word, p, 8);
+  return word;
 }
 
-// Collects what goes to one output and hands it on in large pieces, so a
-// line costs no call of the output of its own.
-class OutputBuffer {
- public:
-  explicit OutputBuffer(ByteSink* sink)
-      : sink_(sink), bytes_(std::make_unique_for_overwrite<char[]>(kCapacity)) {}
+inline void Store8(char* p, uint64_t word) {
+  std::memcpy(p, &word, 8);
+}
 
-  // Each returns false once the output failed.
-  bool Line(std::string_view raw) {
-    if (raw.size() > kPiece) return LongLine(raw);
-    char* dst = Grow(raw.size() + kLineEnd.size());
-    CleanBytes(raw.data(), raw.size(), dst);
-    std::memcpy(dst + raw.size(), kLineEnd.data(), kLineEnd.size());
-    return Due();
-  }
-  bool Empty() {
-    std::memcpy(Grow(kLineEnd.size()), kLineEnd.data(), kLineEnd.size());
-    return Due();
-  }
-  bool Header(int64_t number) {
-    // "Record - 12 " and the line end; the number is always positive.
-    constexpr std::string_view kHead = "Record - ";
-    char* dst = Grow(kHead.size() + 24);
-    std::memcpy(dst, kHead.data(), kHead.size());
-    char* end = std::to_chars(dst + kHead.size(), dst + kHead.size() + 20, number).ptr;
-    std::memcpy(end, " \r\n", 3);
-    size_ = static_cast<size_t>(end + 3 - bytes_.get());
-    return Due();
-  }
-  bool Flush() {
-    if (size_ == 0 || failed_) return !failed_;
-    failed_ = !sink_->Write(std::string_view(bytes_.get(), size_));
-    size_ = 0;
-    return !failed_;
-  }
+// Eight bytes cleaned at once: bit 7 cleared, then every byte below 32 made
+// a blank (a cleaned byte is the larger of its low seven bits and 32).
+inline uint64_t CleanWord(uint64_t word) {
+  constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+  constexpr uint64_t kHigh = 0x8080808080808080ull;
+  const uint64_t x = word & kLow7;
+  // Bit 7 of x + 96 is set in every byte of 32 or more; no byte carries.
+  const uint64_t below_32 = (((x + 0x6060606060606060ull) & kHigh) ^ kHigh) >> 7;
+  const uint64_t fill = below_32 * 0xFF;
+  return (x & ~fill) | (0x2020202020202020ull & fill);
+}
 
- private:
-  // Less than a piece is held between calls; one call adds at most a piece
-  // and a header line's worth.
-  static constexpr size_t kCapacity = 2 * kPiece + 64;
+#if defined(__SSE2__)
+inline void Clean16(const char* raw, char* dst) {
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(raw));
+  const __m128i cleaned = _mm_max_epu8(_mm_and_si128(v, _mm_set1_epi8(0x7F)), _mm_set1_epi8(' '));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), cleaned);
+}
+#endif
 
-  char* Grow(size_t n) {
-    char* at = bytes_.get() + size_;
-    size_ += n;
-    return at;
+// Cleans `n` bytes from `raw` into `dst` without a branch on their values:
+// 16 bytes at a time where the processor allows, else 8, the last piece of a
+// line taken as the full-width piece that ends with it (it may overlap bytes
+// already cleaned: cleaning a cleaned byte leaves it as it is, so `dst` may
+// even be `raw`). Only the length decides the way.
+void CleanBytes(const char* raw, size_t n, char* dst) {
+#if defined(__SSE2__)
+  if (n >= 16) {
+    for (size_t i = 0; i + 16 < n; i += 16) Clean16(raw + i, dst + i);
+    Clean16(raw + n - 16, dst + n - 16);
+    return;
   }
-  bool Due() { return size_ < kPiece || Flush(); }
-  // A line longer than a piece goes out piece by piece.
-  bool LongLine(std::string_view raw) {
+#else
+  if (n >= 16) {
+    for (size_t i = 0; i + 8 < n; i += 8) Store8(dst + i, CleanWord(Load8(raw + i)));
+    Store8(dst + n - 8, CleanWord(Load8(raw + n - 8)));
+    return;
+  }
+#endif
+  if (n >= 8) {
+    const uint64_t head = CleanWord(Load8(raw));
+    const uint64_t tail = CleanWord(Load8(raw + n - 8));
+    Store8(dst, head);
+    Store8(dst + n - 8, tail);
+  } else if (n >= 4) {
+    uint32_t head, tail;
+    std::memcpy(&head, raw, 4);
+    std::memcpy(&tail, raw + n - 4, 4);
+    head = static_cast<uint32_t>(CleanWord(head));
+    tail = static_cast<uint32_t>(CleanWord(tail));
+    std::memcpy(dst, &head, 4);
+    std::memcpy(dst + n - 4, &tail, 4);
+  } else if (n > 0) {
+    // One to three bytes: the first, the middle and the last.
+    const char first = Clean(raw[0]), middle = Clean(raw[n / 2]), last = Clean(raw[n - 1]);
+    dst[0] = first;
+    dst[n / 2] = middle;
+    dst[n - 1] = last;
+  }
+}
+
+// A line cleaned into `out` with its CR LF; a line longer than a piece goes
+// a piece at a time, so it is held only once (by the reader). False once the
+// output failed.
+bool PutLine(BufferedSink& out, std::string_view raw) {
+  if (raw.size() > kPiece) {
     while (!raw.empty()) {
       const size_t n = std::min(raw.size(), kPiece);
-      CleanBytes(raw.data(), n, Grow(n));
-      if (!Flush()) return false;
+      CleanBytes(raw.data(), n, out.Extend(n));
+      if (!out.Due()) return false;
       raw.remove_prefix(n);
     }
-    return Empty();
+    return out.EndLine();
   }
+  char* dst = out.Extend(raw.size() + kLineEnd.size());
+  CleanBytes(raw.data(), raw.size(), dst);
+  std::memcpy(dst + raw.size(), kLineEnd.data(), kLineEnd.size());
+  return out.Due();
+}
 
-  ByteSink* sink_;
-  std::unique_ptr<char[]> bytes_;
-  size_t size_ = 0;
-  bool failed_ = false;
-};
+// "Record - 12 " and its line end, built in place.
+bool PutHeader(BufferedSink& out, int64_t number) {
+  constexpr std::string_view kHead = "Record - ";
+  constexpr size_t kRoom = kHead.size() + 20 + 3;
+  char* dst = out.Extend(kRoom);
+  std::memcpy(dst, kHead.data(), kHead.size());
+  char* end = std::to_chars(dst + kHead.size(), dst + kHead.size() + 20, number).ptr;
+  std::memcpy(end, " \r\n", 3);
+  out.Shrink(kRoom - static_cast<size_t>(end + 3 - dst));
+  return out.Due();
+}
+
+// Where the first byte that cleans to '/' stands among the first four bytes
+// of the line; 4 when none does (or the line is shorter and holds none).
+inline size_t FirstSlashOfFour(std::string_view line) {
+  if (line.size() < 4) {
+    size_t i = 0;
+    while (i < line.size() && Clean(line[i]) != '/') ++i;
+    return i < line.size() ? i : 4;
+  }
+  uint32_t word;
+  std::memcpy(&word, line.data(), 4);
+  // Each byte's low seven bits compared with '/': a byte that differs has
+  // bit 7 set in (x + 0x7F) | x, and no byte carries into the next.
+  const uint32_t x = (word & 0x7F7F7F7Fu) ^ 0x2F2F2F2Fu;
+  const uint32_t slashes = ~(((x + 0x7F7F7F7Fu) | x)) & 0x80808080u;
+  return slashes == 0 ? 4 : static_cast<size_t>(__builtin_ctz(slashes)) / 8;
+}
+
+// Whether a line may be a header, a prompt or a message, told from its
+// first two bytes without a branch on them; a line that may is looked at in
+// full. Each kind needs its first byte to clean to one thing and its second
+// to be something: a header a blank, then not a blank (a byte above 32); a
+// message '>', then '>'; a prompt '?', then anything, or anything, then '?'.
+// kFirstNeeds (by the low seven bits of the first byte) holds what the second
+// may be, kSecondIs (by those of the second) what it is, as the same bits.
+constexpr uint8_t kNotBlank = 1, kGreater = 2, kQuestion = 4, kAny = 8;
+
+constexpr std::array<uint8_t, 128> kFirstNeeds = [] {
+  std::array<uint8_t, 128> table{};
+  for (size_t b = 0; b < table.size(); ++b) table[b] = kQuestion;
+  for (size_t b = 0; b <= ' '; ++b) table[b] |= kNotBlank;
+  table['>'] |= kGreater;
+  table['?'] |= kAny;
+  return table;
+}();
+
+constexpr std::array<uint8_t, 128> kSecondIs = [] {
+  std::array<uint8_t, 128> table{};
+  for (size_t b = 0; b < table.size(); ++b) table[b] = b > ' ' ? kAny | kNotBlank : kAny;
+  table['>'] |= kGreater;
+  table['?'] |= kQuestion;
+  return table;
+}();
+
+inline bool MaySpecial(std::string_view line) {
+  if (line.size() < 2) return !line.empty();  // rare: looked at in full
+  const auto first = static_cast<unsigned char>(line[0]) & 0x7Fu;
+  const auto second = static_cast<unsigned char>(line[1]) & 0x7Fu;
+  return (kFirstNeeds[first] & kSecondIs[second]) != 0;
+}
 
 }  // namespace
 
@@ -183,7 +256,7 @@ void CleanCaptureLine(std::string_view line, char* dst) {
 
 std::string CleanCaptureLine(std::string_view line) {
   std::string cleaned(line);
-  for (char& ch : cleaned) ch = Clean(ch);
+  CleanBytes(cleaned.data(), cleaned.size(), cleaned.data());
   return cleaned;
 }
 
@@ -229,85 +302,93 @@ CaptureCounters RunCaptureFilter(LineSource& in, const CaptureChoice& choice,
   if (!choice.all_types) counters.per_slot.assign(choice.slots.size(), 0);
 
   bool record_open = false;
-  bool skip_header = false;
-  int64_t lines_since_header = 0;
+  bool after_header = false;  // the line before was the header line of the open record
+  int64_t reported = 0;       // the line number the progress callback was last given
   size_t current = 0;
   // Only the lengths of the two earlier lines decide anything, so only they are kept.
   size_t previous_length = 0;
   size_t before_previous_length = 0;
-  std::vector<OutputBuffer> buffers;
+  std::vector<std::unique_ptr<BufferedSink>> buffers;
   buffers.reserve(outputs.size());
-  for (ByteSink* sink : outputs) buffers.emplace_back(sink);
+  for (ByteSink* sink : outputs) buffers.push_back(std::make_unique<BufferedSink>(*sink));
+  BufferedSink* out = buffers[0].get();  // the output of the open record
   // A write to the output of the open record; false stops the run.
   const auto failed = [&](bool ok) {
     if (!ok) counters.failed_output = static_cast<int>(current) + 1;
     return !ok;
   };
 
+  LineScanner lines(in);
   std::string_view line;
-  while (in.Next(line)) {
+  while (lines.Next(line)) {
     ++counters.line_number;
-    if (record_open) ++lines_since_header;
     const size_t n = line.size();
-    const auto at = [line](size_t i) { return Clean(line[i]); };
+    bool header_taken = false;
 
-    // A header has its first slash among the first four bytes; only such a
-    // line is looked at further.
-    size_t first_slash = 0;
-    while (first_slash < n && first_slash < 4 && at(first_slash) != '/') ++first_slash;
-    std::optional<char> letter;
-    if (first_slash < n && first_slash < 4) letter = ParseHeader(n, at, first_slash);
+    // Most lines are none of header, prompt or message: their first two
+    // bytes tell so.
+    if (MaySpecial(line)) {
+      const auto at = [line](size_t i) { return Clean(line[i]); };
+      // A header has its first slash among the first four bytes; only such a
+      // line is looked at further.
+      const size_t first_slash = FirstSlashOfFour(line);
+      std::optional<char> letter;
+      if (first_slash < 4) letter = ParseHeader(n, at, first_slash);
 
-    if (letter) {
-      ++counters.headers_recognised;
-      const Route& route = routes[static_cast<unsigned char>(*letter)];
-      if (route.output >= 0) {
-        current = static_cast<size_t>(route.output);
-        OutputBuffer& out = buffers[current];
-        record_open = true;
-        skip_header = true;
-        lines_since_header = 0;
-        ++counters.records_saved;
-        ++counters.per_output[current];
-        if (route.slot >= 0) ++counters.per_slot[static_cast<size_t>(route.slot)];
-        if (previous_length > 0) {
-          if (failed(out.Empty())) break;
-          if (before_previous_length > 0 && failed(out.Empty())) break;
+      if (letter) {
+        ++counters.headers_recognised;
+        const Route& route = routes[static_cast<unsigned char>(*letter)];
+        if (route.output >= 0) {
+          current = static_cast<size_t>(route.output);
+          out = buffers[current].get();
+          record_open = true;
+          header_taken = true;
+          ++counters.records_saved;
+          ++counters.per_output[current];
+          if (route.slot >= 0) ++counters.per_slot[static_cast<size_t>(route.slot)];
+          if (previous_length > 0) {
+            if (failed(out->EndLine())) break;
+            if (before_previous_length > 0 && failed(out->EndLine())) break;
+          }
+          const int64_t number = numbering == Numbering::Shared ? counters.records_saved
+                                                                : counters.per_output[current];
+          if (failed(PutHeader(*out, number)) || failed(out->EndLine())) break;
+        } else {
+          record_open = false;
         }
-        const int64_t number =
-            numbering == Numbering::Shared ? counters.records_saved : counters.per_output[current];
-        if (failed(out.Header(number)) || failed(out.Empty())) break;
-      } else {
+      }
+
+      // A header line is neither: its first byte is a blank, its second no '?'.
+      const bool prompt = (n >= 1 && at(0) == '?') || (n >= 2 && at(1) == '?');
+      const bool message = n >= 3 && at(0) == '>' && at(1) == '>' && at(2) == '>';
+      if (prompt || message) {
+        if (record_open && previous_length > 1 && failed(out->EndLine())) break;
         record_open = false;
       }
     }
 
-    const bool prompt = (n >= 1 && at(0) == '?') || (n >= 2 && at(1) == '?');
-    const bool message = n >= 3 && at(0) == '>' && at(1) == '>' && at(2) == '>';
-    if (prompt || message) {
-      if (record_open && previous_length > 1 && failed(buffers[current].Empty())) break;
-      record_open = false;
-    }
+    // Inside a record every line is copied but an empty one that follows an
+    // empty one or the header line (runs of empty lines shrink to one, and
+    // the header's own empty line stands for the first).
+    const bool copy =
+        record_open & !header_taken & ((n != 0) | ((previous_length != 0) & !after_header));
+    if (copy && failed(PutLine(*out, line))) break;
+    after_header = header_taken;
 
-    if (record_open) {
-      if (skip_header) {
-        skip_header = false;
-      } else if (lines_since_header == 1 ? n > 0 : n > 0 || previous_length > 0) {
-        if (failed(buffers[current].Line(line))) break;
-      }
+    if ((counters.line_number & (kProgressLines - 1)) == 0 && progress) {
+      progress(counters);
+      reported = counters.line_number;
     }
-
-    if (progress && counters.line_number % kProgressLines == 0) progress(counters);
     before_previous_length = previous_length;
     previous_length = n;
   }
   if (counters.failed_output == 0) {
     for (size_t k = 0; k < buffers.size(); ++k) {
       current = k;
-      if (failed(buffers[k].Flush())) break;
+      if (failed(buffers[k]->Flush())) break;
     }
   }
-  if (progress && counters.line_number % kProgressLines != 0) progress(counters);
+  if (progress && counters.line_number != reported) progress(counters);
   return counters;
 }
 

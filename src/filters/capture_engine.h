@@ -6,8 +6,8 @@
 // screens or files: it reads a LineSource and writes ByteSinks.
 #pragma once
 
-#include <cstdint>
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <span>
@@ -73,12 +73,17 @@ using CaptureProgress = std::function<void(const CaptureCounters&)>;
 // Shared: one sequence over all outputs (records_saved). PerOutput: each output counts its own.
 enum class Numbering { Shared, PerOutput };
 
-// The progress callback runs after every kProgressLines lines and after the last one, so the
-// counters it is last given are the final ones.
-inline constexpr int64_t kProgressLines = 64;
+// The progress callback runs after every kProgressLines lines and once more when the run ends
+// (read to its end or stopped by a failed write) on any line not yet reported, so the counters
+// it is last given are the final ones. The screens draw at most every few milliseconds; a call
+// every thousand lines or so is all they need and costs the run nothing.
+inline constexpr int64_t kProgressLines = 1024;
+static_assert((kProgressLines & (kProgressLines - 1)) == 0, "a power of two");
 
 // Reads `in` once and writes every kept record to its output; outputs[k] receives output k+1.
-// The progress callback may be empty. The run stops at the first
+// The lines are split in the source's own blocks (LineScanner) and each output is written in
+// whole pieces through a BufferedSink, a line of any length held once. The progress callback
+// may be empty. The run stops at the first
 // write that fails (failed_output names it) and at a failed read (in.Error() tells why).
 // Throws std::invalid_argument, before reading anything, when there is no output, an output
 // is null, or a slot names an output outside 1..outputs.size().

@@ -161,6 +161,137 @@ TEST(CaptureCleanTest, ClearsBitSevenAndBlanksControlBytes) {
   EXPECT_EQ(ParseCaptureHeader(CleanCaptureLine("\t1/L/\xb3")), 'L');
 }
 
+// The plain rule, byte by byte: bit 7 cleared, every byte below 32 a blank.
+std::string PlainClean(std::string_view raw) {
+  std::string out;
+  for (char ch : raw) {
+    const int byte = static_cast<unsigned char>(ch) & 0x7F;
+    out += byte < 32 ? ' ' : static_cast<char>(byte);
+  }
+  return out;
+}
+
+TEST(CaptureCleanTest, FastCleaningMatchesThePlainRuleOnRandomBytes) {
+  uint32_t state = 987654321;
+  const auto next = [&state] {
+    state = state * 1103515245u + 12345u;
+    return state >> 8;
+  };
+  // Bytes of every kind, with the edges of the rule (31, 32, 127, 128, 159,
+  // 160, 255) and printable text common.
+  const auto byte = [&] {
+    static constexpr unsigned char kEdges[] = {0, 9, 13, 26, 31, 32, 126, 127, 128, 159, 160, 255};
+    switch (next() % 4) {
+      case 0:
+        return static_cast<char>(kEdges[next() % sizeof kEdges]);
+      case 1:
+        return static_cast<char>(next() & 0xFF);
+      default:
+        return static_cast<char>('a' + next() % 26);
+    }
+  };
+  constexpr size_t kGuard = 32;
+  for (int round = 0; round < 20000; ++round) {
+    const size_t n = round < 300 ? static_cast<size_t>(round) : next() % 200;
+    const size_t shift = next() % 16;  // any alignment of the source and the destination
+    std::string raw(shift + n, '\0');
+    for (char& ch : raw) ch = byte();
+    const std::string_view line = std::string_view(raw).substr(shift);
+    const std::string expected = PlainClean(line);
+
+    std::string dst(kGuard + n + kGuard, '#');
+    CleanCaptureLine(line, dst.data() + kGuard);
+    ASSERT_EQ(dst.substr(kGuard, n), expected) << "length " << n;
+    ASSERT_EQ(dst.substr(0, kGuard), std::string(kGuard, '#')) << "wrote before, length " << n;
+    ASSERT_EQ(dst.substr(kGuard + n), std::string(kGuard, '#')) << "wrote after, length " << n;
+    ASSERT_EQ(CleanCaptureLine(line), expected) << "length " << n;
+    // In place gives the same.
+    std::string same(line);
+    CleanCaptureLine(same, same.data());
+    ASSERT_EQ(same, expected) << "length " << n;
+  }
+}
+
+// A long line of every kind of byte is cleaned alike across the pieces it is
+// written in.
+TEST(CaptureCleanTest, ALongLineIsCleanedAlikeAcrossItsPieces) {
+  std::string long_line(200 * 1024 + 7, '\0');
+  uint32_t state = 42;
+  for (char& ch : long_line) {
+    state = state * 1103515245u + 12345u;
+    const char b = static_cast<char>(state >> 24);
+    ch = b == '\n' || b == 26 ? '\t' : b;
+  }
+  long_line[0] = 'A';  // not a prompt, message or header line
+  long_line[1] = 'B';
+  const RunResult result = Filter(Join({" 1/L/1", long_line, "SO- end"}));
+  EXPECT_TRUE(
+      SameBytes(result.outputs[0], Join({"Record - 1 ", "", PlainClean(long_line), "SO- end"})));
+}
+
+// Headers, prompts and messages are recognised on the cleaned line, so bytes
+// that clean to a blank, '?', '>' or '/' count as those.
+TEST(CaptureFilterTest, LinesAreRecognisedByTheirCleanedBytes) {
+  // Octal escapes have at most three digits, so the digit after each is text.
+  const std::string input = Join({
+      "\2401\257L/1",  // 160 cleans to a blank, 175 to '/'
+      "TI- A",
+      "x\277 prompt",  // 191 cleans to '?'
+      "dropped",
+      "\0011/M/2",  // 1 cleans to a blank
+      "TI- B",
+      "\276\276\276 message",  // 190 cleans to '>'
+      "dropped",
+      " 1/S/3",
+      "TI- C",
+      "\277",
+      "dropped",
+      "\2011/K/4",  // 129 cleans to a blank
+      "TI- D",
+  });
+  const RunResult result = Filter(input);
+  EXPECT_EQ(result.counters.headers_recognised, 4);
+  EXPECT_EQ(result.outputs[0],
+            Join({"Record - 1 ", "", "TI- A", "", "", "", "Record - 2 ", "", "TI- B", "", "", "",
+                  "Record - 3 ", "", "TI- C", "", "", "", "Record - 4 ", "", "TI- D"}));
+}
+
+// The filter tells headers, prompts and messages apart on the bytes as read;
+// on random short lines of the bytes that matter it must agree with the
+// tests on the cleaned line.
+TEST(CaptureFilterTest, RecognisesLinesAsTheTestsOnTheCleanedLineDo) {
+  static constexpr char kBytes[] = {' ',    '/',    'L',    'K',    'l',    '1',    '9',
+                                    '?',    '>',    'x',    '\t',   '\x01', '\xa0', '\xaf',
+                                    '\xbf', '\xbe', '\xcc', '\xb1', '\x7f', '\r'};
+  uint32_t state = 2718281;
+  const auto next = [&state] {
+    state = state * 1103515245u + 12345u;
+    return state >> 8;
+  };
+  for (int round = 0; round < 20000; ++round) {
+    std::string line(next() % 13, ' ');
+    for (char& ch : line) ch = kBytes[next() % sizeof kBytes];
+    // Lines shaped like headers now and then, so they are met often, a third
+    // of their bytes with bit 7 set.
+    if (round % 3 == 0 && line.size() >= 6) {
+      line.replace(0, 4, next() % 2 ? " 1/L" : " /K/");
+      for (size_t i = 0; i < 4; ++i)
+        if (next() % 3 == 0) line[i] = static_cast<char>(line[i] | 0x80);
+    }
+    const std::string cleaned = CleanCaptureLine(line);
+    std::string expected = Join({"Record - 1 ", "", "TI- A"});
+    if (ParseCaptureHeader(cleaned)) {
+      expected += Join({"", "", "Record - 2 ", "", "after"});
+    } else if (IsPromptLine(cleaned) || IsMessageLine(cleaned)) {
+      expected += Join({""});
+    } else {
+      expected += Join({cleaned, "after"});
+    }
+    ASSERT_EQ(Filter(Join({" 1/L/1", "TI- A", line, "after"})).outputs[0], expected)
+        << testing::PrintToString(line);
+  }
+}
+
 // How line ends reach the record file: only the CR of a CR LF belongs to the
 // line end; any other CR is a byte of the line and becomes a blank.
 TEST(CaptureFilterTest, LineEndsAndStrayCarriageReturns) {
@@ -350,6 +481,27 @@ TEST(CaptureFilterTest, ReportsProgressEveryFewLinesAndAtTheEnd) {
     seen.push_back({c.line_number, c.headers_recognised, c.records_saved, c.per_output.at(0)});
   });
   EXPECT_EQ(seen, (std::vector<std::vector<int64_t>>{{3, 1, 1, 1}}));
+}
+
+// A run stopped by a failed write gives the progress callback its final
+// counters too, also when it stops on a line whose number is a multiple of
+// kProgressLines.
+TEST(CaptureFilterTest, AStoppedRunReportsTheLineItStoppedOn) {
+  std::string input = Join({" 1/L/1"});
+  for (int64_t i = 2; i < kProgressLines; ++i) input += Join({"x"});
+  // A line longer than a piece is handed on at once: the write fails on it.
+  input += Join({"AB- " + std::string(100 * 1024, 'x')});
+  for (int i = 0; i < 10; ++i) input += Join({"y"});
+  MemoryLineSource in(input);
+  FullSink full(0);
+  ByteSink* outputs[] = {&full};
+  std::vector<int64_t> seen;
+  const CaptureCounters counters =
+      RunCaptureFilter(in, {}, outputs, Numbering::Shared,
+                       [&](const CaptureCounters& c) { seen.push_back(c.line_number); });
+  EXPECT_EQ(counters.failed_output, 1);
+  EXPECT_EQ(counters.line_number, kProgressLines);
+  EXPECT_EQ(seen, std::vector<int64_t>{kProgressLines});
 }
 
 TEST(CaptureFilterTest, KeepsALineLongerThanOneMegabyte) {
