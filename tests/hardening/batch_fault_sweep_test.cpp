@@ -82,16 +82,8 @@ std::string Capture(int records) {
   return text;
 }
 
-std::string RecordFile(const std::string& capture) {
-  MemoryLineSource in(capture);
-  StringSink out;
-  ByteSink* outputs[] = {&out};
-  RunCaptureFilter(in, CaptureChoice{}, outputs, Numbering::Shared, {});
-  return out.bytes();
-}
-
 const std::string kCapture = Capture(1000);
-const std::string kRecords = RecordFile(kCapture);
+const std::string kRecords = testing::RecordFile(kCapture);
 const std::string kOld = "\r\nRecord - 1 \r\n\r\nAn older file\r\n";
 
 struct Command {

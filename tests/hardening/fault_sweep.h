@@ -8,7 +8,9 @@
 #include <map>
 #include <string>
 
+#include "console/file_streams.h"
 #include "console/files.h"
+#include "filters/capture_engine.h"
 
 namespace tnvx::testing {
 
@@ -44,6 +46,15 @@ inline std::string Differences(const std::map<std::string, std::string>& before,
     if (!before.contains(name))
       out += "  " + name + " is new (" + std::to_string(bytes.size()) + " bytes)\n";
   return out;
+}
+
+// A record file as the filters write it, from a capture.
+inline std::string RecordFile(const std::string& capture) {
+  MemoryLineSource in(capture);
+  StringSink out;
+  ByteSink* outputs[] = {&out};
+  RunCaptureFilter(in, CaptureChoice{}, outputs, Numbering::Shared, {});
+  return out.bytes();
 }
 
 // The operations a write can fail in, and their names for the messages.

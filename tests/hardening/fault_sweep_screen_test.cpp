@@ -171,18 +171,8 @@ std::string Capture(int records) {
   return text;
 }
 
-// A record file as the filters write it, from a capture; large enough that
-// every output is written in several blocks.
-std::string RecordFile(const std::string& capture) {
-  MemoryLineSource in(capture);
-  StringSink out;
-  ByteSink* outputs[] = {&out};
-  RunCaptureFilter(in, CaptureChoice{}, outputs, Numbering::Shared, {});
-  return out.bytes();
-}
-
 const std::string kCapture = Capture(1500);
-const std::string kRecords = RecordFile(kCapture);
+const std::string kRecords = testing::RecordFile(kCapture);
 const std::string kOldRecordFile = "\r\nRecord - 1 \r\n\r\nAn older record file\r\n";
 
 // The utilities program's list of the current directory with `marked` marked,
