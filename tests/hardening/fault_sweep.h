@@ -58,8 +58,8 @@ inline std::string RecordFile(const std::string& capture) {
 }
 
 // The operations a write can fail in, and their names for the messages.
-inline constexpr FileOp kWriteOps[] = {FileOp::Create, FileOp::Write,  FileOp::Sync,
-                                       FileOp::Close,  FileOp::Rename, FileOp::Remove,
+inline constexpr FileOp kWriteOps[] = {FileOp::Create,  FileOp::Write,  FileOp::Sync,
+                                       FileOp::Close,   FileOp::Rename, FileOp::Remove,
                                        FileOp::Truncate};
 inline constexpr int kFaultErrnos[] = {ENOSPC, EIO, EACCES};
 
