@@ -201,10 +201,12 @@ int FilterOne(const Reporter& report, const std::string& typed, const FilterDefa
         ShownInputName(name),
         "the filter has not recognized any records; no record file written" + kept);
   }
-  // Files of --separate that got no record stay, empty, beside the others.
-  for (const auto& output : outputs) {
-    if (!output->Commit())
-      return report.FileError(ShownOutputName(output->FileName()), DosErrorNumber());
+  // Files of --separate that got no record stay, empty, beside the others;
+  // a failure at any of them leaves every older file as it was.
+  size_t failed = 0;
+  if (!Output::CommitAll(outputs, failed)) {
+    const int error = DosErrorNumber();
+    return report.FileError(ShownOutputName(outputs[failed]->FileName()), error);
   }
   std::string saved;
   for (size_t k = 0; k < outputs.size(); ++k) {

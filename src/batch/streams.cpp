@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <new>
+#include <vector>
 
 namespace tnvx::batch {
 namespace {
@@ -161,6 +162,26 @@ bool Output::Commit() {
   if (file_) return file_->Commit();
   if (standard_->Flush()) return true;
   SetDosError(standard_->Error());
+  return false;
+}
+
+bool Output::CommitAll(std::span<const std::unique_ptr<Output>> outputs, size_t& failed) {
+  std::vector<SafeWriter*> files;
+  std::vector<size_t> file_index;
+  for (size_t k = 0; k < outputs.size(); ++k) {
+    if (outputs[k]->file_) {
+      files.push_back(outputs[k]->file_.get());
+      file_index.push_back(k);
+    } else if (!outputs[k]->Commit()) {
+      failed = k;
+      for (SafeWriter* f : files) f->Abandon();
+      for (size_t j = k + 1; j < outputs.size(); ++j) outputs[j]->Abandon();
+      return false;
+    }
+  }
+  size_t failed_file = 0;
+  if (SafeWriter::CommitAll(files, &failed_file)) return true;
+  failed = file_index[failed_file];
   return false;
 }
 

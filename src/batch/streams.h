@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -96,6 +97,10 @@ class Output {
   int Error() const;  // of the first failed write
   // Replaces the file, or flushes standard output; false + the error number.
   bool Commit();
+  // Commits several outputs as one: the files all replaced or none
+  // (SafeWriter::CommitAll); false + the error number, `failed` the index of
+  // the output that failed.
+  static bool CommitAll(std::span<const std::unique_ptr<Output>> outputs, size_t& failed);
   void Abandon();
   // The name as the user gave it, and the file that is written (as on disk).
   const std::string& Name() const { return name_; }

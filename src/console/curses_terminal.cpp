@@ -195,6 +195,9 @@ termios RawModes(termios t) {
 
 CursesTerminal::CursesTerminal() {
   if (g_exists) throw std::logic_error("only one CursesTerminal may exist");
+  // Keys come from standard input: without a terminal there nothing could be
+  // typed, and the screen must not be taken over for nothing.
+  if (!isatty(STDIN_FILENO)) throw std::runtime_error("standard input is not a terminal");
 
   std::setlocale(LC_ALL, "");
   // The IBM PC glyphs go out as UTF-8; a non-UTF-8 locale (often plain "C"

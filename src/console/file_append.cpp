@@ -27,8 +27,8 @@ bool AppendToFile(std::string_view name, std::string_view bytes) {
   int err = 0;
   if (!SysWriteAll(fd.get(), bytes.data(), bytes.size(), path) || !SysSync(fd.get(), path)) {
     err = errno;
-  } else if (fd.Close() != 0) {
-    err = errno;
+  } else if (const int fault = AskFaultHook(FileOp::Close, path); fd.Close() != 0 || fault != 0) {
+    err = fault != 0 ? fault : errno;
   } else {
     return true;
   }

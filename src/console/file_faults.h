@@ -19,6 +19,8 @@ namespace tnvx {
 //   Sync           before each fsync: of the file (its name) and of its
 //                  directory after a rename (the directory, "." or "dir/")
 //   Truncate       the cut-back of a failed append
+//   Close          closing a file that was written (the temporary file of a
+//                  safe write or copy, an appended file), after its sync
 //   Rename, Remove, ChangeDir
 //   ProgramPath    asking the system for the running program's path
 //                  ("/proc/self/exe")
@@ -37,7 +39,8 @@ enum class FileOp {
   Read,
   Sync,
   Truncate,
-  Exec
+  Exec,
+  Close
 };
 using FaultHook = std::function<int(FileOp op, const std::string& path)>;
 void SetFaultHook(FaultHook hook);  // empty hook clears it

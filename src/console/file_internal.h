@@ -61,16 +61,29 @@ std::string FindNoCase(const std::string& dir, const std::string& name);
 
 // ---- replacing a file through a temporary file (file_temporary.cpp) ----
 // Creates a temporary file beside `target` (same directory, so a rename can
-// replace it) and registers it for RemoveTemporaryFiles; the hook is asked
-// Create for `hook_name`.
+// replace it); the hook is asked Create for `hook_name`. Where the system can,
+// the file has no name at all until it is complete (temp_path is then ""),
+// else it is a hidden named file, registered for RemoveTemporaryFiles.
 Fd CreateTempBeside(const std::string& target, const std::string& hook_name,
                     std::string& temp_path);
-// Removes a temporary file and forgets it.
+// Removes a temporary file and forgets it ("" : nothing to remove).
 void UnlinkTemp(const std::string& path);
+// Links `from` (followed when it is a link and `follow`) to a free hidden
+// name beside `target`, registered for RemoveTemporaryFiles; false + errno.
+bool LinkBeside(const std::string& from, const std::string& target, bool follow, std::string& name);
 // Gives a finished temporary file the target's mode (and owner where it may),
-// syncs it, renames it over `target` and syncs the directory. On failure
-// before the rename the temporary file is removed; false + error number.
-bool FinishReplacement(Fd& fd, const std::string& temp, const std::string& target,
+// syncs it, names it beside the target when it has no name yet, and closes
+// it; `temp` is then its name. On failure the temporary file is removed;
+// false + error number.
+bool PrepareReplacement(Fd& fd, std::string& temp, const std::string& target,
+                        const std::string& hook_name);
+// Renames the prepared file over `target`; on failure removes it. False +
+// error number.
+bool PutInPlace(std::string& temp, const std::string& target, const std::string& hook_name);
+// Syncs the directory of `target` after a rename; false + error number.
+bool SyncDirectory(const std::string& target);
+// PrepareReplacement, PutInPlace and SyncDirectory.
+bool FinishReplacement(Fd& fd, std::string& temp, const std::string& target,
                        const std::string& hook_name);
 
 }  // namespace tnvx::file_internal

@@ -58,12 +58,13 @@ bool GlobNoCase(std::string_view p, std::string_view s) {
   size_t pi = 0, si = 0, star = std::string_view::npos, mark = 0;
   auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
   while (si < s.size()) {
-    if (pi < p.size() && (p[pi] == '?' || lower(p[pi]) == lower(s[si]))) {
-      ++pi;
-      ++si;
-    } else if (pi < p.size() && p[pi] == '*') {
+    // A "*" of the pattern is a wildcard even against a "*" of the name.
+    if (pi < p.size() && p[pi] == '*') {
       star = pi++;
       mark = si;
+    } else if (pi < p.size() && (p[pi] == '?' || lower(p[pi]) == lower(s[si]))) {
+      ++pi;
+      ++si;
     } else if (star != std::string_view::npos) {
       pi = star + 1;
       si = ++mark;

@@ -1,6 +1,10 @@
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "console/file_errors.h"
 #include "console/file_internal.h"
@@ -37,11 +41,10 @@ struct SafeWriter::Impl {
     const size_t size = std::exchange(used, 0);
     return WriteOut(buf.get(), size);
   }
+  // Also a temporary file already prepared (closed and named) for a commit.
   void Drop() {
-    if (fd.valid()) {
-      fd.Reset();
-      UnlinkTemp(temp);
-    }
+    fd.Reset();
+    UnlinkTemp(temp);
     temp.clear();
     used = 0;
   }
@@ -144,6 +147,82 @@ bool SafeWriter::Commit() {
   const bool ok = FinishReplacement(w.fd, w.temp, w.target, w.name);
   w.temp.clear();
   return ok;
+}
+
+bool SafeWriter::CommitAll(std::span<SafeWriter* const> writers, size_t* failed) {
+  SetDosError(kErrorNone);
+  const auto failed_at = [&](size_t k) {
+    if (failed != nullptr) *failed = k;
+  };
+  const auto drop_all = [&] {
+    for (SafeWriter* w : writers) w->Abandon();
+  };
+  // Every file complete, synced and named beside its target first.
+  for (size_t k = 0; k < writers.size(); ++k) {
+    SafeWriter* w = writers[k];
+    failed_at(k);
+    if (!w->IsOpen()) {
+      drop_all();
+      Fail(kErrorInvalidHandle);
+      return false;
+    }
+    Impl& i = *w->impl_;
+    if (!i.Flush()) {
+      drop_all();
+      Fail(i.failure);
+      return false;
+    }
+    if (!PrepareReplacement(i.fd, i.temp, i.target, i.name)) {
+      const int error = DosErrorNumber();
+      drop_all();
+      SetDosError(error);
+      return false;
+    }
+  }
+  // The old files keep a second name until every new one is in place, so a
+  // rename failing part-way can put back the ones replaced before it.
+  std::vector<std::string> backups(writers.size());
+  std::vector<bool> existed(writers.size());
+  const auto remove_backups = [&] {
+    for (std::string& b : backups) UnlinkTemp(b);
+  };
+  for (size_t k = 0; k < writers.size(); ++k) {
+    const std::string& target = writers[k]->impl_->target;
+    struct stat st;
+    existed[k] = ::lstat(target.c_str(), &st) == 0;
+    failed_at(k);
+    if (existed[k] && !LinkBeside(target, target, false, backups[k])) {
+      const int error = ErrnoToDosError(errno, target);
+      remove_backups();
+      drop_all();
+      SetDosError(error);
+      return false;
+    }
+  }
+  for (size_t k = 0; k < writers.size(); ++k) {
+    Impl& i = *writers[k]->impl_;
+    failed_at(k);
+    if (PutInPlace(i.temp, i.target, i.name)) continue;
+    const int error = DosErrorNumber();
+    for (size_t j = 0; j < k; ++j) {
+      const std::string& target = writers[j]->impl_->target;
+      if (existed[j]) {
+        if (::rename(backups[j].c_str(), target.c_str()) == 0) backups[j].clear();
+      } else {
+        ::unlink(target.c_str());
+      }
+    }
+    remove_backups();
+    drop_all();
+    SetDosError(error);
+    return false;
+  }
+  remove_backups();
+  for (size_t k = 0; k < writers.size(); ++k) {
+    failed_at(k);
+    if (!SyncDirectory(writers[k]->impl_->target)) return false;
+  }
+  return true;
 }
 
 void SafeWriter::Abandon() {

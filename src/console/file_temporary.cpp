@@ -89,31 +89,81 @@ void RemoveTemporaryFiles() {
 
 namespace file_internal {
 
+namespace {
+
+// A new hidden file beside `target` (".<name>.XXXXXX"), open; its name in
+// `name`. Fd() + errno on failure.
+Fd CreateHiddenBeside(const std::string& target, std::string& name) {
+  std::string base = FileNamePart(target);
+  if (base.size() > kMaxTempBase) base.resize(kMaxTempBase);
+  const std::string pattern = DirectoryPart(target) + "." + base + ".XXXXXX";
+  std::vector<char> buf(pattern.begin(), pattern.end());
+  buf.push_back('\0');
+  Fd fd(::mkostemp(buf.data(), O_CLOEXEC));
+  if (fd.valid()) name.assign(buf.data());
+  return fd;
+}
+
+// A free hidden name beside `target`: made by creating a file of that name
+// and removing it again, for a link to take.
+bool ReserveNameBeside(const std::string& target, std::string& name) {
+  if (!CreateHiddenBeside(target, name).valid()) return false;
+  ::unlink(name.c_str());
+  return true;
+}
+
+// Whether files without a name can be made and named later: the kernel's
+// O_TMPFILE, and /proc to name them through.
+bool CanNameLater() {
+  static const bool can = ::access("/proc/self/fd", X_OK) == 0;
+  return can;
+}
+
+}  // namespace
+
 Fd CreateTempBeside(const std::string& target, const std::string& hook_name,
                     std::string& temp_path) {
   if (const int err = AskFaultHook(FileOp::Create, hook_name)) {
     errno = err;
     return Fd();
   }
-  std::string base = FileNamePart(target);
-  if (base.size() > kMaxTempBase) base.resize(kMaxTempBase);
-  const std::string pattern = DirectoryPart(target) + "." + base + ".XXXXXX";
-  std::vector<char> buf(pattern.begin(), pattern.end());
-  buf.push_back('\0');
-  const int fd = ::mkostemp(buf.data(), O_CLOEXEC);
-  if (fd < 0) return Fd();
-  temp_path.assign(buf.data());
-  RememberTemp(temp_path);
-  return Fd(fd);
+  temp_path.clear();
+  // A file without a name in the target's directory: until it is complete
+  // nothing of it carries a name, so not even a kill -9 leaves a partial
+  // file behind. Where the file system cannot, a hidden named file instead.
+  if (CanNameLater()) {
+    const std::string dir = DirectoryPart(target);
+    const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd >= 0) return Fd(fd);
+  }
+  Fd fd = CreateHiddenBeside(target, temp_path);
+  if (fd.valid()) RememberTemp(temp_path);
+  return fd;
 }
 
 void UnlinkTemp(const std::string& path) {
+  if (path.empty()) return;  // a file without a name goes with its descriptor
   ::unlink(path.c_str());
   ForgetTemp(path);
 }
 
-bool FinishReplacement(Fd& fd, const std::string& temp, const std::string& target,
-                       const std::string& hook_name) {
+bool LinkBeside(const std::string& from, const std::string& target, bool follow,
+                std::string& name) {
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    if (!ReserveNameBeside(target, name)) return false;
+    if (::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, name.c_str(), follow ? AT_SYMLINK_FOLLOW : 0) ==
+        0) {
+      RememberTemp(name);
+      return true;
+    }
+    if (errno != EEXIST) break;  // taken in between: another name
+  }
+  name.clear();
+  return false;
+}
+
+bool PrepareReplacement(Fd& fd, std::string& temp, const std::string& target,
+                        const std::string& hook_name) {
   uid_t uid = static_cast<uid_t>(-1);
   gid_t gid = static_cast<gid_t>(-1);
   const mode_t mode = ReplacementMode(target, &uid, &gid);
@@ -121,27 +171,45 @@ bool FinishReplacement(Fd& fd, const std::string& temp, const std::string& targe
     // Not the owner's to give: the copy stays ours, as a plain write would.
   }
   bool ok = ::fchmod(fd.get(), mode) == 0 && SysSync(fd.get(), hook_name);
+  // Complete and on disk: now the file may have a name.
+  if (ok && temp.empty())
+    ok = LinkBeside("/proc/self/fd/" + std::to_string(fd.get()), target, true, temp);
   int err = ok ? 0 : errno;
-  if (fd.Close() != 0 && ok) {
+  const int close_fault = ok ? AskFaultHook(FileOp::Close, hook_name) : 0;
+  if ((fd.Close() != 0 || close_fault != 0) && ok) {
     ok = false;
-    err = errno;
-  }
-  if (ok) {
-    if (const int fault = AskFaultHook(FileOp::Rename, hook_name)) {
-      ok = false;
-      err = fault;
-    } else if (::rename(temp.c_str(), target.c_str()) != 0) {
-      ok = false;
-      err = errno;
-    }
+    err = close_fault != 0 ? close_fault : errno;
   }
   if (!ok) {
     UnlinkTemp(temp);
+    temp.clear();
+    FailErrno(err, hook_name);
+  }
+  return ok;
+}
+
+bool PutInPlace(std::string& temp, const std::string& target, const std::string& hook_name) {
+  int err = AskFaultHook(FileOp::Rename, hook_name);
+  if (err == 0 && ::rename(temp.c_str(), target.c_str()) != 0) err = errno;
+  if (err != 0) {
+    UnlinkTemp(temp);
+    temp.clear();
     FailErrno(err, hook_name);
     return false;
   }
   ForgetTemp(temp);
+  temp.clear();
+  return true;
+}
+
+bool SyncDirectory(const std::string& target) {
   return SyncDirectoryOf(target);
+}
+
+bool FinishReplacement(Fd& fd, std::string& temp, const std::string& target,
+                       const std::string& hook_name) {
+  return PrepareReplacement(fd, temp, target, hook_name) && PutInPlace(temp, target, hook_name) &&
+         SyncDirectoryOf(target);
 }
 
 }  // namespace file_internal

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -37,6 +38,13 @@ class SafeWriter final : public ByteSink {
   // Flush, fsync, rename, fsync of the directory; false + error number. A
   // failed directory sync is reported although the file has been replaced.
   bool Commit();
+  // Commits several files as one: every one flushed, synced and ready
+  // before any is renamed over its name, and when a rename fails the files
+  // already replaced get their old contents back. On failure every writer
+  // is abandoned and no file is changed; false + error number, and
+  // `failed` (when given) the index of the writer that failed. A failed
+  // directory sync is reported as Commit reports it, the files replaced.
+  static bool CommitAll(std::span<SafeWriter* const> writers, size_t* failed = nullptr);
   void Abandon();                   // drop the temporary file
   const std::string& Name() const;  // final name (a link stays the link's name)
 

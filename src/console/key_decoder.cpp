@@ -59,15 +59,14 @@ bool InRange(unsigned char c, unsigned char lo, unsigned char hi) {
 
 // Length of the CSI or SS3 sequence at the start of bytes (bytes[1] is '['
 // or 'O'); 0 while incomplete. A sequence broken by a byte that cannot belong
-// to it ends just before that byte.
+// to it ends just before that byte. However long it is, it ends only where
+// its bytes end, so the way reads cut it does not change what it gives.
 size_t SequenceLength(std::string_view bytes) {
-  constexpr size_t kMaxLength = 32;
   size_t i = 2;
   if (bytes[1] == '[' && bytes.size() > 2 && bytes[2] == '[') return bytes.size() >= 4 ? 4 : 0;
   while (i < bytes.size() && InRange(bytes[i], 0x30, 0x3F)) ++i;
   if (bytes[1] == '[')
     while (i < bytes.size() && InRange(bytes[i], 0x20, 0x2F)) ++i;
-  if (i >= kMaxLength) return i;
   if (i == bytes.size()) return 0;
   return InRange(bytes[i], 0x40, 0x7E) ? i + 1 : i;
 }

@@ -150,22 +150,15 @@ bool RunFiles::Check() {
 bool RunFiles::CommitAll() {
   if (!Check()) return false;
   input_.Close();
-  // Every output complete on disk first, so a failed write replaces nothing.
-  for (size_t k = 0; k < outputs_.size(); ++k) {
-    if (outputs_[k]->Flush()) continue;
-    const int error = DosErrorNumber();
-    AbandonAll();
-    ShowError(error, output_names_[k]);
-    return false;
-  }
-  for (size_t k = 0; k < outputs_.size(); ++k) {
-    if (outputs_[k]->Commit()) continue;
-    const int error = DosErrorNumber();
-    AbandonAll();
-    ShowError(error, output_names_[k]);
-    return false;
-  }
-  return true;
+  // All outputs or none: a failure at any of them leaves every older file as it was.
+  std::vector<SafeWriter*> writers;
+  for (auto& w : outputs_) writers.push_back(w.get());
+  size_t failed = 0;
+  if (SafeWriter::CommitAll(writers, &failed)) return true;
+  const int error = DosErrorNumber();
+  AbandonAll();
+  ShowError(error, output_names_[failed]);
+  return false;
 }
 
 void RunFiles::AbandonAll() {

@@ -121,9 +121,9 @@ class RunFiles {
   // After the engine: false after the error box when the input was not read
   // to its end or an output could not be written.
   bool Check();
-  // Replaces every output's file; false after the error box naming the first
-  // that could not be written. Every output is written out before any file
-  // is replaced, so a failed write leaves every older file as it was.
+  // Replaces every output's file, all or none (SafeWriter::CommitAll); false
+  // after the error box naming the one that could not be written, every
+  // older file as it was.
   bool CommitAll();
   // Drops every output (nothing is replaced).
   void AbandonAll();

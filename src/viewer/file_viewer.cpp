@@ -275,11 +275,13 @@ class Viewer {
           std::clamp(kWidth - fixed - static_cast<int>(count.size()) + 1, kEndOfFileCol + 11, 57);
       const int room = kWidth - (col + fixed) + 1;
       if (static_cast<int>(count.size()) > room) count.pop_back();
+      // Held here: the texts below only point at it.
+      const std::string shown_count = FitText(count, room, Cut::kMarkEnd);
       const std::array parts = {
           ScreenText{kHeaderRow, col, kText, "Lines: "},
           ScreenText{kHeaderRow, col += 7, kTitle, limit},
           ScreenText{kHeaderRow, col += static_cast<int>(limit.size()), kText, "of"},
-          ScreenText{kHeaderRow, col + 2, kTitle, FitText(count, room, Cut::kMarkEnd)},
+          ScreenText{kHeaderRow, col + 2, kTitle, shown_count},
       };
       DrawTexts(con_, parts);
     }

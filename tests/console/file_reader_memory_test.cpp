@@ -111,11 +111,12 @@ TEST_F(LongLines, RewritersHoldALongLineOnce) {
        "Record - 4 "},
   };
   for (const auto& [run, header] : runs) {
+    const Run rewrite = run;  // a lambda may not capture a structured binding (clang 14)
     const int64_t peak = PeakInChild([&] {
       LineReader in;
       SafeWriter out;
       if (!in.Open(path) || !out.Open(output)) return false;
-      const RewriteResult result = run(in, out);
+      const RewriteResult result = rewrite(in, out);
       return result.ok() && result.counters.record_count == 1 && out.Commit();
     });
     ASSERT_GE(peak, 0);

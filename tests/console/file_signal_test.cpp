@@ -80,7 +80,8 @@ TEST(FatalSignal, DuringSafeWriteLeavesNoTemporaryFile) {
     }
     ::close(ready[1]);
     ASSERT_TRUE(DrainUntilReady(master, ready[0]));
-    EXPECT_EQ(Entries(dir).size(), 2u);  // the old file and the temporary file
+    // The old file, and the temporary file where it has a name.
+    EXPECT_LE(Entries(dir).size(), 2u);
     ASSERT_EQ(::kill(pid, sig), 0);
     int status = 0;
     while (::waitpid(pid, &status, WNOHANG) != pid) Drain(master, 10);

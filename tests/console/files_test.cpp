@@ -464,7 +464,8 @@ TEST_F(FilesTest, FatalSignalCleanupRemovesTemporaryFiles) {
   SafeWriter w;
   ASSERT_TRUE(w.Open("out.pro"));
   ASSERT_TRUE(w.Write(std::string(100000, 'x')));  // past the buffer: the temp file exists
-  ASSERT_EQ(Entries().size(), 2u);
+  // (with a name only where the file system cannot make files without one)
+  ASSERT_LE(Entries().size(), 2u);
   RemoveTemporaryFiles();  // what the fatal-signal handler calls
   EXPECT_EQ(Entries(), (std::vector<std::string>{"out.pro"}));
   EXPECT_EQ(Get("out.pro"), "old");

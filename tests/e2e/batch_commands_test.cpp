@@ -371,10 +371,17 @@ TEST_F(BatchCommandsTest, ASignalLeavesNoTemporaryFile) {
   ::close(in[0]);
   const std::string capture = Sample("capture.txt");
   ASSERT_EQ(::write(in[1], capture.data(), capture.size()), static_cast<ssize_t>(capture.size()));
-  // Wait until both temporary files stand beside their names.
+  // Wait until both temporary files stand beside their names: hidden files,
+  // or files without a name that the run holds open in the directory.
   const auto temporaries = [&] {
     int n = 0;
     for (const std::string& name : Files()) n += name.starts_with(".") ? 1 : 0;
+    std::error_code ec;
+    const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+    for (const auto& fd : std::filesystem::directory_iterator(fds, ec)) {
+      const std::string target = std::filesystem::read_symlink(fd.path(), ec).string();
+      n += target.starts_with(work + "/#") && target.ends_with(" (deleted)") ? 1 : 0;
+    }
     return n;
   };
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
