@@ -79,7 +79,7 @@ void BM_CopyMarkedFiles(benchmark::State& state) {
   UtilityState s(con);
   s.list.Load("*.txt");
   s.path = ListedPath(CurrentDirectory());
-  s.specification = s.path + "*.txt";
+  s.location = s.path + "*.txt";
   const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
     s.list.MarkAll();

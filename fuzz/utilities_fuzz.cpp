@@ -1,9 +1,9 @@
 // What the utilities program takes from outside: its command line, typed
-// specifications and names found on disk, turned into list entries, the
+// locations and names found on disk, turned into list entries, the
 // list file and locations.
 //
 // The input is cut at NUL bytes into words: the command line, and each word
-// also a name on disk and a typed specification.
+// also a name on disk and a typed location.
 //
 // Properties: the command line always gives a pattern; a name on disk is
 // shown in its cells and never more, a directory entry in its 40; every
@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const Location at = SplitLocation(word);
     FUZZ_CHECK(!at.pattern.empty());
     PatternOf(word);
-    ListedSpecification(word, at.pattern);
+    ListedLocation(word, at.pattern);
     FUZZ_CHECK(ListedPath(word).ends_with('/'));
     if (IsValidListFileName(word)) {
       FUZZ_CHECK(!word.empty() && word.size() <= static_cast<size_t>(kListFileNameMax));

@@ -118,7 +118,7 @@ class RecordLineReader {
   std::string_view line_;
 };
 
-// ---- the primitive of the spec ------------------------------------------------
+// ---- searching a file for a text ----------------------------------------------
 
 // 1-based position of the first match of `target` at or after the 1-based `start` in the
 // named file ("?" matches any byte, letters compare without regard to case); 0 when there is

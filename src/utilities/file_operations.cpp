@@ -67,7 +67,7 @@ bool EscTyped(UtilityState& s) {
   return esc;
 }
 
-// Row 2 of the specification box, emptied for a prompt; the cursor at its column 3.
+// Row 2 of the location box, emptied for a prompt; the cursor at its column 3.
 void PrepareRowTwo(UtilityState& s) {
   s.con.ClearRect(2, 2, 2, 79, s.colours.box);
   s.con.Locate(2, 3);
@@ -119,7 +119,7 @@ OperationOutcome CopyMarkedFiles(UtilityState& s, TransferKind kind) {
     const std::string typed =
         PromptField(con, move ? "Move to - " : "Copy to - ", kTargetWidth, s.copy_target);
     if (typed.empty()) {
-      DrawSpecificationBox(con, s.colours, s.specification);
+      DrawLocationBox(con, s.colours, s.location);
       return out;
     }
     s.copy_target = typed;
@@ -129,7 +129,7 @@ OperationOutcome CopyMarkedFiles(UtilityState& s, TransferKind kind) {
   }
   out.new_list = true;
   if (SameFile(destination, s.path)) {
-    DrawSpecificationBox(con, s.colours, s.specification);
+    DrawLocationBox(con, s.colours, s.location);
     return out;
   }
 
@@ -218,7 +218,7 @@ OperationOutcome CopyMarkedFiles(UtilityState& s, TransferKind kind) {
   StatusMessage(con, "", kText);
   EndRowFour(s);
   ClearListArea(con);
-  DrawSpecificationBox(con, s.colours, s.specification);
+  DrawLocationBox(con, s.colours, s.location);
   out.reload = move;
   return out;
 }
@@ -239,7 +239,7 @@ OperationOutcome DeleteMarkedFiles(UtilityState& s) {
   }
   StatusMessage(con, "", kText);
   EndRowFour(s);
-  DrawSpecificationBox(con, s.colours, s.specification);
+  DrawLocationBox(con, s.colours, s.location);
   out.reload = true;
   out.cursor_to_first = true;
   out.new_list = true;
@@ -251,7 +251,7 @@ OperationOutcome WriteMarkedList(UtilityState& s) {
   OperationOutcome out;
   PrepareRowTwo(s);
   const std::string typed = PromptField(con, "Create List File:", kListFileWidth, s.list_file_name);
-  DrawSpecificationBox(con, s.colours, s.specification);
+  DrawLocationBox(con, s.colours, s.location);
   if (typed.empty()) return out;
   s.list_file_name = typed;
   const std::string name = NormaliseName(typed);  // "\" taken as "/"
@@ -268,7 +268,7 @@ OperationOutcome WriteMarkedList(UtilityState& s) {
   StatusAndWait(con, "File ``" + typed + "'' Created.  Press any key to continue.", kText, true);
   StatusMessage(con, "", kText);
   // The list file may have landed in the listed directory.
-  if (FileCount(s.path + PatternOf(s.specification)) != s.list.Files()) out.reload = true;
+  if (FileCount(s.path + PatternOf(s.location)) != s.list.Files()) out.reload = true;
   return out;
 }
 
@@ -297,7 +297,7 @@ OperationOutcome ShellToCurrent(UtilityState& s) {
   con.MouseShow();
   if (error != 0) ShowErrorBox(con, error, 12, 44, Shown(s.list.Entry(s.cursor).name));
   out.new_list = true;
-  if (FileCount(s.path + PatternOf(s.specification)) != s.list.Files()) out.reload = true;
+  if (FileCount(s.path + PatternOf(s.location)) != s.list.Files()) out.reload = true;
   return out;
 }
 

@@ -119,7 +119,7 @@ bool ListBox::OnEntry(const MouseEvent& m) const {
 ListBoxAnswer ListBox::Press(Console& con, const MouseEvent& m) {
   repeating_ = false;
   hold_ = Hold::kNone;
-  // A press outside is the caller's (the help box, the specification).
+  // A press outside is the caller's (the help box, the location).
   if (!InsideBox(m)) return {{}, m};
   if (view_->Scrolls() && m.col == view_->RightColumn() && m.row >= view_->FirstRow() &&
       m.row <= view_->LastRow()) {

@@ -47,12 +47,12 @@ std::string ListedPath(std::string_view current_directory) {
   return path;
 }
 
-std::string ListedSpecification(std::string_view current_directory, std::string_view pattern) {
+std::string ListedLocation(std::string_view current_directory, std::string_view pattern) {
   return ListedPath(current_directory) + std::string(pattern);
 }
 
-std::string PatternOf(std::string_view specification) {
-  const std::string s = NormaliseName(specification);
+std::string PatternOf(std::string_view location) {
+  const std::string s = NormaliseName(location);
   const size_t slash = s.rfind('/');
   std::string pattern = slash == std::string::npos ? s : s.substr(slash + 1);
   return pattern.empty() ? std::string(kAllFiles) : pattern;

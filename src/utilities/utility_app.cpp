@@ -18,7 +18,7 @@ namespace {
 constexpr int kModelRows = 25;
 constexpr int kHighRows = 50, kMiddleRows = 43;
 constexpr int kListWidth = 40;
-constexpr int kSpecificationWidth = 40;
+constexpr int kLocationWidth = 40;
 constexpr char kStandIn = '?';
 constexpr std::string_view kFilesMarked = "Files are marked!  Continue Anyway? [ Y, N ]";
 
@@ -28,7 +28,7 @@ enum class Action {
   kEnter,
   kSpace,
   kLeave,
-  kEditSpecification,
+  kEditLocation,
   kCopy,
   kMove,
   kDelete,
@@ -51,7 +51,7 @@ Action ActionOfKey(const std::string& key) {
   if (key == kEscKey) return Action::kLeave;
   switch (ScanCode(key)) {
     case scan::kF1:
-      return Action::kEditSpecification;
+      return Action::kEditLocation;
     case scan::kF2:
       return Action::kCopy;
     case scan::kF3:
@@ -85,11 +85,11 @@ Action ActionOfKey(const std::string& key) {
   }
 }
 
-// A left press on the help box or the specification box acts as the key
+// A left press on the help box or the location box acts as the key
 // named there; "" elsewhere.
 std::string KeyOfClick(const MouseEvent& m) {
   if (m.button != MouseButton::kLeft || m.action != MouseAction::kPress) return {};
-  if ((m.row == 1 || m.row == 2) && m.col > kSpecificationField) return ExtKey(scan::kF1);
+  if ((m.row == 1 || m.row == 2) && m.col > kLocationField) return ExtKey(scan::kF1);
   if (m.row < kHelpFirstKeyRow || m.row > kHelpLastKeyRow || m.col < kHelpLeft + 1 ||
       m.col > kHelpRight - 3)
     return {};
@@ -137,7 +137,7 @@ class Utilities {
     con.SetColourAttr(7);
     con.Cls();
     con.ShowCursor(false);
-    s_.specification = options_.pattern;
+    s_.location = options_.pattern;
     s_.pending_sort = options_.sort;
     DrawHelpBox(con, s_.colours);
 
@@ -159,7 +159,7 @@ class Utilities {
         reload = false;
         mode_ = kListOpen;
         if (!LoadDirectory()) {
-          EditSpecification();
+          EditLocation();
           reload = true;
           continue;
         }
@@ -200,8 +200,8 @@ class Utilities {
           if (ConfirmMarked()) return;
           mode_ = kListRedraw;
           break;
-        case Action::kEditSpecification:
-          EditSpecification();
+        case Action::kEditLocation:
+          EditLocation();
           reload = true;
           break;
         case Action::kCopy:
@@ -256,7 +256,7 @@ class Utilities {
     }
   }
 
-  // Reads the directory the specification names (step by step as the
+  // Reads the directory the location names (step by step as the
   // status row tells); false when it holds no entry at all.
   bool LoadDirectory() {
     Console& con = s_.con;
@@ -264,7 +264,7 @@ class Utilities {
     con.Present();
     // An entered directory goes by its name on disk; a typed one as typed.
     const bool entered = !entered_.directory.empty();
-    const Location where = entered ? entered_ : SplitLocation(s_.specification);
+    const Location where = entered ? entered_ : SplitLocation(s_.location);
     entered_ = {};
     const bool changed = where.directory.empty() ||
                          (entered ? ChangeToEntry(where.directory) : ChangeDir(where.directory));
@@ -278,8 +278,8 @@ class Utilities {
     }
     const std::string cwd = CurrentDirectory();
     s_.path = ListedPath(cwd);
-    s_.specification = ListedSpecification(cwd, where.pattern);
-    DrawSpecificationBox(con, s_.colours, s_.specification);
+    s_.location = ListedLocation(cwd, where.pattern);
+    DrawLocationBox(con, s_.colours, s_.location);
     s_.list.Load(where.pattern);
     ClearListArea(con);
     if (s_.pending_sort == SortOrder::kNone) s_.pending_sort = s_.last_sort;
@@ -291,23 +291,23 @@ class Utilities {
     return true;
   }
 
-  void EditSpecification() {
+  void EditLocation() {
     Console& con = s_.con;
-    std::string shown = Utf8ToPc(s_.specification, kStandIn);
-    // A specification longer than the field is offered as its pattern alone,
+    std::string shown = Utf8ToPc(s_.location, kStandIn);
+    // A location longer than the field is offered as its pattern alone,
     // which names the same files in the listed directory.
-    if (static_cast<int>(shown.size()) > kSpecificationWidth)
-      shown = Utf8ToPc(PatternOf(s_.specification), kStandIn);
-    con.ClearRect(2, kSpecificationField, 2, 78, kField);
+    if (static_cast<int>(shown.size()) > kLocationWidth)
+      shown = Utf8ToPc(PatternOf(s_.location), kStandIn);
+    con.ClearRect(2, kLocationField, 2, 78, kField);
     con.Locate(2, 3);
     con.ShowCursor(true);
-    const std::string typed = PromptField(con, "File Specification:", kSpecificationWidth, shown);
+    const std::string typed = PromptField(con, "File Specification:", kLocationWidth, shown);
     con.ShowCursor(false);
     if (!typed.empty() && typed != shown) {
-      s_.specification = PcToUtf8(typed);
+      s_.location = PcToUtf8(typed);
       s_.cursor = 1;
     }
-    DrawSpecificationBox(con, s_.colours, s_.specification);
+    DrawLocationBox(con, s_.colours, s_.location);
   }
 
   // Enter on ".." or a subdirectory; true when the list is to be reloaded.
@@ -317,8 +317,8 @@ class Utilities {
       mode_ = kListRedraw;
       return false;
     }
-    entered_ = {s_.list.Entry(s_.cursor).name, PatternOf(s_.specification)};
-    s_.specification = entered_.directory + "/" + entered_.pattern;
+    entered_ = {s_.list.Entry(s_.cursor).name, PatternOf(s_.location)};
+    s_.location = entered_.directory + "/" + entered_.pattern;
     s_.cursor = 1;
     return true;
   }

@@ -78,14 +78,13 @@ UtilityColours ChooseUtilityColours(int monitor_type, bool force_monochrome) {
   return c;
 }
 
-void DrawSpecificationBox(Console& con, const UtilityColours& colours,
-                          std::string_view specification) {
+void DrawLocationBox(Console& con, const UtilityColours& colours, std::string_view location) {
   con.ClearRect(1, 1, 3, 80, colours.box);
   con.BoxFrame(1, 1, 3, 80, 1, colours.box);
   con.PrintAt("File Specification: ", 2, 3, colours.box);
-  // A long specification keeps its end: the pattern and the last directories.
-  con.ClearRect(2, kSpecificationField, 2, 78, kField);
-  PrintFitted(con, Utf8ToPc(specification, kStandIn), 2, kSpecificationField, 78, kField);
+  // A long location keeps its end: the pattern and the last directories.
+  con.ClearRect(2, kLocationField, 2, 78, kField);
+  PrintFitted(con, Utf8ToPc(location, kStandIn), 2, kLocationField, 78, kField);
 }
 
 void DrawHelpBox(Console& con, const UtilityColours& colours) {

@@ -1,4 +1,5 @@
-// The utilities program's screen: the specification box, the help box, the
+// The utilities program's screen: the location box (titled "File
+// Specification:", where the directory and pattern to list are typed), the help box, the
 // list area, row 4 and the status row, the colours they use, and the
 // prompt field every question of the program is typed into.
 #pragma once
@@ -22,12 +23,12 @@ inline constexpr int kListLastColumn = 44;
 inline constexpr int kListAreaLastColumn = 46;  // with the list box's shadow
 inline constexpr int kHelpTop = 4, kHelpBottom = 24, kHelpLeft = 47, kHelpRight = 80;
 inline constexpr int kHelpFirstKeyRow = 9, kHelpLastKeyRow = 23;
-inline constexpr int kSpecificationField = 23;  // first column of the specification
+inline constexpr int kLocationField = 23;  // first column of the location
 
 struct UtilityColours {
   // The list box: frame, entries, highlight bar.
   int list_frame = 11, list_entry = 11, list_bar = 113;
-  int box = 11;         // the specification box
+  int box = 11;         // the location box
   int help_frame = 11;  // the help box's frame and key lines
   int help_title = 13;  // its three title lines
   int viewer = 11;      // the file display
@@ -37,9 +38,8 @@ struct UtilityColours {
 UtilityColours ChooseUtilityColours(int monitor_type, bool force_monochrome);
 
 // Rows 1-3: the framed box with "File Specification: " and the
-// specification in its field (cut to the field, shown through the PC set).
-void DrawSpecificationBox(Console& con, const UtilityColours& colours,
-                          std::string_view specification);
+// location in its field (cut to the field, shown through the PC set).
+void DrawLocationBox(Console& con, const UtilityColours& colours, std::string_view location);
 // Rows 4-24, columns 47-80: the titles and the key lines.
 void DrawHelpBox(Console& con, const UtilityColours& colours);
 // Rows 4 to the last row, columns 1-46, cleared with attribute 7.

@@ -20,7 +20,7 @@ struct UtilityState {
 
   DirectoryList list;
   int cursor = 1;                             // the current entry, from 1
-  std::string specification;                  // as typed or as rewritten after a load (UTF-8)
+  std::string location;                       // as typed or as rewritten after a load (UTF-8)
   std::string path;                           // the listed directory, ending in "/"
   SortOrder pending_sort = SortOrder::kNone;  // applied at the next display
   SortOrder last_sort = SortOrder::kNone;     // applied again after every reload

@@ -44,7 +44,7 @@ class TnutilE2eTest : public ::testing::Test {
     return *session_;
   }
 
-  // The list is up: the specification box names the folder.
+  // The list is up: the location box names the folder.
   bool Listed(const fs::path& dir) const {
     return session_->WaitForTextAt(2, 23, dir.string() + "/*.*");
   }

@@ -23,6 +23,7 @@
 #include "console/virtual_terminal.h"
 #include "filters/capture_engine.h"
 #include "filters/capture_filters.h"
+#include "hardening/fault_sweep.h"
 #include "records/rewriter_screens.h"
 #include "records/selector.h"
 #include "records/sifter.h"
@@ -30,7 +31,6 @@
 #include "shell/commands.h"
 #include "shell/config.h"
 #include "shell/defaults.h"
-#include "hardening/fault_sweep.h"
 #include "support/screen_fixture.h"
 #include "ui/error_box.h"
 #include "utilities/file_operations.h"
@@ -183,7 +183,7 @@ std::function<void(App&)> OnMarked(std::string marked,
     UtilityState state(app.con);
     state.list.Load("*.*");
     state.path = ListedPath(CurrentDirectory());
-    state.specification = ListedSpecification(CurrentDirectory(), "*.*");
+    state.location = ListedLocation(CurrentDirectory(), "*.*");
     for (int i = 1; i <= state.list.Count(); ++i)
       if (state.list.Entry(i).name == marked) state.list.SetMark(i, true);
     operation(state);
@@ -371,8 +371,9 @@ TEST_P(FaultSweep, EveryFailedWriteIsShownAndLosesNothing) {
     for (const auto& [op, name] : clean.reached) reached += op == kind;
     for (int k = 1; k <= reached; ++k) {
       for (int err : testing::kFaultErrnos) {
-        SCOPED_TRACE(std::string(path.name) + ": " + testing::OpName(kind) + " " + std::to_string(k) +
-                     " of " + std::to_string(reached) + " fails with " + std::strerror(err));
+        SCOPED_TRACE(std::string(path.name) + ": " + testing::OpName(kind) + " " +
+                     std::to_string(k) + " of " + std::to_string(reached) + " fails with " +
+                     std::strerror(err));
         const Outcome o = RunOnce(path, kind, k, err);
         ++faults;
         const int number = ErrnoToDosError(err);
@@ -389,7 +390,8 @@ TEST_P(FaultSweep, EveryFailedWriteIsShownAndLosesNothing) {
           std::map<std::string, std::string> expected = clean.after;
           for (const auto& [name, bytes] : o.before)
             if (!clean.after.contains(name)) expected[name] = bytes;  // a moved file's source
-          EXPECT_TRUE(o.after == o.before || o.after == expected) << testing::Differences(o.before, o.after);
+          EXPECT_TRUE(o.after == o.before || o.after == expected)
+              << testing::Differences(o.before, o.after);
         } else {
           EXPECT_TRUE(o.after == o.before) << testing::Differences(o.before, o.after);
         }

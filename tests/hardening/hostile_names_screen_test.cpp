@@ -131,7 +131,7 @@ TEST_F(HostileNames, NamesFromTheDiskAreUsedAsTheyAre) {
   UtilityState state(con);
   state.list.Load("*.*");
   state.path = ListedPath(CurrentDirectory());
-  state.specification = ListedSpecification(CurrentDirectory(), "*.*");
+  state.location = ListedLocation(CurrentDirectory(), "*.*");
   for (int i = 1; i <= state.list.Count(); ++i)
     if (state.list.Entry(i).name != "unmarked.txt" && state.list.IsFile(i))
       state.list.SetMark(i, true);

@@ -34,7 +34,7 @@ class OperationsScreen : public testing::ScreenTest {
   void Load() {
     state.list.Load("*.*");
     state.path = ListedPath(CurrentDirectory());
-    state.specification = ListedSpecification(CurrentDirectory(), "*.*");
+    state.location = ListedLocation(CurrentDirectory(), "*.*");
   }
   int Number(std::string_view name) const {
     for (int i = 1; i <= state.list.Count(); ++i)
@@ -90,7 +90,7 @@ TEST_F(OperationsScreen, CopyTwoMarkedFilesIntoASubfolder) {
   EXPECT_TRUE(outcome.marks_changed);
   EXPECT_TRUE(outcome.new_list);
   EXPECT_EQ(state.copy_target, "sub");
-  // The box shows the specification again; row 4 is blank and the help box whole.
+  // The box shows the location again; row 4 is blank and the help box whole.
   EXPECT_TRUE(HasText(2, 3, "File Specification: "));
   EXPECT_TRUE(HasText(4, 1, "    "));
   EXPECT_EQ(con.At(4, 47).ch, 218);

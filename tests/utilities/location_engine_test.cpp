@@ -47,8 +47,8 @@ TEST(LocationEngineTest, SplitsDirectoryAndPattern) {
 }
 
 TEST(LocationEngineTest, ListedNames) {
-  EXPECT_EQ(ListedSpecification("/home/me", "*.TXT"), "/home/me/*.TXT");
-  EXPECT_EQ(ListedSpecification("/", "*.*"), "/*.*");
+  EXPECT_EQ(ListedLocation("/home/me", "*.TXT"), "/home/me/*.TXT");
+  EXPECT_EQ(ListedLocation("/", "*.*"), "/*.*");
   EXPECT_EQ(ListedPath("/"), "/");
   EXPECT_EQ(ListedPath("/data"), "/data/");
   EXPECT_EQ(ListedPath(""), "./");

@@ -86,7 +86,7 @@ TEST_F(UtilityScreen, MonochromeColourSets) {
   EXPECT_EQ(AttrAt(4, 47), 2);   // help box frame and key lines
   EXPECT_EQ(AttrAt(9, 49), 2);
   EXPECT_EQ(AttrAt(5, 52), 10);  // its titles
-  EXPECT_EQ(AttrAt(1, 1), 11);   // the specification box follows the display
+  EXPECT_EQ(AttrAt(1, 1), 11);   // the location box follows the display
 
   const std::vector<std::pair<int, UtilityColours>> kinds = {
       {7, {11, 11, 113, 11, 11, 13, 11}},
@@ -198,7 +198,7 @@ TEST_F(UtilityScreen, KeysTypedDuringACopyWaitForTheList) {
   EXPECT_EQ(BarRow(), kFirstEntryRow + 4) << Dump();
 }
 
-TEST_F(UtilityScreen, EditTheSpecification) {
+TEST_F(UtilityScreen, EditTheLocation) {
   ASSERT_FALSE(Start("{F1}"));
   EXPECT_TRUE(HasText(2, 3, "File Specification: "));
   EXPECT_TRUE(con.cursor.visible);
@@ -285,7 +285,7 @@ TEST_F(UtilityScreen, RightClickLeavesAsEsc) {
   EXPECT_TRUE(HasText(25, 1, "Files are marked!  Continue Anyway? [ Y, N ]"));
 }
 
-TEST_F(UtilityScreen, MouseOnTheHelpBoxAndTheSpecification) {
+TEST_F(UtilityScreen, MouseOnTheHelpBoxAndTheLocation) {
   ASSERT_FALSE(Start("{Click 15 60}"));  // F8: by size
   EXPECT_EQ(Entry(4), "empty.txt    ");
   EXPECT_EQ(Entry(7), "makefile     ");
