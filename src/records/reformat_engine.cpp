@@ -8,6 +8,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "filters/cleaning_engine.h"
+
 namespace tnvx {
 namespace {
 
@@ -45,11 +47,6 @@ constexpr size_t kNone = std::string_view::npos;
 // Short lines are looked at eight bytes at a time, in two words that overlap,
 // so that no byte is looked at one by one (each would be a branch the
 // processor cannot foresee).
-uint64_t Load8(const char* p) {
-  uint64_t word;
-  std::memcpy(&word, p, 8);
-  return word;
-}
 
 // Bit 7 set in every byte of `word` that equals `byte`, and only there.
 uint64_t BytesEqual(uint64_t word, char byte) {

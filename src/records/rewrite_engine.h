@@ -15,6 +15,7 @@
 #include "console/file_errors.h"
 #include "console/file_streams.h"
 #include "filters/capture_engine.h"
+#include "filters/cleaning_engine.h"
 
 namespace tnvx {
 
@@ -23,24 +24,6 @@ namespace tnvx {
 inline constexpr std::string_view kRecordMark = "Record -";
 
 namespace rewrite_internal {
-
-inline uint64_t Load8(const char* p) {
-  uint64_t word;
-  std::memcpy(&word, p, 8);
-  return word;
-}
-
-// Eight bytes cleaned as the capture filters clean a line: bit 7 cleared,
-// bytes below 32 made blanks.
-inline uint64_t CleanWord(uint64_t word) {
-  constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
-  constexpr uint64_t kHigh = 0x8080808080808080ull;
-  const uint64_t x = word & kLow7;
-  // Bit 7 of x + 96 is set in every byte of 32 or more; no byte carries.
-  const uint64_t below_32 = (((x + 0x6060606060606060ull) & kHigh) ^ kHigh) >> 7;
-  const uint64_t fill = below_32 * 0xFF;
-  return (x & ~fill) | (0x2020202020202020ull & fill);
-}
 
 // Places p .. p + 15 where a byte that cleans to "R" stands with one that
 // cleans to "-" seven bytes after it, as bits; reads p .. p + 22.
