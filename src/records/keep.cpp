@@ -18,14 +18,10 @@ namespace tnvx {
 namespace {
 
 constexpr int kKeepNameWidth = 40;
-constexpr int kKeepAttr = 255;  // blanks that keep the cells' colours
 
 // The keep limit: twice the record count of the file being sifted.
 bool LimitReached(App& app, const KeepState& keep, int64_t records) {
   if (keep.count < 2 * records) return false;
-  Console& con = app.con;
-  con.ClearRect(11, 15, 17, 66, kKeepAttr);
-  con.BoxFrame(11, 15, 17, 66, 1, kTitle);
   const std::array lines = {
       ScreenText{12, 18, kText, "You have kept twice the number of records in"},
       ScreenText{13, 18, kText, "the file you are sifting, which is the limit"},
@@ -33,9 +29,7 @@ bool LimitReached(App& app, const KeepState& keep, int64_t records) {
       ScreenText{15, 18, kText, "sifting session with the same file to keep"},
       ScreenText{16, 18, kText, "more records from the file.  Press any key ..."},
   };
-  DrawTexts(con, lines);
-  con.ShowCursor(false);
-  con.GetKey();
+  ShowMessageBox(app.con, BoxLayout{11, 15, 17, 66, kTitle, kKeepAttr}, lines);
   return true;
 }
 
