@@ -9,7 +9,6 @@
 #include "filters/capture_engine.h"
 #include "filters/capture_filters.h"
 #include "filters/type_entry.h"
-#include "shell/config.h"
 #include "shell/file_names.h"
 #include "shell/file_operation.h"
 #include "shell/read_field.h"
@@ -91,13 +90,7 @@ class SeparateFilesFilter final : public FileOperation {
   const FilePromptLayout& Layout() const override { return kLayout; }
 
   void BeforePrompt(std::string& field, bool picked) override {
-    state_.defaults_loaded = false;
-    bool found = false;
-    const FilterDefaults defaults = ReadConfig(app_, &found);
-    if (!found) return;
-    if (!picked) field = DefaultFileField(defaults);
-    LoadDefaultTypes(state_, defaults.separate);
-    state_.defaults_loaded = true;
+    PrefillFromDefaults(app_, state_, field, picked, &FilterDefaults::separate);
   }
 
   void AfterWildcards(int runs) override {

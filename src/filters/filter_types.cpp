@@ -8,7 +8,6 @@
 #include "filters/capture_engine.h"
 #include "filters/capture_filters.h"
 #include "filters/type_entry.h"
-#include "shell/config.h"
 #include "shell/file_names.h"
 #include "shell/file_operation.h"
 #include "ui/fitted_text.h"
@@ -51,13 +50,7 @@ class SpecifiedTypesFilter final : public FileOperation {
   const FilePromptLayout& Layout() const override { return kLayout; }
 
   void BeforePrompt(std::string& field, bool picked) override {
-    state_.defaults_loaded = false;
-    bool found = false;
-    const FilterDefaults defaults = ReadConfig(app_, &found);
-    if (!found) return;
-    if (!picked) field = DefaultFileField(defaults);
-    LoadDefaultTypes(state_, defaults.one_file);
-    state_.defaults_loaded = true;
+    PrefillFromDefaults(app_, state_, field, picked, &FilterDefaults::one_file);
   }
 
   void AfterWildcards(int runs) override {

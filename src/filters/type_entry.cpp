@@ -4,15 +4,32 @@
 
 #include "console/layout.h"
 #include "console/text.h"
+#include "shell/config.h"
 #include "shell/config_engine.h"
 #include "shell/read_field.h"
 #include "ui/window.h"
 
 namespace tnvx {
+namespace {
 
+// The configuration's default types: count := highest non-empty position
+// (kept when all are empty).
 void LoadDefaultTypes(TypeChoiceState& state, const std::array<std::string, 5>& defaults) {
   state.types = defaults;
   if (const int count = DefaultTypeCount(defaults); count > 0) state.count = count;
+}
+
+}  // namespace
+
+void PrefillFromDefaults(App& app, TypeChoiceState& state, std::string& field, bool picked,
+                         std::array<std::string, 5> FilterDefaults::*types) {
+  state.defaults_loaded = false;
+  bool found = false;
+  const FilterDefaults defaults = ReadConfig(app, &found);
+  if (!found) return;
+  if (!picked) field = DefaultFileField(defaults);
+  LoadDefaultTypes(state, defaults.*types);
+  state.defaults_loaded = true;
 }
 
 void DrawTypeWindow(App& app, std::string_view title) {

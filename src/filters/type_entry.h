@@ -10,6 +10,7 @@
 
 #include "filters/capture_engine.h"
 #include "shell/app.h"
+#include "shell/config_engine.h"
 #include "shell/help.h"
 #include "ui/progress.h"
 
@@ -22,9 +23,11 @@ struct TypeChoiceState {
   bool defaults_loaded = false;
 };
 
-// Takes the configuration's default types: count := highest non-empty
-// position (kept when all are empty).
-void LoadDefaultTypes(TypeChoiceState& state, const std::array<std::string, 5>& defaults);
+// Before the file prompt: with a configuration file, the field gets its
+// default name (unless a name was picked) and the state the filter's default
+// types (`types`: one file or separate files).
+void PrefillFromDefaults(App& app, TypeChoiceState& state, std::string& field, bool picked,
+                         std::array<std::string, 5> FilterDefaults::*types);
 
 // Rows 11-22 cleared and framed, joined to the window above, titled.
 void DrawTypeWindow(App& app, std::string_view title);
