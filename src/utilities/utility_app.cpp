@@ -1,7 +1,5 @@
 #include "utilities/utility_app.h"
 
-#include <algorithm>
-
 #include "console/cp437.h"
 #include "console/files.h"
 #include "console/keys.h"
@@ -128,7 +126,6 @@ class Utilities {
     const int start_rows = con.Rows();
     const CursorState start_cursor = con.cursor;
     con.EnableMouse(true);
-    s_.mouse = con.MousePresent();
     s_.colours = ChooseUtilityColours(con.MonitorType(), options_.monochrome);
     con.Resize(UtilityRows(options_, con.terminal().Rows()));
     con.SetColourAttr(7);

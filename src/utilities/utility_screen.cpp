@@ -1,7 +1,6 @@
 #include "utilities/utility_screen.h"
 
 #include <array>
-#include <vector>
 
 #include "console/cp437.h"
 #include "console/edit_field.h"
