@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <string>
 #include <vector>
 
 namespace tnvx::bench {
@@ -85,6 +86,41 @@ bool ReplaceByCopy64K(const fs::path& from, const fs::path& to) {
   const bool ok = dir >= 0 && ::fsync(dir) == 0;
   if (dir >= 0) ::close(dir);
   return ok;
+}
+
+double ReplaceByCopy64KSeconds(const fs::path& from, const fs::path& to) {
+  const auto start = std::chrono::steady_clock::now();
+  return ReplaceByCopy64K(from, to) ? Seconds(std::chrono::steady_clock::now() - start) : -1;
+}
+
+double Seconds(std::chrono::steady_clock::duration d) {
+  return std::chrono::duration<double>(d).count();
+}
+
+namespace {
+
+// A field of /proc/self/status ("VmRSS:", "VmHWM:"), in bytes.
+int64_t StatusBytes(const std::string& field) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind(field, 0) == 0) return std::stoll(line.substr(field.size())) * 1024;
+  return 0;
+}
+
+}  // namespace
+
+void PeakMemory::Reset() {
+  std::ofstream("/proc/self/clear_refs") << "5";
+  base_ = StatusBytes("VmRSS:");
+}
+
+int64_t PeakMemory::Added() const {
+  return Peak() - base_;
+}
+
+int64_t PeakMemory::Peak() {
+  return StatusBytes("VmHWM:");
 }
 
 size_t SampleBytes() {

@@ -2,6 +2,8 @@
 // measured against.
 #pragma once
 
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -19,17 +21,40 @@ bool CopyFile64K(const std::filesystem::path& from, const std::filesystem::path&
 // older file of that name is freed as the safe write frees it) and its
 // directory synced. The reference for rewriters that replace an older output.
 bool ReplaceByCopy64K(const std::filesystem::path& from, const std::filesystem::path& to);
-// Seconds of the fastest of `runs` calls of f, and their mean.
+// ReplaceByCopy64K timed by the wall clock: seconds, or -1 on failure.
+double ReplaceByCopy64KSeconds(const std::filesystem::path& from, const std::filesystem::path& to);
+// Seconds of the fastest of `runs` calls of f.
 template <typename F>
 double BestSeconds(int runs, F&& f);
-template <typename F>
-double MeanSeconds(int runs, F&& f);
+double Seconds(std::chrono::steady_clock::duration d);
+
+// Sums of paired runs: each timed run is paired with the plain copy made just
+// before it onto the same output name, so both replace an older file of the
+// same size and meet the same load on the machine; the ratios are of the sums.
+struct Pairs {
+  double copy = 0;
+  double file = 0;    // file-to-file runs
+  double screen = 0;  // screen runs
+};
+
+// The process's peak resident memory, resettable: Reset makes what is
+// resident now the new peak (Linux's clear_refs).
+class PeakMemory {
+ public:
+  void Reset();
+  // Bytes the peak since Reset rose above what was resident at Reset.
+  int64_t Added() const;
+  // The peak since the last Reset, in bytes.
+  static int64_t Peak();
+
+ private:
+  int64_t base_ = 0;
+};
+
 // Size of the sample capture: TNVX_BENCH_MB megabytes (default 64).
 size_t SampleBytes();
 
 }  // namespace tnvx::bench
-
-#include <chrono>
 
 template <typename F>
 double tnvx::bench::BestSeconds(int runs, F&& f) {
@@ -41,12 +66,4 @@ double tnvx::bench::BestSeconds(int runs, F&& f) {
     if (took.count() < best) best = took.count();
   }
   return best;
-}
-
-template <typename F>
-double tnvx::bench::MeanSeconds(int runs, F&& f) {
-  const auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < runs; ++i) f();
-  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-  return took.count() / runs;
 }

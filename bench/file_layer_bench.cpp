@@ -31,6 +31,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
+using tnvx::bench::PeakMemory;
 
 constexpr size_t kMiB = 1024 * 1024;
 constexpr size_t kCompareBlock = 64 * 1024;
@@ -58,24 +59,6 @@ const Capture& CaptureOf(size_t mib) {
   tnvx::bench::WriteFile(c.path, c.bytes);
   return c;
 }
-
-// Peak memory since the last reset, in bytes above what was held then.
-struct PeakMemory {
-  int64_t base = 0;
-  static int64_t Status(const char* field) {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    const std::string prefix = std::string(field) + ":";
-    while (std::getline(in, line))
-      if (line.rfind(prefix, 0) == 0) return std::stoll(line.substr(prefix.size())) * 1024;
-    return 0;
-  }
-  void Reset() {
-    std::ofstream("/proc/self/clear_refs") << "5";
-    base = Status("VmRSS");
-  }
-  int64_t Added() const { return Status("VmHWM") - base; }
-};
 
 // Seconds per run of the plain copy, per file size, for the ratios.
 std::map<size_t, double>& CopySeconds() {

@@ -41,13 +41,13 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace tnvx;
+using bench::Pairs;
+using bench::PeakMemory;
+using bench::ReplaceByCopy64KSeconds;
+using bench::Seconds;
 using Clock = std::chrono::steady_clock;
 
 constexpr double kMiB = 1024.0 * 1024.0;
-
-double Seconds(Clock::time_point since) {
-  return std::chrono::duration<double>(Clock::now() - since).count();
-}
 
 // A capture of about `megabytes` million bytes in the scratch directory, as
 // "captureN.txt", with the record files it must give.
@@ -71,33 +71,6 @@ const Capture& CaptureOf(int megabytes) {
   return *c;
 }
 
-// The peak resident memory since Reset, in bytes above what was resident then.
-class PeakMemory {
- public:
-  void Reset() {
-    std::ofstream("/proc/self/clear_refs") << "5";
-    base_ = Status("VmRSS:");
-  }
-  double AddedMegabytes() const { return static_cast<double>(Status("VmHWM:") - base_) / kMiB; }
-
- private:
-  static int64_t Status(const std::string& field) {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    while (std::getline(in, line))
-      if (line.rfind(field, 0) == 0) return std::stoll(line.substr(field.size())) * 1024;
-    return 0;
-  }
-  int64_t base_ = 0;
-};
-
-// The plain copy of the capture onto `output`, as the safe write does its
-// file-system work (see bench_files.h). Seconds, or -1 on failure.
-double CopySeconds(const fs::path& input, const fs::path& output) {
-  const auto start = Clock::now();
-  return bench::ReplaceByCopy64K(input, output) ? Seconds(start) : -1;
-}
-
 // The all-types filter's run without its prompt: what the screen does once a
 // name is accepted, progress numbers included. Seconds, or -1 on failure.
 double FileToFileSeconds(const fs::path& input, const fs::path& output) {
@@ -119,15 +92,8 @@ double FileToFileSeconds(const fs::path& input, const fs::path& output) {
   progress.Finish();
   in.Close();
   if (in.Error() != 0 || out.Error() != 0 || !out.Commit()) return -1;
-  return Seconds(start);
+  return Seconds(Clock::now() - start);
 }
-
-// Sums of the paired runs; the ratios are of the sums.
-struct Pairs {
-  double copy = 0;
-  double file = 0;    // file-to-file runs
-  double screen = 0;  // screen runs
-};
 
 void Report(benchmark::State& state, const Pairs& sums, double run_seconds, int64_t bytes) {
   state.counters["speed_vs_copy"] = sums.copy / run_seconds;
@@ -144,7 +110,7 @@ bool RunFileToFilePairs(benchmark::State& state, const fs::path& input, const fs
   peak.Reset();
   for (auto _ : state) {
     state.PauseTiming();
-    const double copy = CopySeconds(input, output);
+    const double copy = ReplaceByCopy64KSeconds(input, output);
     state.ResumeTiming();
     const double run = FileToFileSeconds(input, output);
     if (copy < 0 || run < 0) {
@@ -154,7 +120,7 @@ bool RunFileToFilePairs(benchmark::State& state, const fs::path& input, const fs
     sums.copy += copy;
     sums.file += run;
   }
-  state.counters["peak_added_MB"] = peak.AddedMegabytes();
+  state.counters["peak_added_MB"] = static_cast<double>(peak.Added()) / kMiB;
   return true;
 }
 
@@ -199,7 +165,7 @@ void BM_FilterFromMenu(benchmark::State& state) {
   peak.Reset();
   for (auto _ : state) {
     state.PauseTiming();
-    const double copy = CopySeconds(c.path, output);
+    const double copy = ReplaceByCopy64KSeconds(c.path, output);
     const double file = FileToFileSeconds(c.path, output);
     VirtualTerminal term;
     Console con(term);
@@ -210,7 +176,7 @@ void BM_FilterFromMenu(benchmark::State& state) {
     state.ResumeTiming();
     const auto start = Clock::now();
     FilterAllTypes(app);
-    const double screen = Seconds(start);
+    const double screen = Seconds(Clock::now() - start);
     if (copy < 0 || file < 0 || term.KeysLeft() != 0 || app.current_record_file != output_name) {
       state.SkipWithError("run failed");
       break;
@@ -219,7 +185,7 @@ void BM_FilterFromMenu(benchmark::State& state) {
     sums.file += file;
     sums.screen += screen;
   }
-  state.counters["peak_added_MB"] = peak.AddedMegabytes();
+  state.counters["peak_added_MB"] = static_cast<double>(peak.Added()) / kMiB;
   if (bench::ReadFile(output) != c.sample.all_types)
     state.SkipWithError("the output differs from the expected record file");
   std::remove(output.c_str());
@@ -239,7 +205,7 @@ void BM_FilterSeparateFilesToDisk(benchmark::State& state) {
   Pairs sums;
   for (auto _ : state) {
     state.PauseTiming();
-    const double copy = CopySeconds(c.path, copy_output);
+    const double copy = ReplaceByCopy64KSeconds(c.path, copy_output);
     VirtualTerminal term;
     Console con(term);
     state.ResumeTiming();
@@ -270,7 +236,7 @@ void BM_FilterSeparateFilesToDisk(benchmark::State& state) {
       return;
     }
     sums.copy += copy;
-    sums.file += Seconds(start);
+    sums.file += Seconds(Clock::now() - start);
   }
   for (size_t k = 0; k < 3; ++k) {
     if (bench::ReadFile(names[k]) != c.sample.separate[k])

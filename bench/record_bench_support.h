@@ -7,7 +7,6 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -50,10 +49,6 @@ inline fs::path RecordFile(const std::string& name, int64_t max_lines, int64_t m
     put("");
   }
   return path;
-}
-
-inline double Seconds(std::chrono::steady_clock::duration d) {
-  return std::chrono::duration<double>(d).count();
 }
 
 // Reads the file in 64 KB blocks and touches every byte: the cost of reading it at all.

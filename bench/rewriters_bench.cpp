@@ -44,6 +44,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
+using tnvx::bench::Pairs;
+using tnvx::bench::PeakMemory;
+using tnvx::bench::ReplaceByCopy64KSeconds;
+using tnvx::bench::Seconds;
 
 const fs::path& ScratchPath() {
   return tnvx::bench::ScratchDirectory();
@@ -217,32 +221,6 @@ bool OutputMatches(const std::string& path, Kind kind, int64_t records) {
 
 // ---- measuring ----------------------------------------------------------------
 
-int64_t PeakRssKb() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("VmHWM:", 0) == 0) return std::atoll(line.c_str() + 6);
-  }
-  return 0;
-}
-
-void ResetPeakRss() {
-  std::ofstream("/proc/self/clear_refs") << "5";
-}
-
-double Seconds(Clock::time_point since) {
-  return std::chrono::duration<double>(Clock::now() - since).count();
-}
-
-// The plain copy of the same bytes, done as the safe write does its
-// file-system work (see bench_files.h): into a new file beside `output`,
-// synced, renamed over the older `output`. Seconds, or -1 on failure.
-double CopySeconds(const RecordFile& file, const std::string& output) {
-  const auto start = Clock::now();
-  if (!tnvx::bench::ReplaceByCopy64K(file.path, output)) return -1;
-  return Seconds(start);
-}
-
 // What the screens do with every progress call: keep the numbers, and look at
 // them only every few thousand lines.
 struct ProgressProbe {
@@ -272,28 +250,20 @@ double FileToFileSeconds(const Engine& engine, const RecordFile& input, const st
   in.Close();
   if (!result.ok() || !out.Commit()) return -1;
   benchmark::DoNotOptimize(probe.draws);
-  return Seconds(start);
+  return Seconds(Clock::now() - start);
 }
-
-// Every timed run is paired with the plain copy made just before it, onto the
-// same output name, so both replace an older file of the same size and meet
-// the same load on the machine; the ratios are of the sums.
-struct Pairs {
-  double copy = 0;
-  double file = 0;    // file-to-file runs
-  double screen = 0;  // screen runs
-};
 
 void RunRewriter(benchmark::State& state, Kind kind, const Engine& engine) {
   const RecordFile& input = InputFile(static_cast<int>(state.range(0)));
   const std::string output = input.path + ".out";
-  ResetPeakRss();
-  const int64_t rss_before = PeakRssKb();
+  PeakMemory peak;
+  peak.Reset();
+  const int64_t peak_before = PeakMemory::Peak();
   Pairs sums;
   bool checked = false;
   for (auto _ : state) {
     state.PauseTiming();
-    const double copy = CopySeconds(input, output);
+    const double copy = ReplaceByCopy64KSeconds(input.path, output);
     state.ResumeTiming();
     tnvx::RewriteResult result;
     const double run = FileToFileSeconds(engine, input, output, result);
@@ -318,7 +288,8 @@ void RunRewriter(benchmark::State& state, Kind kind, const Engine& engine) {
   const auto n = static_cast<double>(state.iterations());
   state.counters["speed_vs_copy"] = sums.copy / sums.file;
   state.counters["copy_ms"] = sums.copy / n * 1000;
-  state.counters["peak_rss_MB"] = static_cast<double>(std::max(PeakRssKb(), rss_before)) / 1024.0;
+  state.counters["peak_rss_MB"] =
+      static_cast<double>(std::max(PeakMemory::Peak(), peak_before)) / (1024.0 * 1024.0);
   state.SetBytesProcessed(state.iterations() * input.bytes);
 }
 
@@ -365,7 +336,7 @@ void BM_FileLayerOnly(benchmark::State& state) {
   Pairs sums;
   for (auto _ : state) {
     state.PauseTiming();
-    const double copy = CopySeconds(input, output);
+    const double copy = ReplaceByCopy64KSeconds(input.path, output);
     state.ResumeTiming();
     const auto start = Clock::now();
     tnvx::LineReader in;
@@ -383,7 +354,7 @@ void BM_FileLayerOnly(benchmark::State& state) {
       return;
     }
     sums.copy += copy;
-    sums.file += Seconds(start);
+    sums.file += Seconds(Clock::now() - start);
   }
   std::remove(output.c_str());
   state.counters["speed_vs_copy"] = sums.copy / sums.file;
@@ -426,7 +397,7 @@ void RunScreen(benchmark::State& state, Kind kind, const Engine& engine,
   for (auto _ : state) {
     state.PauseTiming();
     tnvx::RewriteResult result;
-    const double copy = CopySeconds(input, output);
+    const double copy = ReplaceByCopy64KSeconds(input.path, output);
     const double file = FileToFileSeconds(engine, input, output, result);
     tnvx::VirtualTerminal term;
     tnvx::Console con(term);
@@ -440,7 +411,7 @@ void RunScreen(benchmark::State& state, Kind kind, const Engine& engine,
     } catch (const tnvx::ScriptExhausted&) {
       // The run is over; the screen waits at its prompt again.
     }
-    const double run = Seconds(start);
+    const double run = Seconds(Clock::now() - start);
     if (copy < 0 || file < 0 || !fs::exists(output)) {
       state.SkipWithError("run failed");
       break;

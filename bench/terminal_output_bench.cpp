@@ -16,7 +16,7 @@
 #include <string>
 #include <thread>
 
-#include "../tests/console/pty_process.h"
+#include "console/pty_process.h"
 
 namespace {
 

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench_files.h"
 #include "console/console.h"
 #include "console/keys.h"
 #include "console/virtual_terminal.h"
@@ -26,6 +27,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using tnvx::bench::Seconds;
 
 constexpr int kLines = 12500;
 constexpr const char* kAbsent = "QUANTUM FLAMINGO";
@@ -94,10 +96,6 @@ void ReadBlocks(Use use) {
 // Per-iteration wall time of the plain passes, for the ratios below.
 double g_plain_read_s = 0;
 double g_plain_scan_s = 0;
-
-double Seconds(std::chrono::steady_clock::duration d) {
-  return std::chrono::duration<double>(d).count();
-}
 
 void BM_PlainRead(benchmark::State& state) {
   File();

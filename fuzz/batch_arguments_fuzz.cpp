@@ -17,12 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace tnvx;
   using namespace tnvx::batch;
   const std::string_view text = fuzz::AsText(data, size);
-  std::vector<std::string> words;
-  for (size_t pos = 0; pos <= text.size();) {
-    const size_t end = std::min(text.find('\0', pos), text.size());
-    words.emplace_back(text.substr(pos, end - pos));
-    pos = end + 1;
-  }
+  const std::vector<std::string> words = fuzz::SplitAtNul(text);
   static constexpr OptionSpec kSpecs[] = {
       {"types", 't', true}, {"separate", 's', true}, {"output", 'o', true},
       {"nest1", 0, true},   {"nest2", 0, true},      {"nest3", 0, true},

@@ -6,7 +6,6 @@
 // file prompt after its ".", one type letter); the file it reads is left as
 // it was; what the defaults screen saves from those values reads back the
 // same (a type cut to a blank reads back empty).
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -27,13 +26,7 @@ bool SameDefaults(const FilterDefaults& a, const FilterDefaults& b) {
 // The installation directory of the reader: one scratch directory per run.
 struct Installation {
   Installation() : con(terminal), app(con) {
-    // In memory where the system has it: every run writes and syncs the file.
-    const std::filesystem::path shm = "/dev/shm";
-    const std::filesystem::path base =
-        std::filesystem::is_directory(shm) ? shm : std::filesystem::temp_directory_path();
-    std::string dir = (base / "tnvx-config-fuzz-XXXXXX").string();
-    if (::mkdtemp(dir.data()) == nullptr) std::abort();
-    app.install_dir = dir;
+    app.install_dir = fuzz::ScratchDirectory("tnvx-config-fuzz");
   }
   ~Installation() { std::filesystem::remove_all(app.install_dir); }
   VirtualTerminal terminal;

@@ -6,7 +6,6 @@
 // Properties: the window draws inside its own frame and nowhere else (no
 // line of the file passes the frame or wraps); when Esc closes it, the screen
 // is exactly as it was.
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -31,12 +30,7 @@ class ShownTerminal : public VirtualTerminal {
 
 struct Installation {
   Installation() : con(terminal), app(con) {
-    const std::filesystem::path shm = "/dev/shm";
-    const std::filesystem::path base =
-        std::filesystem::is_directory(shm) ? shm : std::filesystem::temp_directory_path();
-    std::string dir = (base / "tnvx-help-fuzz-XXXXXX").string();
-    if (::mkdtemp(dir.data()) == nullptr) std::abort();
-    app.install_dir = dir;
+    app.install_dir = fuzz::ScratchDirectory("tnvx-help-fuzz");
     BuildColourSet(app, false);
   }
   ~Installation() { std::filesystem::remove_all(app.install_dir); }

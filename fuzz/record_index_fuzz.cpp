@@ -58,11 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint32_t order_seed = fdp.ConsumeIntegral<uint32_t>();
   const std::string bytes = fdp.ConsumeRemainingBytesAsString();
 
-  std::vector<std::string> all_lines;
-  {
-    MemoryLineSource lines(bytes);
-    for (std::string_view line; lines.Next(line);) all_lines.emplace_back(line);
-  }
+  const std::vector<std::string> all_lines = fuzz::MemoryLines(bytes);
   const auto total = static_cast<int64_t>(all_lines.size());
 
   MemoryLineSource source(bytes);

@@ -26,13 +26,6 @@
 namespace tnvx {
 namespace {
 
-std::vector<std::string> InputLines(std::string_view bytes) {
-  std::vector<std::string> lines;
-  MemoryLineSource source(bytes);
-  for (std::string_view line; source.Next(line);) lines.emplace_back(line);
-  return lines;
-}
-
 char Fold(char c) {
   return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
@@ -82,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   const std::string bytes = fdp.ConsumeRemainingBytesAsString();
-  const std::vector<std::string> in = InputLines(bytes);
+  const std::vector<std::string> in = fuzz::MemoryLines(bytes);
   MemoryLineSource source(bytes);
   StringSink sink;
   RewriteCounters last;

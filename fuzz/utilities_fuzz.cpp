@@ -26,12 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzedDataProvider fdp(data, size);
   const int64_t a_size = fdp.ConsumeIntegral<int64_t>();
   const std::string text = fdp.ConsumeRemainingBytesAsString();
-  std::vector<std::string> words;
-  for (size_t pos = 0; pos <= text.size();) {
-    const size_t end = std::min(text.find('\0', pos), text.size());
-    words.push_back(text.substr(pos, end - pos));
-    pos = end + 1;
-  }
+  const std::vector<std::string> words = fuzz::SplitAtNul(text);
 
   const UtilityOptions options = ParseUtilityCommandLine(words);
   FUZZ_CHECK(!options.pattern.empty());

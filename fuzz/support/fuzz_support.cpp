@@ -3,8 +3,12 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+
+#include "console/file_streams.h"
 
 namespace tnvx::fuzz {
 
@@ -23,6 +27,32 @@ std::vector<std::string_view> CrLfLines(std::string_view out) {
     pos = end + 2;
   }
   return lines;
+}
+
+std::vector<std::string> MemoryLines(std::string_view bytes) {
+  std::vector<std::string> lines;
+  MemoryLineSource source(bytes);
+  for (std::string_view line; source.Next(line);) lines.emplace_back(line);
+  return lines;
+}
+
+std::vector<std::string> SplitAtNul(std::string_view text) {
+  std::vector<std::string> words;
+  for (size_t pos = 0; pos <= text.size();) {
+    const size_t end = std::min(text.find('\0', pos), text.size());
+    words.emplace_back(text.substr(pos, end - pos));
+    pos = end + 1;
+  }
+  return words;
+}
+
+std::string ScratchDirectory(std::string_view prefix) {
+  const std::filesystem::path shm = "/dev/shm";
+  const std::filesystem::path base =
+      std::filesystem::is_directory(shm) ? shm : std::filesystem::temp_directory_path();
+  std::string dir = (base / (std::string(prefix) + "-XXXXXX")).string();
+  if (::mkdtemp(dir.data()) == nullptr) std::abort();
+  return dir;
 }
 
 Stretch ConsumeStretch(FuzzedDataProvider& fdp) {

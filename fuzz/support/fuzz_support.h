@@ -47,6 +47,17 @@ inline std::string_view AsText(const uint8_t* data, size_t size) {
 // line ends.
 std::vector<std::string_view> CrLfLines(std::string_view out);
 
+// The lines of any bytes as the file layer reads them (MemoryLineSource).
+std::vector<std::string> MemoryLines(std::string_view bytes);
+
+// The words of a text cut at its NUL bytes (n NULs give n + 1 words).
+std::vector<std::string> SplitAtNul(std::string_view text);
+
+// A fresh directory "<prefix>-XXXXXX" for one run of a target, in memory
+// (/dev/shm) where the system has it, since every input may write and sync a
+// file there; else in the temporary directory. The caller removes it.
+std::string ScratchDirectory(std::string_view prefix);
+
 // A run of one byte, up to 127 KiB, put into an input so that its lines cross
 // the 64 KiB blocks the readers fill. Read from the input first, put in last.
 struct Stretch {

@@ -206,11 +206,6 @@ int64_t DateKey(const std::tm& t) {
          t.tm_min;
 }
 
-int CompareEntries(const ListEntry& a, const ListEntry& b, SortOrder order) {
-  if (order == SortOrder::kNone) return 0;
-  return CompareKeys(MakeSortKey(a, order), MakeSortKey(b, order));
-}
-
 // ---- the list ----------------------------------------------------------------
 
 DirectoryList::DirectoryList() : entries_(1), items_(1) {}

@@ -60,8 +60,6 @@ std::string CombinedSizeText(int64_t total);
 // Minutes since a fixed day of a local date and time (chronological for any
 // year).
 int64_t DateKey(const std::tm& t);
-// -1, 0 or 1: a before, equal to, or after b in the order.
-int CompareEntries(const ListEntry& a, const ListEntry& b, SortOrder order);
 
 // ---- the list ----------------------------------------------------------------
 class DirectoryList {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <limits>
 #include <vector>
 
 #include "console/cp437.h"
@@ -148,14 +149,17 @@ class Viewer {
   }
 
   std::string NextKey() {
-    for (;;) {
-      if (table_.Complete() || table_.Error() != 0) return con_.GetKey();
-      std::string key = con_.PollKey();
-      if (!key.empty()) return key;
-      const auto until = std::chrono::steady_clock::now() + kIndexSlice;
-      while (std::chrono::steady_clock::now() < until && table_.IndexNext()) {
-      }
-    }
+    // The keyboard is polled once per slice, not before every line.
+    std::string key;
+    auto slice_end = std::chrono::steady_clock::time_point::min();
+    const auto key_waiting = [&] {
+      if (std::chrono::steady_clock::now() < slice_end) return false;
+      key = con_.PollKey();
+      slice_end = std::chrono::steady_clock::now() + kIndexSlice;
+      return !key.empty();
+    };
+    if (table_.IndexWhileIdle(std::numeric_limits<int64_t>::max(), key_waiting)) return key;
+    return con_.GetKey();
   }
 
   void HandleKey(const std::string& key) {

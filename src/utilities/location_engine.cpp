@@ -43,7 +43,7 @@ std::string ListedPath(std::string_view current_directory) {
   // to itself, never as the root.
   if (current_directory.empty()) return "./";
   std::string path(current_directory);
-  if (path.empty() || path.back() != '/') path += '/';
+  if (path.back() != '/') path += '/';
   return path;
 }
 

@@ -1,7 +1,5 @@
 #include "utilities/utility_app.h"
 
-#include <algorithm>
-
 #include "console/cp437.h"
 #include "console/files.h"
 #include "console/keys.h"
@@ -128,11 +126,7 @@ class Utilities {
     const int start_rows = con.Rows();
     const CursorState start_cursor = con.cursor;
     con.EnableMouse(true);
-    s_.mouse = con.MousePresent();
     s_.colours = ChooseUtilityColours(con.MonitorType(), options_.monochrome);
-    box_colours_[2] = s_.colours.list_frame;
-    box_colours_[3] = s_.colours.list_entry;
-    box_colours_[5] = s_.colours.list_bar;
     con.Resize(UtilityRows(options_, con.terminal().Rows()));
     con.SetColourAttr(7);
     con.Cls();
@@ -175,7 +169,7 @@ class Utilities {
       con.Locate(kProgressRow, 1);
       box_.TypedAhead(s_.typed_ahead);
       const ListBoxAnswer answer = box_.Turn(con, s_.list.Items(), s_.cursor, kListWidth,
-                                             con.Rows() - 1, mode_, box_colours_);
+                                             con.Rows() - 1, mode_, s_.colours.list);
       std::string key = answer.key;
       if (answer.outside) {
         key = KeyOfClick(*answer.outside);
@@ -372,7 +366,6 @@ class Utilities {
   UtilityOptions options_;
   ListBox box_;
   Location entered_;  // the directory entry Enter chose, for the next load
-  ColourSet box_colours_{};
   int mode_ = kListOpen;
 };
 

@@ -1,7 +1,6 @@
 #include "utilities/utility_screen.h"
 
 #include <array>
-#include <vector>
 
 #include "console/cp437.h"
 #include "console/edit_field.h"
@@ -44,30 +43,11 @@ bool ColourForBoxes(int monitor_type) {
   }
 }
 
-bool ColourForList(int monitor_type) {
-  switch (monitor_type) {
-    case 3:
-    case 5:
-    case 6:
-    case 7:
-    case 8:
-    case 9:
-    case 11:
-      return true;
-    default:
-      return false;
-  }
-}
-
 }  // namespace
 
 UtilityColours ChooseUtilityColours(int monitor_type, bool force_monochrome) {
   UtilityColours c;
-  if (force_monochrome || !ColourForList(monitor_type)) {
-    c.list_frame = 112;
-    c.list_entry = 112;
-    c.list_bar = 15;
-  }
+  c.list = BuildColourSet(monitor_type, force_monochrome);
   const bool boxes = ColourForBoxes(monitor_type);
   if (!boxes) c.box = 10;
   if (force_monochrome || !boxes) {

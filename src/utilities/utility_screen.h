@@ -26,8 +26,7 @@ inline constexpr int kHelpFirstKeyRow = 9, kHelpLastKeyRow = 23;
 inline constexpr int kLocationField = 23;  // first column of the location
 
 struct UtilityColours {
-  // The list box: frame, entries, highlight bar.
-  int list_frame = 11, list_entry = 11, list_bar = 113;
+  ColourSet list{};     // the list box's, as for every pick list
   int box = 11;         // the location box
   int help_frame = 11;  // the help box's frame and key lines
   int help_title = 13;  // its three title lines

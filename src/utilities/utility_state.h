@@ -16,7 +16,6 @@ struct UtilityState {
 
   Console& con;
   UtilityColours colours;
-  bool mouse = false;  // mouse reporting is on
 
   DirectoryList list;
   int cursor = 1;                             // the current entry, from 1

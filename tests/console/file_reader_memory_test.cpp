@@ -2,7 +2,6 @@
 // and its limits are its own.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -15,10 +14,13 @@
 #include "console/files.h"
 #include "records/page_break_engine.h"
 #include "records/renumber_engine.h"
+#include "support/program_copy.h"
 #include "support/temp_dir.h"
 
 namespace tnvx {
 namespace {
+
+using testing::RunInChild;
 
 constexpr int64_t kMiB = 1024 * 1024;
 
@@ -31,15 +33,6 @@ int64_t StatusKiB(const char* field) {
     if (line.rfind(prefix, 0) == 0) return std::stoll(line.substr(prefix.size()));
   }
   return -1;
-}
-
-int RunInChild(const std::function<int()>& body) {
-  const pid_t pid = ::fork();
-  if (pid < 0) return -1;
-  if (pid == 0) ::_exit(body());
-  int status = 0;
-  if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
 }
 
 // Runs `body` in a child and gives the memory it added at its peak, in bytes

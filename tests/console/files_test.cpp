@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include "support/program_copy.h"
+
 namespace tnvx {
 namespace {
 
@@ -82,20 +84,9 @@ FaultHook CountWrites(int& count) {
   };
 }
 
-// Runs `body` in a child process and gives its exit code (-1 when it did not
-// exit normally). The body returns 0 for success or the number of the first
-// check that failed; `_exit` skips destructors, so it must let its writers
-// go out of scope first. An alarm ends a child that blocks.
+// Children of these tests end after 20 s if they block.
 int RunInChild(const std::function<int()>& body) {
-  const pid_t pid = ::fork();
-  if (pid < 0) return -1;
-  if (pid == 0) {
-    ::alarm(20);
-    ::_exit(body());
-  }
-  int status = 0;
-  if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
+  return testing::RunInChild(body, 20);
 }
 
 TEST_F(FilesTest, MissingDirectoryIsPathNotFound) {
@@ -807,7 +798,7 @@ TEST_F(FilesTest, ReadOnlyFileIsNotReplaced) {
   fs::permissions(dir_, fs::perms::all);
   fs::permissions("ro.txt", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   const int failed_check = RunInChild([] {
-    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return 10;
+    if (!testing::DropRootTo65534()) return 10;
     if (CopyFile("src.txt", "RO.TXT", 4096) != 2 || DosErrorNumber() != 87) return 11;
     {
       SafeWriter w;

@@ -12,6 +12,7 @@
 
 #include "console/files.h"
 #include "console/virtual_terminal.h"
+#include "support/program_copy.h"
 #include "support/temp_dir.h"
 
 namespace tnvx {
@@ -79,7 +80,7 @@ TEST_F(RunProgramTest, ProgramTheUserMayNotRunIsAccessDenied) {
   ::chmod(owners_only.substr(0, owners_only.rfind('/')).c_str(), 0755);
   const pid_t pid = ::fork();
   if (pid == 0) {
-    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(1);
+    if (!testing::DropRootTo65534()) ::_exit(1);
     ::_exit(RunProgram(con, {owners_only}));
   }
   int status = 0;

@@ -1,6 +1,8 @@
 #include "support/program_copy.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -47,6 +49,22 @@ int RunAsNobody(const std::string& command) {
   std::string line;
   for (const std::string& a : AsNobody()) line += a + " ";
   return std::system((line + command + " >/dev/null 2>&1").c_str());
+}
+
+bool DropRootTo65534() {
+  return ::geteuid() != 0 || (::setgid(65534) == 0 && ::setuid(65534) == 0);
+}
+
+int RunInChild(const std::function<int()>& body, unsigned alarm_seconds) {
+  const pid_t pid = ::fork();
+  if (pid < 0) return -1;
+  if (pid == 0) {
+    if (alarm_seconds > 0) ::alarm(alarm_seconds);
+    ::_exit(body());
+  }
+  int status = 0;
+  if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
 }
 
 ProgramCopy::ProgramCopy()

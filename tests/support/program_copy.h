@@ -5,6 +5,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -26,6 +27,16 @@ std::set<std::string> DirEntries(const std::filesystem::path& dir);
 // root's rights would hide; and a shell command run that way (its status).
 std::vector<std::string> AsNobody();
 int RunAsNobody(const std::string& command);
+// The same within a test process: a root process gives up root for user
+// and group 65534. True when the process runs without root now.
+bool DropRootTo65534();
+
+// Runs `body` in a forked child and gives its exit code (-1 when the fork
+// failed or the child did not exit normally). The body returns 0 for success
+// or the number of the first check that failed; `_exit` skips destructors, so
+// it must let its writers go out of scope first. With `alarm_seconds`, an
+// alarm ends a child that blocks.
+int RunInChild(const std::function<int()>& body, unsigned alarm_seconds = 0);
 
 class ProgramCopy {
  public:

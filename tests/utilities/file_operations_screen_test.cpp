@@ -16,10 +16,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool EndsWith(const std::string& s, std::string_view tail) {
-  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-}
-
 class OperationsScreen : public testing::ScreenTest {
  protected:
   OperationsScreen() : state(con) {
@@ -195,7 +191,7 @@ TEST_F(OperationsScreen, DiskFullStopsAndKeepsTheOldTarget) {
   Load();
   Mark({"a.txt", "b.txt"});
   SetFaultHook([](FileOp op, const std::string& path) {
-    return op == FileOp::Write && EndsWith(path, "/a.txt") ? ENOSPC : 0;
+    return op == FileOp::Write && path.ends_with("/a.txt") ? ENOSPC : 0;
   });
   EXPECT_FALSE(Run("dest{Enter}", [&] { CopyMarkedFiles(state, TransferKind::kCopy); }));
   EXPECT_TRUE(HasText(4, 1, "Disk full on dest/"));
@@ -215,7 +211,7 @@ TEST_F(OperationsScreen, MoveOntoAReadOnlyFile) {
   Mark({"x.txt", "y.txt"});
   // The destination refuses that one name, as a read-only file does.
   SetFaultHook([](FileOp op, const std::string& path) {
-    return op == FileOp::Create && EndsWith(path, "dest/x.txt") ? EROFS : 0;
+    return op == FileOp::Create && path.ends_with("dest/x.txt") ? EROFS : 0;
   });
   EXPECT_FALSE(Run("dest{Enter}", [&] { CopyMarkedFiles(state, TransferKind::kMove); }));
   EXPECT_TRUE(
@@ -238,7 +234,7 @@ TEST_F(OperationsScreen, NotReadyOffersARetry) {
   Mark({"a.txt"});
   int failures = 1;
   SetFaultHook([&](FileOp op, const std::string& path) {
-    return op == FileOp::Create && EndsWith(path, "/a.txt") && failures-- > 0 ? EIO : 0;
+    return op == FileOp::Create && path.ends_with("/a.txt") && failures-- > 0 ? EIO : 0;
   });
   EXPECT_FALSE(Run("dest{Enter}", [&] { CopyMarkedFiles(state, TransferKind::kCopy); }));
   EXPECT_TRUE(
@@ -300,7 +296,7 @@ TEST_F(OperationsScreen, DeleteWithOneFailingFile) {
   Load();
   Mark({"a.txt", "b.txt", "c.txt"});
   SetFaultHook([](FileOp op, const std::string& path) {
-    return op == FileOp::Remove && EndsWith(path, "/b.txt") ? EACCES : 0;
+    return op == FileOp::Remove && path.ends_with("/b.txt") ? EACCES : 0;
   });
   EXPECT_FALSE(Run("", [&] { DeleteMarkedFiles(state); }));
   EXPECT_TRUE(HasText(25, 1, "File is marked READ ONLY!  Press any key to continue..."));

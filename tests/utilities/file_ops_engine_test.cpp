@@ -10,11 +10,13 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "console/files.h"
+#include "support/program_copy.h"
 #include "support/screen_fixture.h"
 #include "support/temp_dir.h"
 
@@ -22,12 +24,6 @@ namespace tnvx {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::set<std::string> Entries(const fs::path& dir) {
-  std::set<std::string> out;
-  for (const auto& e : fs::directory_iterator(dir)) out.insert(e.path().filename().string());
-  return out;
-}
 
 struct stat Stat(const std::string& name) {
   struct stat st {};
@@ -42,16 +38,8 @@ void SetMtime(const std::string& name, time_t when) {
 
 // A child process that has given up root, so read-only files are read-only.
 // Returns the child's exit code; the check runs only in the child.
-template <typename Check>
-int AsUnprivilegedUser(Check check) {
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(100);
-    ::_exit(check());
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 200;
+int AsUnprivilegedUser(const std::function<int()>& check) {
+  return testing::RunInChild([&] { return testing::DropRootTo65534() ? check() : 100; });
 }
 
 class FileOpsTest : public ::testing::Test {
@@ -79,7 +67,7 @@ TEST_F(FileOpsTest, CopyKeepsContentTimeAndPermissionBits) {
   EXPECT_EQ(Stat("dest/report.txt").st_mode & 0777, 0750u);
   EXPECT_EQ(Stat("dest/report.txt").st_mtim.tv_sec, 946684800);
   EXPECT_EQ(dir.Read("report.txt"), "line one\r\nline two\r\n");
-  EXPECT_EQ(Entries(dir.path() / "dest"), (std::set<std::string>{"report.txt"}));
+  EXPECT_EQ(testing::DirEntries(dir.path() / "dest"), (std::set<std::string>{"report.txt"}));
 }
 
 TEST_F(FileOpsTest, FailedCopyLeavesTheOldTargetAndNoPartialFile) {
@@ -94,7 +82,7 @@ TEST_F(FileOpsTest, FailedCopyLeavesTheOldTargetAndNoPartialFile) {
   EXPECT_EQ(r.error, 61);
   EXPECT_EQ(ClassifyTransferError(r), TransferFailure::kDiskFull);
   EXPECT_EQ(dir.Read("dest/big.bin"), "old");
-  EXPECT_EQ(Entries(dir.path() / "dest"), (std::set<std::string>{"big.bin"}));
+  EXPECT_EQ(testing::DirEntries(dir.path() / "dest"), (std::set<std::string>{"big.bin"}));
 }
 
 // A real short write: the child's file size limit is below the file's size.
@@ -117,7 +105,7 @@ TEST_F(FileOpsTest, RealFileSizeLimitLeavesTheOldTarget) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_EQ(dir.Read("dest/big.bin"), "old");
   EXPECT_EQ(fs::file_size("big.bin"), 200000u);  // a failed move keeps its source
-  EXPECT_EQ(Entries(dir.path() / "dest"), (std::set<std::string>{"big.bin"}));
+  EXPECT_EQ(testing::DirEntries(dir.path() / "dest"), (std::set<std::string>{"big.bin"}));
 }
 
 TEST_F(FileOpsTest, NeverOntoItself) {
@@ -250,7 +238,7 @@ TEST_F(FileOpsTest, ListedNamesAreAddressedExactly) {
   SetFaultHook({});
   EXPECT_EQ(dir.Read("dest/LATE.txt"), "kept");
   in_dest.insert("LATE.txt");
-  EXPECT_EQ(Entries(dir.path() / "dest"), in_dest);
+  EXPECT_EQ(testing::DirEntries(dir.path() / "dest"), in_dest);
 
   // Trailing blanks and backslashes are part of a name on disk.
   fs::create_directory("x");
@@ -320,7 +308,7 @@ TEST_F(FileOpsTest, DriveCheckLeavesNothingBehind) {
   EXPECT_EQ(TestDrive(dir.Join("dest"), true), DriveState::kReady);
   EXPECT_EQ(TestDrive(dir.Join("dest") + "/", false), DriveState::kReady);
   EXPECT_EQ(TestDrive(dir.Join("missing"), false), DriveState::kNotReady);
-  EXPECT_EQ(Entries(dir.path() / "dest"), std::set<std::string>{});
+  EXPECT_EQ(testing::DirEntries(dir.path() / "dest"), std::set<std::string>{});
 
   SetFaultHook([](FileOp op, const std::string&) { return op == FileOp::Create ? EROFS : 0; });
   EXPECT_EQ(TestDrive(dir.Join("dest"), true), DriveState::kWriteProtected);
@@ -333,7 +321,7 @@ TEST_F(FileOpsTest, DriveCheckLeavesNothingBehind) {
   EXPECT_EQ(AsUnprivilegedUser(
                 [&] { return TestDrive(dest, true) == DriveState::kWriteProtected ? 0 : 1; }),
             0);
-  EXPECT_EQ(Entries(dir.path() / "dest"), std::set<std::string>{});
+  EXPECT_EQ(testing::DirEntries(dir.path() / "dest"), std::set<std::string>{});
 }
 
 TEST_F(FileOpsTest, Room) {

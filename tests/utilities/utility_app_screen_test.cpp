@@ -88,19 +88,20 @@ TEST_F(UtilityScreen, MonochromeColourSets) {
   EXPECT_EQ(AttrAt(5, 52), 10);  // its titles
   EXPECT_EQ(AttrAt(1, 1), 11);   // the location box follows the display
 
-  const std::vector<std::pair<int, UtilityColours>> kinds = {
+  // List frame, entries, highlight bar, location box, help frame, help
+  // titles, file display.
+  const std::vector<std::pair<int, std::vector<int>>> kinds = {
       {7, {11, 11, 113, 11, 11, 13, 11}},
       {1, {112, 112, 15, 10, 2, 10, 2}},
       {6, {11, 11, 113, 10, 2, 10, 2}},  // colour list, monochrome boxes
       {10, {112, 112, 15, 11, 11, 13, 11}},
   };
-  for (const auto& [kind, c] : kinds) {
+  for (const auto& [kind, want] : kinds) {
     SCOPED_TRACE(kind);
     const UtilityColours got = ChooseUtilityColours(kind, false);
-    EXPECT_EQ(std::vector<int>({got.list_frame, got.list_entry, got.list_bar, got.box,
-                                got.help_frame, got.help_title, got.viewer}),
-              std::vector<int>({c.list_frame, c.list_entry, c.list_bar, c.box, c.help_frame,
-                                c.help_title, c.viewer}));
+    EXPECT_EQ(std::vector<int>({got.list[2], got.list[3], got.list[5], got.box, got.help_frame,
+                                got.help_title, got.viewer}),
+              want);
   }
 }
 
