@@ -213,8 +213,7 @@ int FilterOne(const Reporter& report, const std::string& typed, const FilterDefa
     saved += (k == 0 ? "" : ", ") + Counted(counters.per_output[k], "record") + " saved to " +
              ShownOutputName(outputs[k]->FileName());
   }
-  report.Done(PrintableName(ShownInputName(name)) + ": " + Counted(counters.line_number, "line") +
-              ", " + saved);
+  report.Done(ShownInputName(name) + ": " + Counted(counters.line_number, "line") + ", " + saved);
   return kExitDone;
 }
 

@@ -156,8 +156,8 @@ int RunIndex(std::span<const std::string> words) {
   RecordFile records;
   if (!OpenRecordFile(report, name, "indexed", records, exit)) return exit;
   if (!SaveIndex(report, name, records.index)) return kExitRefused;
-  report.Done(PrintableName(name) + ": " + std::to_string(records.index.count) +
-              " records indexed in " + PrintableName(IndexFileFor(name)));
+  report.Done(name + ": " + std::to_string(records.index.count) + " records indexed in " +
+              IndexFileFor(name));
   return args.Has("print") ? PrintText(IndexListing(records.index)) : kExitDone;
 }
 
@@ -181,7 +181,7 @@ int RunKeep(std::span<const std::string> words) {
   for (size_t i = 1; i < args.names.size(); ++i) {
     int64_t n = 0;
     if (!RecordNumber(args.names[i], n))
-      return report.Usage("\"" + PrintableName(args.names[i]) + "\" is not a record number");
+      return report.Usage("\"" + args.names[i] + "\" is not a record number");
     numbers.push_back(n);
   }
   const std::string& name = args.names[0];
@@ -207,8 +207,7 @@ int RunKeep(std::span<const std::string> words) {
       return report.FileError(error == kErrorPastEnd ? name : *keep_file, error);
     }
   }
-  report.Done(PrintableName(name) + ": " + std::to_string(numbers.size()) + " records kept in " +
-              PrintableName(*keep_file));
+  report.Done(name + ": " + std::to_string(numbers.size()) + " records kept in " + *keep_file);
   return kExitDone;
 }
 
@@ -228,11 +227,11 @@ bool ReadNest(const std::string& option, const std::string& value, SearchTerms& 
       return false;
     }
     if (term.find(' ') != std::string::npos) {
-      why = option + ": \"" + PrintableName(term) + "\" holds a blank; a term is one word";
+      why = option + ": \"" + term + "\" holds a blank; a term is one word";
       return false;
     }
     if (term.size() > static_cast<size_t>(kTermWidth)) {
-      why = option + ": \"" + PrintableName(term) + "\" is longer than 20 characters";
+      why = option + ": \"" + term + "\" is longer than 20 characters";
       return false;
     }
     terms.terms[static_cast<size_t>(nest * kTermsPerNest) + k] = ParseTerm(term);
@@ -285,9 +284,9 @@ int RunSelectCommand(std::span<const std::string> words) {
     return report.FileError(ShownOutputName(out.FileName()), result.write_error);
   }
   if (!out.Commit()) return report.FileError(ShownOutputName(out.FileName()), DosErrorNumber());
-  report.Done(PrintableName(name) + ": " + std::to_string(result.hits) + " of " +
+  report.Done(name + ": " + std::to_string(result.hits) + " of " +
               std::to_string(records.index.count) + " records selected into " +
-              PrintableName(ShownOutputName(*select_file)));
+              ShownOutputName(*select_file));
   return exit;
 }
 

@@ -84,8 +84,8 @@ int RunRis(std::span<const std::string> words) {
                             : std::string();
       });
   if (exit == kExitDone)
-    report.Done(PrintableName(ShownInputName(input)) + ": " + std::to_string(records) +
-                " RIS records written to " + PrintableName(ShownOutputName(output)));
+    report.Done(ShownInputName(input) + ": " + std::to_string(records) +
+                " RIS records written to " + ShownOutputName(output));
   return exit;
 }
 
