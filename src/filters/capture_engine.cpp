@@ -177,6 +177,19 @@ bool PutHeader(BufferedSink& out, int64_t number) {
   return out.Due();
 }
 
+// The prompt and message tests over a line whose i-th cleaned byte is at(i),
+// n bytes long: a prompt has its first '?' at position 1 or 2, a message
+// begins with ">>>".
+template <typename At>
+bool PromptAt(size_t n, const At& at) {
+  return (n >= 1 && at(0) == '?') || (n >= 2 && at(1) == '?');
+}
+
+template <typename At>
+bool MessageAt(size_t n, const At& at) {
+  return n >= 3 && at(0) == '>' && at(1) == '>' && at(2) == '>';
+}
+
 // Where the first byte that cleans to '/' stands among the first four bytes
 // of the line; 4 when none does (or the line is shorter and holds none).
 inline size_t FirstSlashOfFour(std::string_view line) {
@@ -264,11 +277,11 @@ std::optional<char> ParseCaptureHeader(std::string_view cleaned) {
 }
 
 bool IsPromptLine(std::string_view cleaned) {
-  return (!cleaned.empty() && cleaned[0] == '?') || (cleaned.size() >= 2 && cleaned[1] == '?');
+  return PromptAt(cleaned.size(), [cleaned](size_t i) { return cleaned[i]; });
 }
 
 bool IsMessageLine(std::string_view cleaned) {
-  return cleaned.starts_with(">>>");
+  return MessageAt(cleaned.size(), [cleaned](size_t i) { return cleaned[i]; });
 }
 
 CaptureCounters RunCaptureFilter(LineSource& in, const CaptureChoice& choice,
@@ -338,9 +351,7 @@ CaptureCounters RunCaptureFilter(LineSource& in, const CaptureChoice& choice,
       }
 
       // A header line is neither: its first byte is a blank, its second no '?'.
-      const bool prompt = (n >= 1 && at(0) == '?') || (n >= 2 && at(1) == '?');
-      const bool message = n >= 3 && at(0) == '>' && at(1) == '>' && at(2) == '>';
-      if (prompt || message) {
+      if (PromptAt(n, at) || MessageAt(n, at)) {
         if (record_open && previous_length > 1 && failed(out->EndLine())) break;
         record_open = false;
       }
