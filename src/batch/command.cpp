@@ -36,6 +36,10 @@ std::string InstallationFile(std::string_view name) {
   return dir.empty() ? std::string() : dir + "/" + std::string(name);
 }
 
+std::string OutputNamedAfter(std::string_view input, std::string_view extension) {
+  return IsStandardStream(input) ? std::string(kStandardStream) : OutputFileName(input, extension);
+}
+
 bool NameAccepted(const Reporter& report, std::string_view name, std::string_view own_extension) {
   if (IsStandardStream(name)) return true;
   if (HasWildcards(name)) {

@@ -37,6 +37,10 @@ bool ReadCommandLine(std::span<const std::string> words, std::span<const OptionS
 // the program cannot tell where it is installed.
 std::string InstallationFile(std::string_view name);
 
+// The output named after `input` with `extension` (OutputFileName), or
+// standard output ("-") for standard input.
+std::string OutputNamedAfter(std::string_view input, std::string_view extension);
+
 using Engine =
     std::function<RewriteResult(LineSource& in, ByteSink& out, const RewriteProgress& progress)>;
 

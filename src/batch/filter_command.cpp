@@ -163,8 +163,7 @@ int FilterOne(const Reporter& report, const std::string& typed, const FilterDefa
   // The outputs: the record file named after the capture, or the files of
   // --separate.
   std::vector<std::string> names = choice.outputs;
-  if (names.empty())
-    names.push_back(in.IsStandard() ? std::string(kStandardStream) : OutputFileName(name, ".PRO"));
+  if (names.empty()) names.push_back(OutputNamedAfter(name, ".PRO"));
   std::vector<std::unique_ptr<Output>> outputs;
   std::vector<ByteSink*> sinks;
   for (const std::string& output : names) {

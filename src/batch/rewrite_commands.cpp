@@ -88,8 +88,7 @@ int RunBreaks(std::span<const std::string> words) {
   if (!RecordsPerPage(args.names[1], per_page))
     return report.Usage("records per page: a number from 0 to 99, not \"" + args.names[1] + "\"");
   if (!NameAccepted(report, input, ".BRK")) return kExitRefused;
-  const std::string output =
-      IsStandardStream(input) ? std::string(kStandardStream) : OutputFileName(input, ".BRK");
+  const std::string output = OutputNamedAfter(input, ".BRK");
   RewriteCounters counters;
   exit = RunEngine(
       report, input, output,
@@ -115,8 +114,7 @@ int RunReformat(std::span<const std::string> words) {
       exit = kExitRefused;
       continue;
     }
-    const std::string output =
-        IsStandardStream(input) ? std::string(kStandardStream) : OutputFileName(input, ".FMT");
+    const std::string output = OutputNamedAfter(input, ".FMT");
     RewriteCounters counters;
     const int one = RunEngine(report, input, output, ReformatRecords, counters);
     if (one == kExitDone) report.Done(Report(input, output, counters));

@@ -66,9 +66,7 @@ int RunRis(std::span<const std::string> words) {
   if (!LoadTable(report, args.Value("map").value_or(InstallationFile(kRisTableName)), table))
     return kExitRefused;
 
-  const std::string output = chosen                    ? *chosen
-                             : IsStandardStream(input) ? std::string(kStandardStream)
-                                                       : OutputFileName(input, ".RIS");
+  const std::string output = chosen ? *chosen : OutputNamedAfter(input, ".RIS");
   int64_t records = 0;
   RewriteCounters counters;
   exit = RunEngine(
