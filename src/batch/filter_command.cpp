@@ -46,7 +46,6 @@ Examples:
   find captures -name '*.txt' -print0 | xargs -0 -n 1 -P 4 tnvx filter
 )";
 
-constexpr std::string_view kTypeLetters = "LSMFK";
 constexpr std::string_view kFromConfig = "default";
 constexpr size_t kMaxTypes = 5;
 
@@ -59,7 +58,7 @@ struct Choice {
 
 // One type letter, in capitals; false for anything but L S M F K.
 bool TypeLetter(std::string_view text, std::string& letter) {
-  if (text.size() != 1 || FindAnyNoCase(1, text, kTypeLetters) == 0) return false;
+  if (!IsRecordTypeLetter(text)) return false;
   letter = ToUpper(text);
   return true;
 }

@@ -17,7 +17,6 @@
 namespace tnvx {
 namespace {
 
-constexpr std::string_view kTypeLetters = "LMSKF";
 constexpr std::string_view kLineEnd = "\r\n";
 // A line longer than this is cleaned into its output piece by piece, so a
 // line of any length is held only once (by the reader).
@@ -43,7 +42,7 @@ std::optional<char> ParseHeader(size_t n, const At& at, size_t first) {
   const size_t second = first + 2;
   if (second >= n || at(second) != '/') return std::nullopt;
   const char letter = at(first + 1);
-  if (kTypeLetters.find(letter) == std::string_view::npos) return std::nullopt;
+  if (kRecordTypeLetters.find(letter) == std::string_view::npos) return std::nullopt;
 
   // The item field: blanks, digits, and either blanks only or exactly five
   // blanks before further text, which holds no third slash.
@@ -74,7 +73,7 @@ std::array<Route, 128> BuildRoutes(const CaptureChoice& choice,
                                    std::span<ByteSink* const> outputs) {
   std::array<Route, 128> routes{};
   if (outputs.empty()) throw std::invalid_argument("capture filter: no output");
-  for (char letter : kTypeLetters) {
+  for (char letter : kRecordTypeLetters) {
     Route& route = routes[static_cast<unsigned char>(letter)];
     if (choice.all_types) {
       route.output = 0;
@@ -267,6 +266,10 @@ CaptureChoice ChosenTypeSlots(const std::array<std::string, 5>& types, int count
 std::string SeparateRecordFileName(std::string_view typed) {
   if (typed.find_first_not_of(' ') == std::string_view::npos || typed.front() == '.') return {};
   return ToUpper(typed.substr(0, typed.find('.'))) + ".PRO";
+}
+
+bool IsRecordTypeLetter(std::string_view text) {
+  return text.size() == 1 && FindAnyNoCase(1, text, kRecordTypeLetters) != 0;
 }
 
 std::optional<char> ParseCaptureHeader(std::string_view cleaned) {

@@ -24,6 +24,12 @@ std::string CleanCaptureLine(std::string_view line);
 // The same into `dst`, which has room for line.size() bytes (no allocation).
 void CleanCaptureLine(std::string_view line, char* dst);
 
+// The record types, as capture header lines name them.
+inline constexpr std::string_view kRecordTypeLetters = "LMSKF";
+
+// A one-character text holding a record type letter, in either case.
+bool IsRecordTypeLetter(std::string_view text);
+
 // The type letter ('L', 'M', 'S', 'K' or 'F') when the cleaned line is a capture header line
 // such as " 1/L/3", nothing otherwise.
 std::optional<char> ParseCaptureHeader(std::string_view cleaned);

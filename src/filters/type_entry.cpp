@@ -125,7 +125,7 @@ bool ReadTypeLetter(App& app, int row, std::string& type) {
     if (ReadField(app, type, Field{row, 18, 1}, kAnswerKeys).outcome == FieldOutcome::kEscape)
       return false;
     if (type.empty()) continue;
-    if (type.size() != 1 || FindAnyNoCase(1, type, "LSMFK") == 0) {
+    if (!IsRecordTypeLetter(type)) {
       type.clear();
       continue;
     }
