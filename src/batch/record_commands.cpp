@@ -267,26 +267,21 @@ int RunSelectCommand(std::span<const std::string> words) {
   // The selector writes the index at once; a failure there is shown and the
   // search goes on.
   exit = SaveIndex(report, name, records.index) ? kExitDone : kExitRefused;
-  Output out;
-  if (!out.Open(*select_file))
-    return report.FileError(ShownOutputName(*select_file), DosErrorNumber());
-  ProgressBar bar(name, SizeOfFile(name));
-  const SelectResult result =
-      RunSelect(records.file, records.index, terms, out.Sink(),
-                [&](const SelectProgress&) { bar.Update(records.file.Offset()); });
-  bar.Finish();
-  if (result.read_error != 0) {
-    out.Abandon();
-    return report.FileError(name, result.read_error);
-  }
-  if (result.write_error != 0) {
-    out.Abandon();
-    return report.FileError(ShownOutputName(out.FileName()), result.write_error);
-  }
-  if (!out.Commit()) return report.FileError(ShownOutputName(out.FileName()), DosErrorNumber());
-  report.Done(name + ": " + std::to_string(result.hits) + " of " +
-              std::to_string(records.index.count) + " records selected into " +
-              ShownOutputName(*select_file));
+  int64_t hits = 0;
+  RewriteCounters counters;
+  const int run = RunToOutput(
+      report, name, records.file, SizeOfFile(name), [&] { return records.file.Offset(); },
+      *select_file,
+      [&](LineSource& in, ByteSink& out, const RewriteProgress& progress) {
+        const SelectResult result =
+            RunSelect(in, records.index, terms, out, [&](const SelectProgress&) { progress({}); });
+        hits = result.hits;
+        return RewriteResult{{}, result.read_error, result.write_error};
+      },
+      counters);
+  if (run != kExitDone) return run;
+  report.Done(name + ": " + std::to_string(hits) + " of " + std::to_string(records.index.count) +
+              " records selected into " + ShownOutputName(*select_file));
   return exit;
 }
 
