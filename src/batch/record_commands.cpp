@@ -115,13 +115,9 @@ bool OpenRecordFile(const Reporter& report, const std::string& name, std::string
   return true;
 }
 
-std::string IndexFileFor(const std::string& record_file) {
-  return OutputFileName(record_file, ".ndx");
-}
-
 // The index file beside the record file; false after the message.
 bool SaveIndex(const Reporter& report, const std::string& record_file, const RecordIndex& index) {
-  const std::string index_file = IndexFileFor(record_file);
+  const std::string index_file = IndexFileName(record_file);
   // A fresh run has loaded no index: its current record is 0, as the
   // selector writes it.
   const int error = SaveRecordIndex(index_file, index, 0);
@@ -157,7 +153,7 @@ int RunIndex(std::span<const std::string> words) {
   if (!OpenRecordFile(report, name, "indexed", records, exit)) return exit;
   if (!SaveIndex(report, name, records.index)) return kExitRefused;
   report.Done(name + ": " + std::to_string(records.index.count) + " records indexed in " +
-              IndexFileFor(name));
+              IndexFileName(name));
   return args.Has("print") ? PrintText(IndexListing(records.index)) : kExitDone;
 }
 
@@ -194,7 +190,7 @@ int RunKeep(std::span<const std::string> words) {
     if (n > count)
       return report.Refused(name, "holds " + std::to_string(count) +
                                       " records: there is no record " + std::to_string(n));
-  if (static_cast<int64_t>(numbers.size()) > 2 * count)
+  if (static_cast<int64_t>(numbers.size()) > KeepLimit(count))
     return report.Refused(name, "twice its " + std::to_string(count) +
                                     " records is the limit of keeps in one sifting session");
   if (SameFile(*keep_file, name))

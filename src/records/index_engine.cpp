@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "console/file_names.h"
 #include "console/files.h"
 #include "console/text.h"
 
@@ -268,6 +269,10 @@ bool WriteRecordIndex(ByteSink& out, const RecordIndex& index, int64_t current,
     if (!out.Write(line)) return false;
   }
   return out.Write(kCrLf);
+}
+
+std::string IndexFileName(std::string_view record_file) {
+  return OutputFileName(record_file, kIndexExtension);
 }
 
 int SaveRecordIndex(std::string_view index_file, const RecordIndex& index, int64_t current,

@@ -135,6 +135,11 @@ inline constexpr unsigned char kIndexKeyStep = 128;
 // longer than 44 bytes leaves the text unchanged.
 void ScrambleText(std::string& text, std::string_view key = kIndexKey);
 
+// The index file of a record file: beside it, its base name on disk with
+// kIndexExtension (OutputFileName). Names as the file system holds them.
+inline constexpr std::string_view kIndexExtension = ".ndx";
+std::string IndexFileName(std::string_view record_file);
+
 // The index file's bytes: the record count, the current record, one line per record, an
 // empty line; CR LF line ends. The callback sees each record number before its line.
 using IndexSaveProgress = std::function<void(int64_t record)>;

@@ -29,4 +29,10 @@ int KeepRecord(LineSource& record_file, const RecordSpan& span, std::string_view
 // path).
 bool SameFile(std::string_view a, std::string_view b);
 
+// The most records one sifting session keeps: twice the record count of the
+// file being sifted.
+constexpr int64_t KeepLimit(int64_t records) {
+  return 2 * records;
+}
+
 }  // namespace tnvx

@@ -303,7 +303,7 @@ RecordFileResult AcceptRecordFile(App& app, const RecordToolTexts& t, RecordTool
 }
 
 std::string IndexFileFor(std::string_view record_file) {
-  return DerivedOutputName(record_file, ".ndx");
+  return FieldText(IndexFileName(FileSystemName(record_file)));
 }
 
 void SaveIndexShown(App& app, const RecordTool& tool, int64_t current) {
