@@ -25,6 +25,13 @@ struct NameMessageRows {
   std::string_view press = "Press any key to continue.";
 };
 
+// A name message in the window: `name` in colour 12 (its end when it does not
+// fit) and `rest` on rows.row, `second` and `third` on the two rows below,
+// rows.press on rows.press_row, all from column 45; then a wait for any key.
+void ShowNameMessage(App& app, std::string_view name, std::string_view rest,
+                     std::string_view second, const NameMessageRows& rows,
+                     std::string_view third = {});
+
 // The file does not exist: "NAME does not exist in the" / "current or
 // specified subdirectory", the name being the display name's last 12
 // characters; rows row .. row + 2 are cleared again after the key.
