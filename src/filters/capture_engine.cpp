@@ -166,11 +166,9 @@ bool PutLine(BufferedSink& out, std::string_view raw) {
 
 // "Record - 12 " and its line end, built in place.
 bool PutHeader(BufferedSink& out, int64_t number) {
-  constexpr std::string_view kHead = "Record - ";
-  constexpr size_t kRoom = kHead.size() + 20 + 3;
+  constexpr size_t kRoom = kRecordHeadRoom + 3;
   char* dst = out.Extend(kRoom);
-  std::memcpy(dst, kHead.data(), kHead.size());
-  char* end = std::to_chars(dst + kHead.size(), dst + kHead.size() + 20, number).ptr;
+  char* end = dst + PutRecordHead(dst, number);
   std::memcpy(end, " \r\n", 3);
   out.Shrink(kRoom - static_cast<size_t>(end + 3 - dst));
   return out.Due();

@@ -12,6 +12,7 @@
 #include "console/file_names.h"
 #include "console/files.h"
 #include "console/text.h"
+#include "filters/capture_engine.h"
 
 namespace tnvx {
 
@@ -27,7 +28,7 @@ RecordSpan ReadRecordLines(const IndexEntry& entry) {
 }
 
 bool IsRecordHeaderLine(std::string_view line) {
-  return line.find(kRecordHeaderMark) != std::string_view::npos;
+  return line.find(kRecordHead) != std::string_view::npos;
 }
 
 // ---- building ----------------------------------------------------------------

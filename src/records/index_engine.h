@@ -29,8 +29,6 @@ inline constexpr int64_t kIndexLineLimit = 16383;
 inline constexpr int64_t kNoLineLimit = std::numeric_limits<int64_t>::max();
 // Record slots of a fresh index; a scan that finds more grows it.
 inline constexpr int64_t kIndexSlots = 1001;
-// A line holding this text anywhere (case-sensitive) starts a record.
-inline constexpr std::string_view kRecordHeaderMark = "Record - ";
 
 struct IndexEntry {
   int64_t record = 0;
@@ -58,6 +56,8 @@ struct RecordSpan {
 };
 RecordSpan ReadRecordLines(const IndexEntry& entry);
 
+// A line holding kRecordHead (filters/capture_engine.h) anywhere, case-sensitive, starts a
+// record.
 bool IsRecordHeaderLine(std::string_view line);
 
 // ---- building --------------------------------------------------------------
