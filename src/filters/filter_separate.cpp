@@ -136,7 +136,6 @@ RunOutcome SeparateFilesFilter::Run(std::string& field) {
       return RunOutcome::kStartOver;
     }
   }
-  for (int k = state_.count + 1; k <= 5; ++k) state_.types[k - 1] = kEmptyTypeSlot;
 
   const RunOutcome result = RunSeparateFiles(files, field);
   if (result != RunOutcome::kNothing) ClearEntry();

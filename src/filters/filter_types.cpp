@@ -88,7 +88,6 @@ RunOutcome SpecifiedTypesFilter::Run(std::string& field) {
         return RunOutcome::kStartOver;
       }
     }
-    for (int k = state_.count + 1; k <= 5; ++k) state_.types[k - 1] = kEmptyTypeSlot;
   }
   const RunOutcome result = RunChosenTypes(field, output);
   if (result != RunOutcome::kNothing) ClearEntry();

@@ -78,10 +78,7 @@ QuestionOutcome AskDefaults(App& app, TypeChoiceState& state, const TypeEntryLay
       state.types = {};
       return QuestionOutcome::kWindow;
     }
-    if (answer == "y" || answer == "Y") {
-      for (int k = state.count + 1; k <= 5; ++k) state.types[k - 1] = kEmptyTypeSlot;
-      return QuestionOutcome::kTaken;
-    }
+    if (answer == "y" || answer == "Y") return QuestionOutcome::kTaken;
   }
 }
 
