@@ -48,6 +48,7 @@
 #include "console/files.h"
 #include "console/input_field.h"
 #include "shell/app.h"
+#include "shell/config_engine.h"  // kFilePromptWidth
 #include "shell/dispatch.h"
 #include "shell/help.h"
 #include "shell/name_checks.h"
@@ -57,7 +58,7 @@ namespace tnvx {
 struct FilePromptLayout {
   std::string_view title;  // row 5, column 44, colour 13
   std::string_view label;  // row 7, column 45, colour 11
-  Field field{9, 45, 33};
+  Field field{9, 45, kFilePromptWidth};
   int window_bottom = 20;  // the window: rows 5..window_bottom, columns 42-80
   HelpTopic help = HelpTopic::kNone;
   Context context = Context::kFilePrompt;

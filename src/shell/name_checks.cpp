@@ -36,13 +36,18 @@ void ShowNameMessage(App& app, std::string_view name, std::string_view rest,
 
 bool RefuseWildcards(App& app, std::string_view name, int top_row) {
   if (!HasWildcards(name)) return false;
-  const std::array lines = {
-      ScreenText{top_row + 1, 47, kText, "The wildcards * and ? do not"},
-      ScreenText{top_row + 2, 47, kText, "work here."},
-      ScreenText{top_row + 4, 47, kText, kPressAnyKey},
-  };
-  ShowMessageBox(app.con, BoxLayout{top_row, 45, top_row + 5, 77}, lines);
+  ShowWildcardBox(app, top_row, kCol, 77);
   return true;
+}
+
+void ShowWildcardBox(App& app, int top_row, int left_col, int right_col) {
+  const int col = left_col + 2;
+  const std::array lines = {
+      ScreenText{top_row + 1, col, kText, "The wildcards * and ? do not"},
+      ScreenText{top_row + 2, col, kText, "work here."},
+      ScreenText{top_row + 4, col, kText, kPressAnyKey},
+  };
+  ShowMessageBox(app.con, BoxLayout{top_row, left_col, top_row + 5, right_col}, lines);
 }
 
 bool RefuseOwnExtension(App& app, std::string_view name, std::string_view extension) {

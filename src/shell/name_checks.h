@@ -13,6 +13,9 @@ namespace tnvx {
 
 // "*" or "?" in the name: a box at rows top_row .. top_row + 5, columns 45-77.
 bool RefuseWildcards(App& app, std::string_view name, int top_row = 10);
+// That box at rows top_row .. top_row + 5, columns left_col .. right_col, its
+// text from left_col + 2; then a wait for any key.
+void ShowWildcardBox(App& app, int top_row, int left_col, int right_col);
 // The name in capitals contains the operation's own output extension (".PRO",
 // ".BRK", ".FMT") anywhere, so input and output would share a name.
 bool RefuseOwnExtension(App& app, std::string_view name, std::string_view extension);
