@@ -64,11 +64,12 @@ bool TypeLetter(std::string_view text, std::string& letter) {
 }
 
 bool ReadTypes(const Reporter& report, std::string_view value, const FilterDefaults& defaults,
-               bool config_found, Choice& choice) {
+               Choice& choice) {
   std::array<std::string, 5> types;
   int count = 0;
   if (value == kFromConfig) {
-    count = config_found ? DefaultTypeCount(defaults.one_file) : 0;
+    // Without TNVX.CFG the defaults name no type.
+    count = DefaultTypeCount(defaults.one_file);
     if (count == 0) {
       report.Usage("--types default: TNVX.CFG names no types to filter to one file");
       return false;
@@ -92,7 +93,7 @@ bool ReadTypes(const Reporter& report, std::string_view value, const FilterDefau
 }
 
 bool ReadSeparate(const Reporter& report, std::string_view value, const FilterDefaults& defaults,
-                  bool config_found, Choice& choice) {
+                  Choice& choice) {
   const std::vector<std::string> entries = SplitList(value);
   if (entries.size() > kMaxTypes) {
     report.Usage("--separate takes 1 to 5 types and files");
@@ -111,7 +112,7 @@ bool ReadSeparate(const Reporter& report, std::string_view value, const FilterDe
       }
       typed_name = entry.substr(eq + 1);
     } else {
-      types[k] = config_found ? defaults.separate[k] : std::string();
+      types[k] = defaults.separate[k];
       if (types[k].empty()) {
         report.Usage("--separate: \"" + entry +
                      "\" has no type, and TNVX.CFG names none at place " + std::to_string(k + 1));
@@ -225,13 +226,12 @@ int RunFilter(std::span<const std::string> words) {
   if (args.Has("types") && args.Has("separate"))
     return report.Usage("--types and --separate do not go together");
 
-  bool config_found = false;
-  const FilterDefaults defaults = ReadConfigFile(InstallationFile(kConfigFileName), &config_found);
+  const FilterDefaults defaults = ReadConfigFile(InstallationFile(kConfigFileName));
   Choice choice;
   if (const auto types = args.Value("types")) {
-    if (!ReadTypes(report, *types, defaults, config_found, choice)) return kExitUsage;
+    if (!ReadTypes(report, *types, defaults, choice)) return kExitUsage;
   } else if (const auto separate = args.Value("separate")) {
-    if (!ReadSeparate(report, *separate, defaults, config_found, choice)) return kExitUsage;
+    if (!ReadSeparate(report, *separate, defaults, choice)) return kExitUsage;
     // The files are named on the command line: a second capture would
     // replace what the first wrote.
     if (args.names.size() > 1) return report.Usage("--separate names its files: give one capture");

@@ -9,18 +9,13 @@
 
 namespace tnvx::batch {
 
-namespace {
-
-// One write, so the lines of runs in parallel do not mix.
-void WriteError(std::string_view text) {
+void WriteStandardError(std::string_view text) {
   while (!text.empty()) {
     const ssize_t n = ::write(STDERR_FILENO, text.data(), text.size());
     if (n <= 0) return;
     text.remove_prefix(static_cast<size_t>(n));
   }
 }
-
-}  // namespace
 
 std::string Reporter::Program() const {
   return command_.empty() ? "tnvx" : "tnvx " + command_;
@@ -29,7 +24,7 @@ std::string Reporter::Program() const {
 // Every message is cleaned here, once: names, option values and table lines
 // reach it from many places.
 void Reporter::Line(std::string_view text) const {
-  WriteError(Program() + ": " + PrintableName(text) + "\n");
+  WriteStandardError(Program() + ": " + PrintableName(text) + "\n");
 }
 
 std::string PrintableName(std::string_view name) {
@@ -55,7 +50,7 @@ void Reporter::Note(std::string_view name, std::string_view what) const {
 }
 
 int Reporter::Usage(std::string_view why) const {
-  WriteError(Program() + ": " + PrintableName(why) + "\nTry '" + Program() + " --help'.\n");
+  WriteStandardError(Program() + ": " + PrintableName(why) + "\nTry '" + Program() + " --help'.\n");
   return kExitUsage;
 }
 
