@@ -4,7 +4,6 @@
 
 #include "batch/command.h"
 #include "batch/commands.h"
-#include "batch/progress.h"
 #include "console/files.h"
 #include "records/ris_engine.h"
 

@@ -213,7 +213,6 @@ void ScrambleText(std::string& text, std::string_view key) {
 namespace {
 
 constexpr size_t kFieldWidth = 15;
-constexpr std::string_view kCrLf = "\r\n";
 
 std::string ScrambledNumber(int64_t value) {
   std::string text = NumberValue(value);

@@ -29,6 +29,9 @@ inline constexpr int64_t kIndexLineLimit = 16383;
 inline constexpr int64_t kNoLineLimit = std::numeric_limits<int64_t>::max();
 // Record slots of a fresh index; a scan that finds more grows it.
 inline constexpr int64_t kIndexSlots = 1001;
+// The line end of the files the record tools write: index, keep and select
+// files.
+inline constexpr std::string_view kCrLf = "\r\n";
 
 struct IndexEntry {
   int64_t record = 0;

@@ -8,8 +8,6 @@ namespace tnvx {
 
 namespace {
 
-constexpr std::string_view kCrLf = "\r\n";
-
 void AppendKeptLine(std::string& bytes, std::string_view line) {
   bytes.append(line);
   bytes.append(kCrLf);

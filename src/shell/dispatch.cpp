@@ -82,12 +82,8 @@ void FileList(App& app, Context context, bool by_extension, std::string& data) {
 
 }  // namespace
 
-bool IsCommandKey(std::string_view key_name) {
-  return IsCommandKeyName(key_name);
-}
-
 DispatchResult DispatchKey(App& app, Context context, std::string& data) {
-  if (!IsCommandKey(app.con.key_name)) return DispatchResult::kNone;
+  if (!IsCommandKeyName(app.con.key_name)) return DispatchResult::kNone;
   const std::string key = app.con.key_name;
   app.con.key_name.clear();
   if (CommandsOff(context)) return DispatchResult::kRedraw;

@@ -112,10 +112,7 @@ class RunFiles {
   bool OpenInput(std::string_view name);
   bool AddOutput(std::string_view name);
   LineReader& Input() { return input_; }
-  void CloseInput() { input_.Close(); }
   SafeWriter& Output(size_t k) { return *outputs_[k]; }  // Name() is the file's name
-  const std::string& OutputName(size_t k) const { return output_names_[k]; }  // as given
-  size_t OutputCount() const { return outputs_.size(); }
   // The outputs as the engines take them.
   std::vector<ByteSink*> Sinks();
 
@@ -129,10 +126,10 @@ class RunFiles {
   // Drops every output (nothing is replaced).
   void AbandonAll();
 
-  // The error box for `number` naming `name` (for a failure found elsewhere).
+ private:
+  // The error box for `number` naming `name`.
   void ShowError(int number, std::string_view name);
 
- private:
   App& app_;
   int box_row_, box_col_;
   bool name_the_file_;
