@@ -36,10 +36,6 @@ std::string InstallationFile(std::string_view name) {
   return dir.empty() ? std::string() : dir + "/" + std::string(name);
 }
 
-std::string OutputNamedAfter(std::string_view input, std::string_view extension) {
-  return IsStandardStream(input) ? std::string(kStandardStream) : OutputFileName(input, extension);
-}
-
 bool NameAccepted(const Reporter& report, std::string_view name, std::string_view own_extension) {
   if (IsStandardStream(name)) return true;
   if (HasWildcards(name)) {
@@ -53,6 +49,10 @@ bool NameAccepted(const Reporter& report, std::string_view name, std::string_vie
     return false;
   }
   return true;
+}
+
+std::string OutputNamedAfter(std::string_view input, std::string_view extension) {
+  return IsStandardStream(input) ? std::string(kStandardStream) : OutputFileName(input, extension);
 }
 
 int RunEngine(const Reporter& report, std::string_view input, std::string_view output,

@@ -37,10 +37,6 @@ bool ReadCommandLine(std::span<const std::string> words, std::span<const OptionS
 // the program cannot tell where it is installed.
 std::string InstallationFile(std::string_view name);
 
-// The output named after `input` with `extension` (OutputFileName), or
-// standard output ("-") for standard input.
-std::string OutputNamedAfter(std::string_view input, std::string_view extension);
-
 using Engine =
     std::function<RewriteResult(LineSource& in, ByteSink& out, const RewriteProgress& progress)>;
 
@@ -66,5 +62,9 @@ int RunToOutput(const Reporter& report, std::string_view input, LineSource& sour
 // wildcards, and not the operation's own output extension (".PRO", ".BRK",
 // ".FMT"; "" for none). Reports and returns false when refused.
 bool NameAccepted(const Reporter& report, std::string_view name, std::string_view own_extension);
+
+// The output named after `input` with `extension` (OutputFileName), or
+// standard output ("-") for standard input.
+std::string OutputNamedAfter(std::string_view input, std::string_view extension);
 
 }  // namespace tnvx::batch
