@@ -99,7 +99,7 @@ int RunBatch(std::span<const std::string> words) {
     return PrintText("tnvx (Tarnovelle VX) " TNVX_VERSION "\n");
   for (const Command& c : Commands())
     if (first == c.name) return c.run(words.subspan(1));
-  return report.Usage("\"" + PrintableName(first) + "\" is not a command");
+  return report.Usage("\"" + first + "\" is not a command");
 }
 
 }  // namespace tnvx::batch

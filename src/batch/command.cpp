@@ -51,15 +51,27 @@ bool NameAccepted(const Reporter& report, std::string_view name, std::string_vie
   return true;
 }
 
+std::string OutputNamedAfter(std::string_view input, std::string_view extension) {
+  return IsStandardStream(input) ? std::string(kStandardStream) : OutputFileName(input, extension);
+}
+
 int RunEngine(const Reporter& report, std::string_view input, std::string_view output,
               const Engine& engine, RewriteCounters& counters, const Refusal& refusal) {
   Input in;
   if (!in.Open(input)) return report.FileError(input, DosErrorNumber());
+  return RunToOutput(
+      report, input, in.Source(), in.Size(), [&in] { return in.Done(); }, output, engine, counters,
+      refusal);
+}
+
+int RunToOutput(const Reporter& report, std::string_view input, LineSource& source, int64_t size,
+                const std::function<int64_t()>& done, std::string_view output, const Engine& engine,
+                RewriteCounters& counters, const Refusal& refusal) {
   Output out;
   if (!out.Open(output)) return report.FileError(ShownOutputName(output), DosErrorNumber());
-  ProgressBar bar(ShownInputName(input), in.Size());
+  ProgressBar bar(ShownInputName(input), size);
   const RewriteResult result =
-      engine(in.Source(), out.Sink(), [&](const RewriteCounters&) { bar.Update(in.Done()); });
+      engine(source, out.Sink(), [&](const RewriteCounters&) { bar.Update(done()); });
   bar.Finish();
   if (result.read_error != 0) {
     out.Abandon();

@@ -52,9 +52,19 @@ using Refusal = std::function<std::string()>;
 int RunEngine(const Reporter& report, std::string_view input, std::string_view output,
               const Engine& engine, RewriteCounters& counters, const Refusal& refusal = {});
 
+// RunEngine from its input on, for an input opened elsewhere: `source` of
+// `size` bytes (-1 unknown), `done` telling how many have been read.
+int RunToOutput(const Reporter& report, std::string_view input, LineSource& source, int64_t size,
+                const std::function<int64_t()>& done, std::string_view output, const Engine& engine,
+                RewriteCounters& counters, const Refusal& refusal = {});
+
 // The checks of a typed name that the menus make before they run: no
 // wildcards, and not the operation's own output extension (".PRO", ".BRK",
 // ".FMT"; "" for none). Reports and returns false when refused.
 bool NameAccepted(const Reporter& report, std::string_view name, std::string_view own_extension);
+
+// The output named after `input` with `extension` (OutputFileName), or
+// standard output ("-") for standard input.
+std::string OutputNamedAfter(std::string_view input, std::string_view extension);
 
 }  // namespace tnvx::batch

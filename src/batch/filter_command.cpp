@@ -46,7 +46,6 @@ Examples:
   find captures -name '*.txt' -print0 | xargs -0 -n 1 -P 4 tnvx filter
 )";
 
-constexpr std::string_view kTypeLetters = "LSMFK";
 constexpr std::string_view kFromConfig = "default";
 constexpr size_t kMaxTypes = 5;
 
@@ -59,17 +58,18 @@ struct Choice {
 
 // One type letter, in capitals; false for anything but L S M F K.
 bool TypeLetter(std::string_view text, std::string& letter) {
-  if (text.size() != 1 || FindAnyNoCase(1, text, kTypeLetters) == 0) return false;
+  if (!IsRecordTypeLetter(text)) return false;
   letter = ToUpper(text);
   return true;
 }
 
 bool ReadTypes(const Reporter& report, std::string_view value, const FilterDefaults& defaults,
-               bool config_found, Choice& choice) {
+               Choice& choice) {
   std::array<std::string, 5> types;
   int count = 0;
   if (value == kFromConfig) {
-    count = config_found ? DefaultTypeCount(defaults.one_file) : 0;
+    // Without TNVX.CFG the defaults name no type.
+    count = DefaultTypeCount(defaults.one_file);
     if (count == 0) {
       report.Usage("--types default: TNVX.CFG names no types to filter to one file");
       return false;
@@ -93,7 +93,7 @@ bool ReadTypes(const Reporter& report, std::string_view value, const FilterDefau
 }
 
 bool ReadSeparate(const Reporter& report, std::string_view value, const FilterDefaults& defaults,
-                  bool config_found, Choice& choice) {
+                  Choice& choice) {
   const std::vector<std::string> entries = SplitList(value);
   if (entries.size() > kMaxTypes) {
     report.Usage("--separate takes 1 to 5 types and files");
@@ -112,7 +112,7 @@ bool ReadSeparate(const Reporter& report, std::string_view value, const FilterDe
       }
       typed_name = entry.substr(eq + 1);
     } else {
-      types[k] = config_found ? defaults.separate[k] : std::string();
+      types[k] = defaults.separate[k];
       if (types[k].empty()) {
         report.Usage("--separate: \"" + entry +
                      "\" has no type, and TNVX.CFG names none at place " + std::to_string(k + 1));
@@ -163,8 +163,7 @@ int FilterOne(const Reporter& report, const std::string& typed, const FilterDefa
   // The outputs: the record file named after the capture, or the files of
   // --separate.
   std::vector<std::string> names = choice.outputs;
-  if (names.empty())
-    names.push_back(in.IsStandard() ? std::string(kStandardStream) : OutputFileName(name, ".PRO"));
+  if (names.empty()) names.push_back(OutputNamedAfter(name, ".PRO"));
   std::vector<std::unique_ptr<Output>> outputs;
   std::vector<ByteSink*> sinks;
   for (const std::string& output : names) {
@@ -213,8 +212,7 @@ int FilterOne(const Reporter& report, const std::string& typed, const FilterDefa
     saved += (k == 0 ? "" : ", ") + Counted(counters.per_output[k], "record") + " saved to " +
              ShownOutputName(outputs[k]->FileName());
   }
-  report.Done(PrintableName(ShownInputName(name)) + ": " + Counted(counters.line_number, "line") +
-              ", " + saved);
+  report.Done(ShownInputName(name) + ": " + Counted(counters.line_number, "line") + ", " + saved);
   return kExitDone;
 }
 
@@ -228,13 +226,12 @@ int RunFilter(std::span<const std::string> words) {
   if (args.Has("types") && args.Has("separate"))
     return report.Usage("--types and --separate do not go together");
 
-  bool config_found = false;
-  const FilterDefaults defaults = ReadConfigFile(InstallationFile(kConfigFileName), &config_found);
+  const FilterDefaults defaults = ReadConfigFile(InstallationFile(kConfigFileName));
   Choice choice;
   if (const auto types = args.Value("types")) {
-    if (!ReadTypes(report, *types, defaults, config_found, choice)) return kExitUsage;
+    if (!ReadTypes(report, *types, defaults, choice)) return kExitUsage;
   } else if (const auto separate = args.Value("separate")) {
-    if (!ReadSeparate(report, *separate, defaults, config_found, choice)) return kExitUsage;
+    if (!ReadSeparate(report, *separate, defaults, choice)) return kExitUsage;
     // The files are named on the command line: a second capture would
     // replace what the first wrote.
     if (args.names.size() > 1) return report.Usage("--separate names its files: give one capture");

@@ -15,14 +15,6 @@ constexpr int kDefaultWidth = 80;
 constexpr int kBarCells = 20;
 constexpr unsigned kClockEvery = 64;  // updates between looks at the clock
 
-void WriteStandardError(std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t n = ::write(STDERR_FILENO, text.data(), text.size());
-    if (n <= 0) return;
-    text.remove_prefix(static_cast<size_t>(n));
-  }
-}
-
 int TerminalWidth() {
   winsize size{};
   if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;

@@ -115,13 +115,9 @@ bool OpenRecordFile(const Reporter& report, const std::string& name, std::string
   return true;
 }
 
-std::string IndexFileFor(const std::string& record_file) {
-  return OutputFileName(record_file, ".ndx");
-}
-
 // The index file beside the record file; false after the message.
 bool SaveIndex(const Reporter& report, const std::string& record_file, const RecordIndex& index) {
-  const std::string index_file = IndexFileFor(record_file);
+  const std::string index_file = IndexFileName(record_file);
   // A fresh run has loaded no index: its current record is 0, as the
   // selector writes it.
   const int error = SaveRecordIndex(index_file, index, 0);
@@ -156,8 +152,8 @@ int RunIndex(std::span<const std::string> words) {
   RecordFile records;
   if (!OpenRecordFile(report, name, "indexed", records, exit)) return exit;
   if (!SaveIndex(report, name, records.index)) return kExitRefused;
-  report.Done(PrintableName(name) + ": " + std::to_string(records.index.count) +
-              " records indexed in " + PrintableName(IndexFileFor(name)));
+  report.Done(name + ": " + std::to_string(records.index.count) + " records indexed in " +
+              IndexFileName(name));
   return args.Has("print") ? PrintText(IndexListing(records.index)) : kExitDone;
 }
 
@@ -181,7 +177,7 @@ int RunKeep(std::span<const std::string> words) {
   for (size_t i = 1; i < args.names.size(); ++i) {
     int64_t n = 0;
     if (!RecordNumber(args.names[i], n))
-      return report.Usage("\"" + PrintableName(args.names[i]) + "\" is not a record number");
+      return report.Usage("\"" + args.names[i] + "\" is not a record number");
     numbers.push_back(n);
   }
   const std::string& name = args.names[0];
@@ -194,7 +190,7 @@ int RunKeep(std::span<const std::string> words) {
     if (n > count)
       return report.Refused(name, "holds " + std::to_string(count) +
                                       " records: there is no record " + std::to_string(n));
-  if (static_cast<int64_t>(numbers.size()) > 2 * count)
+  if (static_cast<int64_t>(numbers.size()) > KeepLimit(count))
     return report.Refused(name, "twice its " + std::to_string(count) +
                                     " records is the limit of keeps in one sifting session");
   if (SameFile(*keep_file, name))
@@ -207,8 +203,7 @@ int RunKeep(std::span<const std::string> words) {
       return report.FileError(error == kErrorPastEnd ? name : *keep_file, error);
     }
   }
-  report.Done(PrintableName(name) + ": " + std::to_string(numbers.size()) + " records kept in " +
-              PrintableName(*keep_file));
+  report.Done(name + ": " + std::to_string(numbers.size()) + " records kept in " + *keep_file);
   return kExitDone;
 }
 
@@ -228,11 +223,11 @@ bool ReadNest(const std::string& option, const std::string& value, SearchTerms& 
       return false;
     }
     if (term.find(' ') != std::string::npos) {
-      why = option + ": \"" + PrintableName(term) + "\" holds a blank; a term is one word";
+      why = option + ": \"" + term + "\" holds a blank; a term is one word";
       return false;
     }
     if (term.size() > static_cast<size_t>(kTermWidth)) {
-      why = option + ": \"" + PrintableName(term) + "\" is longer than 20 characters";
+      why = option + ": \"" + term + "\" is longer than 20 characters";
       return false;
     }
     terms.terms[static_cast<size_t>(nest * kTermsPerNest) + k] = ParseTerm(term);
@@ -268,26 +263,21 @@ int RunSelectCommand(std::span<const std::string> words) {
   // The selector writes the index at once; a failure there is shown and the
   // search goes on.
   exit = SaveIndex(report, name, records.index) ? kExitDone : kExitRefused;
-  Output out;
-  if (!out.Open(*select_file))
-    return report.FileError(ShownOutputName(*select_file), DosErrorNumber());
-  ProgressBar bar(name, SizeOfFile(name));
-  const SelectResult result =
-      RunSelect(records.file, records.index, terms, out.Sink(),
-                [&](const SelectProgress&) { bar.Update(records.file.Offset()); });
-  bar.Finish();
-  if (result.read_error != 0) {
-    out.Abandon();
-    return report.FileError(name, result.read_error);
-  }
-  if (result.write_error != 0) {
-    out.Abandon();
-    return report.FileError(ShownOutputName(out.FileName()), result.write_error);
-  }
-  if (!out.Commit()) return report.FileError(ShownOutputName(out.FileName()), DosErrorNumber());
-  report.Done(PrintableName(name) + ": " + std::to_string(result.hits) + " of " +
-              std::to_string(records.index.count) + " records selected into " +
-              PrintableName(ShownOutputName(*select_file)));
+  int64_t hits = 0;
+  RewriteCounters counters;
+  const int run = RunToOutput(
+      report, name, records.file, SizeOfFile(name), [&] { return records.file.Offset(); },
+      *select_file,
+      [&](LineSource& in, ByteSink& out, const RewriteProgress& progress) {
+        const SelectResult result =
+            RunSelect(in, records.index, terms, out, [&](const SelectProgress&) { progress({}); });
+        hits = result.hits;
+        return RewriteResult{{}, result.read_error, result.write_error};
+      },
+      counters);
+  if (run != kExitDone) return run;
+  report.Done(name + ": " + std::to_string(hits) + " of " + std::to_string(records.index.count) +
+              " records selected into " + ShownOutputName(*select_file));
   return exit;
 }
 

@@ -9,10 +9,7 @@
 
 namespace tnvx::batch {
 
-namespace {
-
-// One write, so the lines of runs in parallel do not mix.
-void WriteError(std::string_view text) {
+void WriteStandardError(std::string_view text) {
   while (!text.empty()) {
     const ssize_t n = ::write(STDERR_FILENO, text.data(), text.size());
     if (n <= 0) return;
@@ -20,14 +17,14 @@ void WriteError(std::string_view text) {
   }
 }
 
-}  // namespace
-
 std::string Reporter::Program() const {
   return command_.empty() ? "tnvx" : "tnvx " + command_;
 }
 
+// Every message is cleaned here, once: names, option values and table lines
+// reach it from many places.
 void Reporter::Line(std::string_view text) const {
-  WriteError(Program() + ": " + std::string(text) + "\n");
+  WriteStandardError(Program() + ": " + PrintableName(text) + "\n");
 }
 
 std::string PrintableName(std::string_view name) {
@@ -39,21 +36,21 @@ std::string PrintableName(std::string_view name) {
 
 int Reporter::FileError(std::string_view name, int number) const {
   const int shown = number != 0 ? number : kErrorOther;
-  Line(PrintableName(name) + ": " + ErrorLine(shown) + ": " + std::string(ErrorWords(shown)));
+  Line(std::string(name) + ": " + ErrorLine(shown) + ": " + std::string(ErrorWords(shown)));
   return kExitRefused;
 }
 
 int Reporter::Refused(std::string_view name, std::string_view why) const {
-  Line(PrintableName(name) + ": " + std::string(why));
+  Line(std::string(name) + ": " + std::string(why));
   return kExitRefused;
 }
 
 void Reporter::Note(std::string_view name, std::string_view what) const {
-  Line(PrintableName(name) + ": " + std::string(what));
+  Line(std::string(name) + ": " + std::string(what));
 }
 
 int Reporter::Usage(std::string_view why) const {
-  WriteError(Program() + ": " + std::string(why) + "\nTry '" + Program() + " --help'.\n");
+  WriteStandardError(Program() + ": " + PrintableName(why) + "\nTry '" + Program() + " --help'.\n");
   return kExitUsage;
 }
 

@@ -36,6 +36,10 @@ class Reporter {
   std::string command_;
 };
 
+// Writes all of `text` to standard error in as few writes as it takes (one,
+// usually), so the lines of runs in parallel do not mix.
+void WriteStandardError(std::string_view text);
+
 // A name as it may go to a terminal: control characters (a name can hold an
 // escape sequence) become "?".
 std::string PrintableName(std::string_view name);

@@ -50,9 +50,8 @@ standard input and writes standard output.
 )";
 
 std::string Report(std::string_view input, std::string_view output, const RewriteCounters& c) {
-  return PrintableName(ShownInputName(input)) + ": " + std::to_string(c.line_number) + " lines, " +
-         std::to_string(c.record_count) + " records, written to " +
-         PrintableName(ShownOutputName(output));
+  return ShownInputName(input) + ": " + std::to_string(c.line_number) + " lines, " +
+         std::to_string(c.record_count) + " records, written to " + ShownOutputName(output);
 }
 
 int RunRenumber(std::span<const std::string> words) {
@@ -87,11 +86,9 @@ int RunBreaks(std::span<const std::string> words) {
   const std::string& input = args.names[0];
   int per_page = 0;
   if (!RecordsPerPage(args.names[1], per_page))
-    return report.Usage("records per page: a number from 0 to 99, not \"" +
-                        PrintableName(args.names[1]) + "\"");
+    return report.Usage("records per page: a number from 0 to 99, not \"" + args.names[1] + "\"");
   if (!NameAccepted(report, input, ".BRK")) return kExitRefused;
-  const std::string output =
-      IsStandardStream(input) ? std::string(kStandardStream) : OutputFileName(input, ".BRK");
+  const std::string output = OutputNamedAfter(input, ".BRK");
   RewriteCounters counters;
   exit = RunEngine(
       report, input, output,
@@ -117,8 +114,7 @@ int RunReformat(std::span<const std::string> words) {
       exit = kExitRefused;
       continue;
     }
-    const std::string output =
-        IsStandardStream(input) ? std::string(kStandardStream) : OutputFileName(input, ".FMT");
+    const std::string output = OutputNamedAfter(input, ".FMT");
     RewriteCounters counters;
     const int one = RunEngine(report, input, output, ReformatRecords, counters);
     if (one == kExitDone) report.Done(Report(input, output, counters));

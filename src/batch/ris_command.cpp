@@ -4,7 +4,6 @@
 
 #include "batch/command.h"
 #include "batch/commands.h"
-#include "batch/progress.h"
 #include "console/files.h"
 #include "records/ris_engine.h"
 
@@ -66,9 +65,7 @@ int RunRis(std::span<const std::string> words) {
   if (!LoadTable(report, args.Value("map").value_or(InstallationFile(kRisTableName)), table))
     return kExitRefused;
 
-  const std::string output = chosen                    ? *chosen
-                             : IsStandardStream(input) ? std::string(kStandardStream)
-                                                       : OutputFileName(input, ".RIS");
+  const std::string output = chosen ? *chosen : OutputNamedAfter(input, ".RIS");
   int64_t records = 0;
   RewriteCounters counters;
   exit = RunEngine(
@@ -84,8 +81,8 @@ int RunRis(std::span<const std::string> words) {
                             : std::string();
       });
   if (exit == kExitDone)
-    report.Done(PrintableName(ShownInputName(input)) + ": " + std::to_string(records) +
-                " RIS records written to " + PrintableName(ShownOutputName(output)));
+    report.Done(ShownInputName(input) + ": " + std::to_string(records) +
+                " RIS records written to " + ShownOutputName(output));
   return exit;
 }
 

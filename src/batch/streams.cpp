@@ -115,7 +115,6 @@ bool DescriptorSink::WriteAll(std::string_view bytes) {
 }
 
 bool Input::Open(std::string_view name) {
-  name_ = std::string(name);
   SetDosError(kErrorNone);
   if (IsStandardStream(name)) {
     standard_ = std::make_unique<DescriptorLineSource>(STDIN_FILENO);

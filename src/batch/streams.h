@@ -76,12 +76,9 @@ class Input {
   // Bytes in all (-1 when unknown: standard input) and bytes read so far.
   int64_t Size() const { return size_; }
   int64_t Done() const;
-  // The name as the user gave it.
-  const std::string& Name() const { return name_; }
   bool IsStandard() const { return !file_; }
 
  private:
-  std::string name_;
   std::unique_ptr<LineReader> file_;
   std::unique_ptr<DescriptorLineSource> standard_;
   int64_t size_ = -1;
@@ -102,8 +99,8 @@ class Output {
   // the output that failed.
   static bool CommitAll(std::span<const std::unique_ptr<Output>> outputs, size_t& failed);
   void Abandon();
-  // The name as the user gave it, and the file that is written (as on disk).
-  const std::string& Name() const { return name_; }
+  // The file that is written (as on disk), or the name as given for
+  // standard output.
   std::string FileName() const;
   bool IsStandard() const { return !file_; }
 

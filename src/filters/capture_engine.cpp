@@ -17,7 +17,6 @@
 namespace tnvx {
 namespace {
 
-constexpr std::string_view kTypeLetters = "LMSKF";
 constexpr std::string_view kLineEnd = "\r\n";
 // A line longer than this is cleaned into its output piece by piece, so a
 // line of any length is held only once (by the reader).
@@ -43,7 +42,7 @@ std::optional<char> ParseHeader(size_t n, const At& at, size_t first) {
   const size_t second = first + 2;
   if (second >= n || at(second) != '/') return std::nullopt;
   const char letter = at(first + 1);
-  if (kTypeLetters.find(letter) == std::string_view::npos) return std::nullopt;
+  if (kRecordTypeLetters.find(letter) == std::string_view::npos) return std::nullopt;
 
   // The item field: blanks, digits, and either blanks only or exactly five
   // blanks before further text, which holds no third slash.
@@ -74,7 +73,7 @@ std::array<Route, 128> BuildRoutes(const CaptureChoice& choice,
                                    std::span<ByteSink* const> outputs) {
   std::array<Route, 128> routes{};
   if (outputs.empty()) throw std::invalid_argument("capture filter: no output");
-  for (char letter : kTypeLetters) {
+  for (char letter : kRecordTypeLetters) {
     Route& route = routes[static_cast<unsigned char>(letter)];
     if (choice.all_types) {
       route.output = 0;
@@ -167,14 +166,25 @@ bool PutLine(BufferedSink& out, std::string_view raw) {
 
 // "Record - 12 " and its line end, built in place.
 bool PutHeader(BufferedSink& out, int64_t number) {
-  constexpr std::string_view kHead = "Record - ";
-  constexpr size_t kRoom = kHead.size() + 20 + 3;
+  constexpr size_t kRoom = kRecordHeadRoom + 3;
   char* dst = out.Extend(kRoom);
-  std::memcpy(dst, kHead.data(), kHead.size());
-  char* end = std::to_chars(dst + kHead.size(), dst + kHead.size() + 20, number).ptr;
+  char* end = dst + PutRecordHead(dst, number);
   std::memcpy(end, " \r\n", 3);
   out.Shrink(kRoom - static_cast<size_t>(end + 3 - dst));
   return out.Due();
+}
+
+// The prompt and message tests over a line whose i-th cleaned byte is at(i),
+// n bytes long: a prompt has its first '?' at position 1 or 2, a message
+// begins with ">>>".
+template <typename At>
+bool PromptAt(size_t n, const At& at) {
+  return (n >= 1 && at(0) == '?') || (n >= 2 && at(1) == '?');
+}
+
+template <typename At>
+bool MessageAt(size_t n, const At& at) {
+  return n >= 3 && at(0) == '>' && at(1) == '>' && at(2) == '>';
 }
 
 // Where the first byte that cleans to '/' stands among the first four bytes
@@ -256,6 +266,10 @@ std::string SeparateRecordFileName(std::string_view typed) {
   return ToUpper(typed.substr(0, typed.find('.'))) + ".PRO";
 }
 
+bool IsRecordTypeLetter(std::string_view text) {
+  return text.size() == 1 && FindAnyNoCase(1, text, kRecordTypeLetters) != 0;
+}
+
 std::optional<char> ParseCaptureHeader(std::string_view cleaned) {
   const size_t first = cleaned.find('/');
   if (first == std::string_view::npos) return std::nullopt;
@@ -264,11 +278,11 @@ std::optional<char> ParseCaptureHeader(std::string_view cleaned) {
 }
 
 bool IsPromptLine(std::string_view cleaned) {
-  return (!cleaned.empty() && cleaned[0] == '?') || (cleaned.size() >= 2 && cleaned[1] == '?');
+  return PromptAt(cleaned.size(), [cleaned](size_t i) { return cleaned[i]; });
 }
 
 bool IsMessageLine(std::string_view cleaned) {
-  return cleaned.starts_with(">>>");
+  return MessageAt(cleaned.size(), [cleaned](size_t i) { return cleaned[i]; });
 }
 
 CaptureCounters RunCaptureFilter(LineSource& in, const CaptureChoice& choice,
@@ -338,9 +352,7 @@ CaptureCounters RunCaptureFilter(LineSource& in, const CaptureChoice& choice,
       }
 
       // A header line is neither: its first byte is a blank, its second no '?'.
-      const bool prompt = (n >= 1 && at(0) == '?') || (n >= 2 && at(1) == '?');
-      const bool message = n >= 3 && at(0) == '>' && at(1) == '>' && at(2) == '>';
-      if (prompt || message) {
+      if (PromptAt(n, at) || MessageAt(n, at)) {
         if (record_open && previous_length > 1 && failed(out->EndLine())) break;
         record_open = false;
       }

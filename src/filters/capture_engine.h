@@ -7,7 +7,9 @@
 #pragma once
 
 #include <array>
+#include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <span>
@@ -19,10 +21,30 @@
 
 namespace tnvx {
 
+// What every record header line begins with: "Record - 12 ". A line holding
+// it anywhere starts a record for the record tools.
+inline constexpr std::string_view kRecordHead = "Record - ";
+// Room PutRecordHead needs.
+inline constexpr size_t kRecordHeadRoom = kRecordHead.size() + 20;
+
+// Writes kRecordHead and `number` (no trailing blank) into `dst`, which has
+// room for kRecordHeadRoom bytes; returns the bytes written.
+inline size_t PutRecordHead(char* dst, int64_t number) {
+  std::memcpy(dst, kRecordHead.data(), kRecordHead.size());
+  char* end = std::to_chars(dst + kRecordHead.size(), dst + kRecordHeadRoom, number).ptr;
+  return static_cast<size_t>(end - dst);
+}
+
 // Clears bit 7 of every byte and turns every byte below 32 into a blank; 127 stays.
 std::string CleanCaptureLine(std::string_view line);
 // The same into `dst`, which has room for line.size() bytes (no allocation).
 void CleanCaptureLine(std::string_view line, char* dst);
+
+// The record types, as capture header lines name them.
+inline constexpr std::string_view kRecordTypeLetters = "LMSKF";
+
+// A one-character text holding a record type letter, in either case.
+bool IsRecordTypeLetter(std::string_view text);
 
 // The type letter ('L', 'M', 'S', 'K' or 'F') when the cleaned line is a capture header line
 // such as " 1/L/3", nothing otherwise.

@@ -2,7 +2,6 @@
 // its own, numbered from 1.
 #include <array>
 #include <string>
-#include <vector>
 
 #include "console/layout.h"
 #include "console/text.h"
@@ -137,7 +136,6 @@ RunOutcome SeparateFilesFilter::Run(std::string& field) {
       return RunOutcome::kStartOver;
     }
   }
-  for (int k = state_.count + 1; k <= 5; ++k) state_.types[k - 1] = kEmptyTypeSlot;
 
   const RunOutcome result = RunSeparateFiles(files, field);
   if (result != RunOutcome::kNothing) ClearEntry();
@@ -145,29 +143,10 @@ RunOutcome SeparateFilesFilter::Run(std::string& field) {
 }
 
 RunOutcome SeparateFilesFilter::RunSeparateFiles(RunFiles& files, const std::string& field) {
-  Console& con = app_.con;
   DrawSlotRunLabels(app_);
   for (int k = 1; k <= state_.count; ++k)
     if (!files.AddOutput(names_[k - 1])) return RunOutcome::kStartOver;
-  const CaptureChoice choice = ChosenTypes(state_, true);
-  SlotProgress progress(app_, state_.count);
-  const std::vector<ByteSink*> sinks = files.Sinks();
-  const CaptureCounters counters =
-      RunCaptureFilter(files.Input(), choice, sinks, Numbering::PerOutput,
-                       [&progress](const CaptureCounters& c) { progress.Update(c); });
-  progress.Finish(counters);
-  if (!files.Check()) return RunOutcome::kStartOver;
-  if (counters.records_saved == 0) {
-    files.AbandonAll();
-    ShowZeroRecordsBox(app_, true);
-    return RunOutcome::kNothing;
-  }
-  // Outputs that got no record are kept as empty files beside the others.
-  if (!files.CommitAll()) return RunOutcome::kStartOver;
-  con.PrintAt("Captured file unaltered:", 19, 54, kText);
-  PrintFitted(con, DisplayName(field), 20, 54, 79, kTitle);
-  con.CompletionTune();
-  return RunOutcome::kDone;
+  return RunTypeSlots(app_, files, state_, true, field);
 }
 
 }  // namespace

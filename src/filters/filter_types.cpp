@@ -2,9 +2,7 @@
 // numbering.
 #include <array>
 #include <string>
-#include <vector>
 
-#include "console/text.h"
 #include "filters/capture_engine.h"
 #include "filters/capture_filters.h"
 #include "filters/type_entry.h"
@@ -90,7 +88,6 @@ RunOutcome SpecifiedTypesFilter::Run(std::string& field) {
         return RunOutcome::kStartOver;
       }
     }
-    for (int k = state_.count + 1; k <= 5; ++k) state_.types[k - 1] = kEmptyTypeSlot;
   }
   const RunOutcome result = RunChosenTypes(field, output);
   if (result != RunOutcome::kNothing) ClearEntry();
@@ -99,29 +96,12 @@ RunOutcome SpecifiedTypesFilter::Run(std::string& field) {
 
 RunOutcome SpecifiedTypesFilter::RunChosenTypes(const std::string& field,
                                                 const std::string& output) {
-  Console& con = app_.con;
   DrawSlotRunLabels(app_);
   RunFiles files(app_);
   if (!files.OpenInput(field) || !files.AddOutput(output)) return RunOutcome::kStartOver;
-  const CaptureChoice choice = ChosenTypes(state_, false);
-  SlotProgress progress(app_, 5);
-  const std::vector<ByteSink*> sinks = files.Sinks();
-  const CaptureCounters counters =
-      RunCaptureFilter(files.Input(), choice, sinks, Numbering::Shared,
-                       [&progress](const CaptureCounters& c) { progress.Update(c); });
-  progress.Finish(counters);
-  if (!files.Check()) return RunOutcome::kStartOver;
-  if (counters.records_saved == 0) {
-    files.AbandonAll();
-    ShowZeroRecordsBox(app_, false);
-    return RunOutcome::kNothing;
-  }
-  if (!files.CommitAll()) return RunOutcome::kStartOver;
-  con.PrintAt("Captured file unaltered:", 19, 54, kText);
-  PrintFitted(con, DisplayName(field), 20, 54, 79, kTitle);
-  last_output_ = output;
-  con.CompletionTune();
-  return RunOutcome::kDone;
+  const RunOutcome result = RunTypeSlots(app_, files, state_, false, field);
+  if (result == RunOutcome::kDone) last_output_ = output;
+  return result;
 }
 
 }  // namespace

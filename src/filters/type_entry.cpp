@@ -1,12 +1,15 @@
 #include "filters/type_entry.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "console/layout.h"
 #include "console/text.h"
 #include "shell/config.h"
 #include "shell/config_engine.h"
+#include "shell/file_names.h"
 #include "shell/read_field.h"
+#include "ui/fitted_text.h"
 #include "ui/window.h"
 
 namespace tnvx {
@@ -75,10 +78,7 @@ QuestionOutcome AskDefaults(App& app, TypeChoiceState& state, const TypeEntryLay
       state.types = {};
       return QuestionOutcome::kWindow;
     }
-    if (answer == "y" || answer == "Y") {
-      for (int k = state.count + 1; k <= 5; ++k) state.types[k - 1] = kEmptyTypeSlot;
-      return QuestionOutcome::kTaken;
-    }
+    if (answer == "y" || answer == "Y") return QuestionOutcome::kTaken;
   }
 }
 
@@ -122,7 +122,7 @@ bool ReadTypeLetter(App& app, int row, std::string& type) {
     if (ReadField(app, type, Field{row, 18, 1}, kAnswerKeys).outcome == FieldOutcome::kEscape)
       return false;
     if (type.empty()) continue;
-    if (type.size() != 1 || FindAnyNoCase(1, type, "LSMFK") == 0) {
+    if (!IsRecordTypeLetter(type)) {
       type.clear();
       continue;
     }
@@ -131,10 +131,6 @@ bool ReadTypeLetter(App& app, int row, std::string& type) {
     con.PrintAt(type, row, 18, kText);
     return true;
   }
-}
-
-CaptureChoice ChosenTypes(const TypeChoiceState& state, bool separate) {
-  return ChosenTypeSlots(state.types, state.count, separate);
 }
 
 void DrawSlotRunLabels(App& app) {
@@ -180,6 +176,31 @@ void ShowZeroRecordsBox(App& app, bool tune) {
   MessageBox box(app.con, BoxLayout{13, 10, 21, 71, kTitle, kTitle}, kLines);
   if (tune) app.con.CompletionTune();
   box.WaitForKey();
+}
+
+RunOutcome RunTypeSlots(App& app, RunFiles& files, const TypeChoiceState& state, bool separate,
+                        std::string_view field) {
+  Console& con = app.con;
+  const CaptureChoice choice = ChosenTypeSlots(state.types, state.count, separate);
+  SlotProgress progress(app, separate ? state.count : 5);
+  const std::vector<ByteSink*> sinks = files.Sinks();
+  const CaptureCounters counters = RunCaptureFilter(
+      files.Input(), choice, sinks, separate ? Numbering::PerOutput : Numbering::Shared,
+      [&progress](const CaptureCounters& c) { progress.Update(c); });
+  progress.Finish(counters);
+  if (!files.Check()) return RunOutcome::kStartOver;
+  if (counters.records_saved == 0) {
+    files.AbandonAll();
+    ShowZeroRecordsBox(app, separate);
+    return RunOutcome::kNothing;
+  }
+  // With separate files, outputs that got no record are kept as empty files
+  // beside the others.
+  if (!files.CommitAll()) return RunOutcome::kStartOver;
+  con.PrintAt("Captured file unaltered:", 19, 54, kText);
+  PrintFitted(con, DisplayName(field), 20, 54, 79, kTitle);
+  con.CompletionTune();
+  return RunOutcome::kDone;
 }
 
 }  // namespace tnvx

@@ -1,6 +1,6 @@
 // What the two filters that take chosen types share: the type window, the
-// count, the defaults question, the type letters, the run labels and progress
-// and the zero-records box.
+// count, the defaults question, the type letters, the run labels and progress,
+// the zero-records box and the run itself.
 #pragma once
 
 #include <array>
@@ -11,6 +11,7 @@
 #include "filters/capture_engine.h"
 #include "shell/app.h"
 #include "shell/config_engine.h"
+#include "shell/file_operation.h"
 #include "shell/help.h"
 #include "ui/progress.h"
 
@@ -54,11 +55,6 @@ CountOutcome EnterTypeCount(App& app, TypeChoiceState& state, const TypeEntryLay
 // case); shows it upper-cased. False on Esc.
 bool ReadTypeLetter(App& app, int row, std::string& type);
 
-// The type slots of a run: slot k holds type k up to the count (an empty
-// default type never matches), kEmptyTypeSlot above it; slot k leads to
-// output 1, or to output k when `separate`.
-CaptureChoice ChosenTypes(const TypeChoiceState& state, bool separate);
-
 // Step labels of a run with chosen types, and its progress: each slot's
 // count at (15 + k, 42) once it is not 0, the line number at (16, 73) and
 // the headers recognised at (17, 73).
@@ -79,5 +75,14 @@ class SlotProgress {
 // The box of a run that saved no record of the chosen types (rows 13-21);
 // `tune` sounds the completion tune before the key is awaited.
 void ShowZeroRecordsBox(App& app, bool tune);
+
+// Runs the filter over `files` (input open, outputs added) with the chosen
+// types and reports: the slot progress, the zero-records box (nothing
+// written), or every output committed and "Captured file unaltered:" naming
+// `field`, with the completion tune. With `separate` slot k goes to output k
+// and each output numbers its own records (the box sounds the tune too);
+// otherwise every slot goes to output 1 in one numbering.
+RunOutcome RunTypeSlots(App& app, RunFiles& files, const TypeChoiceState& state, bool separate,
+                        std::string_view field);
 
 }  // namespace tnvx

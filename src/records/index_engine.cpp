@@ -9,8 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "console/file_names.h"
 #include "console/files.h"
 #include "console/text.h"
+#include "filters/capture_engine.h"
 
 namespace tnvx {
 
@@ -26,7 +28,7 @@ RecordSpan ReadRecordLines(const IndexEntry& entry) {
 }
 
 bool IsRecordHeaderLine(std::string_view line) {
-  return line.find(kRecordHeaderMark) != std::string_view::npos;
+  return line.find(kRecordHead) != std::string_view::npos;
 }
 
 // ---- building ----------------------------------------------------------------
@@ -211,7 +213,6 @@ void ScrambleText(std::string& text, std::string_view key) {
 namespace {
 
 constexpr size_t kFieldWidth = 15;
-constexpr std::string_view kCrLf = "\r\n";
 
 std::string ScrambledNumber(int64_t value) {
   std::string text = NumberValue(value);
@@ -268,6 +269,10 @@ bool WriteRecordIndex(ByteSink& out, const RecordIndex& index, int64_t current,
     if (!out.Write(line)) return false;
   }
   return out.Write(kCrLf);
+}
+
+std::string IndexFileName(std::string_view record_file) {
+  return OutputFileName(record_file, kIndexExtension);
 }
 
 int SaveRecordIndex(std::string_view index_file, const RecordIndex& index, int64_t current,

@@ -29,8 +29,9 @@ inline constexpr int64_t kIndexLineLimit = 16383;
 inline constexpr int64_t kNoLineLimit = std::numeric_limits<int64_t>::max();
 // Record slots of a fresh index; a scan that finds more grows it.
 inline constexpr int64_t kIndexSlots = 1001;
-// A line holding this text anywhere (case-sensitive) starts a record.
-inline constexpr std::string_view kRecordHeaderMark = "Record - ";
+// The line end of the files the record tools write: index, keep and select
+// files.
+inline constexpr std::string_view kCrLf = "\r\n";
 
 struct IndexEntry {
   int64_t record = 0;
@@ -58,6 +59,8 @@ struct RecordSpan {
 };
 RecordSpan ReadRecordLines(const IndexEntry& entry);
 
+// A line holding kRecordHead (filters/capture_engine.h) anywhere, case-sensitive, starts a
+// record.
 bool IsRecordHeaderLine(std::string_view line);
 
 // ---- building --------------------------------------------------------------
@@ -134,6 +137,11 @@ inline constexpr unsigned char kIndexKeyStep = 128;
 // Scrambles or unscrambles `text` in place (the same call does both). A key that is empty or
 // longer than 44 bytes leaves the text unchanged.
 void ScrambleText(std::string& text, std::string_view key = kIndexKey);
+
+// The index file of a record file: beside it, its base name on disk with
+// kIndexExtension (OutputFileName). Names as the file system holds them.
+inline constexpr std::string_view kIndexExtension = ".ndx";
+std::string IndexFileName(std::string_view record_file);
 
 // The index file's bytes: the record count, the current record, one line per record, an
 // empty line; CR LF line ends. The callback sees each record number before its line.

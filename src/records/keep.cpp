@@ -21,7 +21,7 @@ constexpr int kKeepNameWidth = 40;
 
 // The keep limit: twice the record count of the file being sifted.
 bool LimitReached(App& app, const KeepState& keep, int64_t records) {
-  if (keep.count < 2 * records) return false;
+  if (keep.count < KeepLimit(records)) return false;
   const std::array lines = {
       ScreenText{12, 18, kText, "You have kept twice the number of records in"},
       ScreenText{13, 18, kText, "the file you are sifting, which is the limit"},
@@ -79,7 +79,7 @@ bool KeepToFile(App& app, KeepState& keep, const KeepTarget& target) {
 }  // namespace
 
 void KeepState::Size(int64_t records) {
-  list.resize(static_cast<size_t>(std::max<int64_t>(2 * records, 9)) + 1);
+  list.resize(static_cast<size_t>(std::max<int64_t>(KeepLimit(records), 9)) + 1);
 }
 
 KeepOutcome Keep(App& app, KeepState& keep, const KeepTarget& target) {

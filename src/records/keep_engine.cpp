@@ -7,17 +7,18 @@
 namespace tnvx {
 
 namespace {
-constexpr std::string_view kCrLf = "\r\n";
-}  // namespace
 
 void AppendKeptLine(std::string& bytes, std::string_view line) {
   bytes.append(line);
   bytes.append(kCrLf);
 }
 
-void EndKeptRecord(std::string& bytes, std::string_view last_line) {
-  if (!last_line.empty()) bytes.append(kCrLf);
+// Every kept record ends with an empty line.
+void EndKeptRecord(std::string& bytes, bool last_empty) {
+  if (!last_empty) bytes.append(kCrLf);
 }
+
+}  // namespace
 
 int KeepRecord(LineSource& record_file, const RecordSpan& span, std::string_view keep_file,
                const KeepProgress& progress) {
@@ -25,17 +26,17 @@ int KeepRecord(LineSource& record_file, const RecordSpan& span, std::string_view
   RecordLineReader reader(record_file);
   if (!reader.Start(span)) return reader.Error();
   std::string bytes;
-  std::string last;
+  bool last_empty = true;
   std::string_view line;
   int64_t n = 0;
   while (reader.Next(line)) {
     ++n;
     if (progress) progress(n);
     AppendKeptLine(bytes, line);
-    last.assign(line);
+    last_empty = line.empty();
   }
   if (reader.Error() != 0) return reader.Error();
-  EndKeptRecord(bytes, last);
+  EndKeptRecord(bytes, last_empty);
   if (!AppendToFile(keep_path, bytes)) return DosErrorNumber();
   return 0;
 }

@@ -11,16 +11,13 @@
 
 namespace tnvx {
 
-// What a keep appends: every line of the record followed by CR LF, then one more CR LF when
-// the last line is not empty, so every kept record ends with an empty line.
-void AppendKeptLine(std::string& bytes, std::string_view line);
-void EndKeptRecord(std::string& bytes, std::string_view last_line);
-
 // Reads all lines of the record (no line limit) and appends them to the keep file, which is
-// created when missing. The callback sees each line number as it is read. Returns 0, or the
-// error number of a failed read (kRecordFileChanged when the record file no longer holds the
-// record where its index says), of a keep file that is not a regular file (54; 75 for a
-// directory), or of a failed append; after a failure the keep file is as it was before.
+// created when missing: every line followed by CR LF, then one more CR LF when the last line
+// is not empty, so every kept record ends with an empty line. The callback sees each line number as
+// it is read. Returns 0, or the error number of a failed read (kRecordFileChanged when the record
+// file no longer holds the record where its index says), of a keep file that is not a regular file
+// (54; 75 for a directory), or of a failed append; after a failure the keep file is as it was
+// before.
 using KeepProgress = std::function<void(int64_t line)>;
 int KeepRecord(LineSource& record_file, const RecordSpan& span, std::string_view keep_file,
                const KeepProgress& progress = {});
@@ -28,5 +25,11 @@ int KeepRecord(LineSource& record_file, const RecordSpan& span, std::string_view
 // True when both names lead to the same existing file (through any spelling, case, link or
 // path).
 bool SameFile(std::string_view a, std::string_view b);
+
+// The most records one sifting session keeps: twice the record count of the
+// file being sifted.
+constexpr int64_t KeepLimit(int64_t records) {
+  return 2 * records;
+}
 
 }  // namespace tnvx

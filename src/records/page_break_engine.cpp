@@ -1,7 +1,5 @@
 #include "records/page_break_engine.h"
 
-#include <cstring>
-
 namespace tnvx {
 
 RewriteResult InsertPageBreaks(LineSource& source, ByteSink& sink, int records_per_page,

@@ -78,12 +78,11 @@ RunOutcome PageBreaks::Run(std::string& field) {
 
   const std::string output = DerivedOutputName(field, kExtension);
   RunFiles files(app_);
-  RewriteCounters counters;
   const auto engine = [&](LineSource& in, ByteSink& out, const RewriteProgress& progress) {
     return InsertPageBreaks(in, out, records_per_page, progress);
   };
   if (!files.OpenInput(field) || !files.AddOutput(output) ||
-      !RunRewriteEngine(app_, files, {13, 71}, engine, counters) || !files.CommitAll()) {
+      !RunRewriteEngine(app_, files, {13, 71}, engine) || !files.CommitAll()) {
     return RunOutcome::kStartOver;
   }
   con.PrintAt("File with page breaks:", 16, 45, kText);

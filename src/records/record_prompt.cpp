@@ -44,32 +44,17 @@ std::string ShownName(std::string_view name) {
   return LastChars(DisplayName(name), 12);
 }
 
-// A message in the tool's window: a name in colour 12 followed by `rest` on row 12, then
-// `second` and `third` on rows 13 and 14, "Press any key to continue ..." on row 15; then a
-// wait for any key. The rows are cleared first, so no earlier text shows through.
+// A message in the tool's window (ShowNameMessage on rows 12-15); the rows are
+// cleared first, so no earlier text shows through.
 void SayInWindow(App& app, std::string_view name, std::string_view rest, std::string_view second,
                  std::string_view third = {}) {
-  Console& con = app.con;
-  con.ClearRect(12, 43, 16, kLastCol, kText);
-  const std::string shown = ShownName(name);
-  con.PrintAt(shown, 12, kMessageCol, kErrorName);
-  con.PrintAt(rest, 12, kMessageCol + static_cast<int>(shown.size()), kText);
-  con.PrintAt(second, 13, kMessageCol, kText);
-  con.PrintAt(third, 14, kMessageCol, kText);
-  con.PrintAt(kPressAnyKey, 15, kMessageCol, kText);
-  con.ShowCursor(false);
-  con.GetKey();
+  app.con.ClearRect(12, 43, 16, kLastCol, kText);
+  ShowNameMessage(app, ShownName(name), rest, second, kMessageRows, third);
 }
 
 // The same, without a name: two lines and the key prompt.
 void SayTwoLines(App& app, std::string_view first, std::string_view second) {
-  Console& con = app.con;
-  con.ClearRect(12, 43, 16, kLastCol, kText);
-  con.PrintAt(first, 12, kMessageCol, kText);
-  con.PrintAt(second, 13, kMessageCol, kText);
-  con.PrintAt(kPressAnyKey, 15, kMessageCol, kText);
-  con.ShowCursor(false);
-  con.GetKey();
+  SayInWindow(app, {}, first, second);
 }
 
 void ForgetRecordFile(App& app, RecordTool& tool) {
@@ -303,7 +288,7 @@ RecordFileResult AcceptRecordFile(App& app, const RecordToolTexts& t, RecordTool
 }
 
 std::string IndexFileFor(std::string_view record_file) {
-  return DerivedOutputName(record_file, ".ndx");
+  return FieldText(IndexFileName(FileSystemName(record_file)));
 }
 
 void SaveIndexShown(App& app, const RecordTool& tool, int64_t current) {

@@ -47,7 +47,7 @@ enum class RecordFileResult { kAccepted, kLeave };
 // one). kLeave after Esc or F7; the current record file name is then empty.
 RecordFileResult AcceptRecordFile(App& app, const RecordToolTexts& texts, RecordTool& tool);
 
-// Where the index file of a record file goes: beside it, its base name on disk + ".ndx".
+// IndexFileName for a record file named in a field: the index file beside it.
 std::string IndexFileFor(std::string_view record_file);
 
 // Writes the tool's index beside its record file with the "Saving Index, Record No." box

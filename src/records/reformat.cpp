@@ -41,9 +41,8 @@ RunOutcome Reformatting::Run(std::string& field) {
   Console& con = app_.con;
   const std::string output = DerivedOutputName(field, kExtension);
   RunFiles files(app_);
-  RewriteCounters counters;
   if (!files.OpenInput(field) || !files.AddOutput(output) ||
-      !RunRewriteEngine(app_, files, {11, 71}, ReformatRecords, counters) || !files.CommitAll()) {
+      !RunRewriteEngine(app_, files, {11, 71}, ReformatRecords) || !files.CommitAll()) {
     return RunOutcome::kStartOver;
   }
   con.PrintAt("Reformatted records saved to:", 14, 45, kText);

@@ -82,10 +82,8 @@ RunOutcome Renumbering::Run(std::string& input) {
     // (a row below the words): the input and the output fail alike, and the
     // output name is asked again either way.
     RunFiles files(app_, 10, 23);
-    RewriteCounters counters;
     if (files.OpenInput(input) && files.AddOutput(output_) &&
-        RunRewriteEngine(app_, files, {15, 72, true}, RenumberRecords, counters) &&
-        files.CommitAll()) {
+        RunRewriteEngine(app_, files, {15, 72, true}, RenumberRecords) && files.CommitAll()) {
       break;
     }
     con.ClearRect(15, 45, 16, 79, kText);

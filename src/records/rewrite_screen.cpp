@@ -11,7 +11,7 @@ std::string ShownName(std::string_view name) {
 }
 
 bool RunRewriteEngine(App& app, RunFiles& files, const RewriteProgressLayout& layout,
-                      const RewriteEngine& engine, RewriteCounters& counters) {
+                      const RewriteEngine& engine) {
   Console& con = app.con;
   con.PrintAt("Processing:  line number    ", layout.row, 45, kText);
   con.PrintAt("             record number  ", layout.row + 1, 45, kText);
@@ -24,9 +24,8 @@ bool RunRewriteEngine(App& app, RunFiles& files, const RewriteProgressLayout& la
         progress.Set(records, c.record_count);
         progress.Tick();
       });
-  counters = result.counters;
-  progress.Set(lines, counters.line_number);
-  progress.Set(records, counters.record_count);
+  progress.Set(lines, result.counters.line_number);
+  progress.Set(records, result.counters.record_count);
   progress.Finish();
   // The file layer keeps the error of a failed read or write; Check shows it.
   return files.Check();

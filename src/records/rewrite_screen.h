@@ -22,14 +22,14 @@ struct RewriteProgressLayout {
   bool records_when_met = false;  // the record count shows only once a record was met
 };
 
+// A name as the reports show it: in capitals, "/" between directories.
+std::string ShownName(std::string_view name);
+
 // Draws the progress lines, runs the engine from the input of `files` into its
 // first output with the numbers kept up to date, and writes the final numbers.
 // False after the error box when a read or write failed (nothing replaced);
 // the caller then commits.
-// A name as the reports show it: in capitals, "/" between directories.
-std::string ShownName(std::string_view name);
-
 bool RunRewriteEngine(App& app, RunFiles& files, const RewriteProgressLayout& layout,
-                      const RewriteEngine& engine, RewriteCounters& counters);
+                      const RewriteEngine& engine);
 
 }  // namespace tnvx

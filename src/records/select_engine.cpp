@@ -20,8 +20,6 @@ constexpr std::array<bool, 256> DelimiterTable() {
 }
 constexpr std::array<bool, 256> kIsDelimiter = DelimiterTable();
 
-constexpr std::string_view kCrLf = "\r\n";
-
 // The line in capitals (a-z only), followed by kPadding zero bytes so that a search may read
 // a whole block past the line's end.
 constexpr size_t kPadding = 32;

@@ -19,7 +19,6 @@
 #include "shell/frame.h"
 #include "shell/help.h"
 #include "shell/read_field.h"
-#include "ui/error_box.h"
 #include "ui/fitted_text.h"
 
 namespace tnvx {

@@ -10,6 +10,7 @@
 #include "console/layout.h"
 #include "console/process.h"
 #include "console/text.h"
+#include "shell/name_checks.h"
 #include "ui/error_box.h"
 #include "ui/field_names.h"
 #include "ui/fitted_text.h"
@@ -45,13 +46,9 @@ void ReportProgramError(App& app, int number) {
   ShowMessageBox(app.con, BoxLayout{11, 45, 16, 77, kText}, lines);
 }
 
+// The wildcard box of the file prompts, in the copy and rename window.
 void WildcardBox(App& app, int top) {
-  const std::array lines = {
-      ScreenText{top + 1, 8, kText, "The wildcards * and ? do not"},
-      ScreenText{top + 2, 8, kText, "work here."},
-      ScreenText{top + 4, 8, kText, kPressAnyKey},
-  };
-  ShowMessageBox(app.con, BoxLayout{top, 6, top + 5, 39, kText}, lines);
+  ShowWildcardBox(app, top, 6, 39);
   app.con.ClearRect(top, 6, top + 5, 39, kTitle);
 }
 
@@ -81,15 +78,10 @@ enum class Step { kNext, kAgain, kEnd, kCancel };
 
 // F5 or Alt-F5 in the source field: a name from a list becomes the field's text.
 Step ListIntoField(App& app, const TransferKind& kind, bool by_extension, std::string& from) {
-  std::string pattern = "*.*";
-  std::string ext;
-  if (by_extension) {
-    if (!ExtensionPrompt(app, 11, ext)) return Step::kEnd;
-    pattern = "*." + ext;
-  }
-  if (PickFile(app, pattern, from) != PickResult::kNoFiles) return Step::kAgain;
-  const std::string first =
-      by_extension ? "No ." + ext + " files in the current" : "No files in the current";
+  const std::optional<FileListPattern> list = ListPattern(app, by_extension, 11);
+  if (!list) return Step::kEnd;
+  if (PickFile(app, list->pattern, from) != PickResult::kNoFiles) return Step::kAgain;
+  const std::string& first = list->none_line;
   if (kind.rename) {
     NoFilesBox(app, 10, first);
     app.con.ClearRect(10, 45, 15, 77, kText);
@@ -188,6 +180,13 @@ bool ExtensionPrompt(App& app, int row, std::string& ext) {
   ext = ToUpper(TrimRight(text));
   if (ext.empty()) ext = "*";
   return true;
+}
+
+std::optional<FileListPattern> ListPattern(App& app, bool by_extension, int row) {
+  if (!by_extension) return FileListPattern{"*.*", "No files in the current"};
+  std::string ext;
+  if (!ExtensionPrompt(app, row, ext)) return std::nullopt;
+  return FileListPattern{"*." + ext, "No ." + ext + " files in the current"};
 }
 
 void FullScreenListing(App& app, const std::string& pattern) {

@@ -1,6 +1,7 @@
 // The screens of the function-key commands; DispatchKey picks among them.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "shell/app.h"
@@ -21,6 +22,14 @@ void DosUtilitiesCommand(App& app);
 // "Choose a file extention:  ." at (row, 45) and a 3-cell field at column
 // 72. False after Esc; otherwise ext is upper-cased, "*" when left empty.
 bool ExtensionPrompt(App& app, int row, std::string& ext);
+// What a file list lists, "*.*" or with `by_extension` "*." and the
+// extension asked for at `row` (ExtensionPrompt), and the first line of its
+// "No ... files" box. Nothing after Esc at the prompt.
+struct FileListPattern {
+  std::string pattern;
+  std::string none_line;  // "No .TXT files in the current", "No files in the current"
+};
+std::optional<FileListPattern> ListPattern(App& app, bool by_extension, int row);
 // The whole screen: directory, entries four to a line, free space; waits
 // for Esc.
 void FullScreenListing(App& app, const std::string& pattern);

@@ -24,18 +24,13 @@ bool CommandsOff(Context context) {
 
 // Main menu and sub-menus: the lists fill the screen.
 void MenuFileList(App& app, bool by_extension) {
-  std::string pattern = "*.*";
-  std::string ext;
-  if (by_extension) {
-    if (!ExtensionPrompt(app, 6, ext)) return;
-    pattern = "*." + ext;
-  }
-  if (FileCount(FileSystemName(pattern)) == 0) {
-    NoFilesBox(app, 11,
-               by_extension ? "No ." + ext + " files in the current" : "No files in the current");
+  const std::optional<FileListPattern> list = ListPattern(app, by_extension, 6);
+  if (!list) return;
+  if (FileCount(FileSystemName(list->pattern)) == 0) {
+    NoFilesBox(app, 11, list->none_line);
     return;
   }
-  FullScreenListing(app, pattern);
+  FullScreenListing(app, list->pattern);
 }
 
 // The record-file (.PRO) and saved-index (.NDX) prompts: F5 lists the
@@ -68,15 +63,10 @@ void TypedFileList(App& app, Context context, bool by_extension, std::string& da
 
 // Ordinary file prompts and the viewer: a pick list hands the name back.
 void PromptFileList(App& app, bool by_extension, std::string& data) {
-  std::string pattern = "*.*";
-  std::string ext;
-  if (by_extension) {
-    if (!ExtensionPrompt(app, 11, ext)) return;
-    pattern = "*." + ext;
-  }
-  if (PickFile(app, pattern, data) == PickResult::kNoFiles) {
-    NoFilesBox(app, 10,
-               by_extension ? "No ." + ext + " files in the current" : "No files in the current");
+  const std::optional<FileListPattern> list = ListPattern(app, by_extension, 11);
+  if (!list) return;
+  if (PickFile(app, list->pattern, data) == PickResult::kNoFiles) {
+    NoFilesBox(app, 10, list->none_line);
     data.clear();
   }
 }
@@ -92,12 +82,8 @@ void FileList(App& app, Context context, bool by_extension, std::string& data) {
 
 }  // namespace
 
-bool IsCommandKey(std::string_view key_name) {
-  return IsCommandKeyName(key_name);
-}
-
 DispatchResult DispatchKey(App& app, Context context, std::string& data) {
-  if (!IsCommandKey(app.con.key_name)) return DispatchResult::kNone;
+  if (!IsCommandKeyName(app.con.key_name)) return DispatchResult::kNone;
   const std::string key = app.con.key_name;
   app.con.key_name.clear();
   if (CommandsOff(context)) return DispatchResult::kRedraw;

@@ -45,8 +45,4 @@ inline constexpr std::string_view kGotoIndexBegin = "goto indexbegin";
 // Esc), or kGotoIndexBegin; otherwise it is left as it was.
 DispatchResult DispatchKey(App& app, Context context, std::string& data);
 
-// True for the key names DispatchKey runs a command for (the key table's
-// command keys, console/key_table.h).
-bool IsCommandKey(std::string_view key_name);
-
 }  // namespace tnvx

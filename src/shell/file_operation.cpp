@@ -1,6 +1,5 @@
 #include "shell/file_operation.h"
 
-#include "console/text.h"
 #include "shell/file_names.h"
 #include "shell/frame.h"
 #include "shell/name_checks.h"
@@ -66,7 +65,7 @@ void RunFileOperation(App& app, FileOperation& op) {
           continue;
       }
       if (field.empty() || !NameAccepted(app, op, layout, field, runs)) {
-        if (!field.empty()) field.clear();
+        field.clear();
         next = Next::kSetUp;
         continue;
       }

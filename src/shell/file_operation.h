@@ -48,6 +48,7 @@
 #include "console/files.h"
 #include "console/input_field.h"
 #include "shell/app.h"
+#include "shell/config_engine.h"  // kFilePromptWidth
 #include "shell/dispatch.h"
 #include "shell/help.h"
 #include "shell/name_checks.h"
@@ -57,7 +58,7 @@ namespace tnvx {
 struct FilePromptLayout {
   std::string_view title;  // row 5, column 44, colour 13
   std::string_view label;  // row 7, column 45, colour 11
-  Field field{9, 45, 33};
+  Field field{9, 45, kFilePromptWidth};
   int window_bottom = 20;  // the window: rows 5..window_bottom, columns 42-80
   HelpTopic help = HelpTopic::kNone;
   Context context = Context::kFilePrompt;
@@ -111,10 +112,7 @@ class RunFiles {
   bool OpenInput(std::string_view name);
   bool AddOutput(std::string_view name);
   LineReader& Input() { return input_; }
-  void CloseInput() { input_.Close(); }
   SafeWriter& Output(size_t k) { return *outputs_[k]; }  // Name() is the file's name
-  const std::string& OutputName(size_t k) const { return output_names_[k]; }  // as given
-  size_t OutputCount() const { return outputs_.size(); }
   // The outputs as the engines take them.
   std::vector<ByteSink*> Sinks();
 
@@ -128,10 +126,10 @@ class RunFiles {
   // Drops every output (nothing is replaced).
   void AbandonAll();
 
-  // The error box for `number` naming `name` (for a failure found elsewhere).
+ private:
+  // The error box for `number` naming `name`.
   void ShowError(int number, std::string_view name);
 
- private:
   App& app_;
   int box_row_, box_col_;
   bool name_the_file_;

@@ -17,33 +17,37 @@ namespace {
 constexpr int kCol = 45;
 constexpr int kLastCol = 79;  // inside the window's right frame
 
-// The name in colour 12 and the rest of its line in colour 11, cut so that
-// both stay inside the window.
-void NameLine(Console& con, std::string_view name, std::string_view rest, int row) {
+}  // namespace
+
+void ShowNameMessage(App& app, std::string_view name, std::string_view rest,
+                     std::string_view second, const NameMessageRows& rows, std::string_view third) {
+  Console& con = app.con;
+  // The name is cut so that it and the rest of its line stay inside the window.
   const int room = kLastCol - kCol + 1 - static_cast<int>(rest.size());
   const std::string shown = FitText(name, room, Cut::kKeepEnd);
-  con.PrintAt(shown, row, kCol, kErrorName);
-  con.PrintAt(rest, row, kCol + static_cast<int>(shown.size()), kText);
-}
-
-void WaitAfterMessage(Console& con, std::string_view second, const NameMessageRows& rows) {
+  con.PrintAt(shown, rows.row, kCol, kErrorName);
+  con.PrintAt(rest, rows.row, kCol + static_cast<int>(shown.size()), kText);
   con.PrintAt(second, rows.row + 1, kCol, kText);
+  con.PrintAt(third, rows.row + 2, kCol, kText);
   con.PrintAt(rows.press, rows.press_row, kCol, kText);
   con.ShowCursor(false);
   con.GetKey();
 }
 
-}  // namespace
-
 bool RefuseWildcards(App& app, std::string_view name, int top_row) {
   if (!HasWildcards(name)) return false;
-  const std::array lines = {
-      ScreenText{top_row + 1, 47, kText, "The wildcards * and ? do not"},
-      ScreenText{top_row + 2, 47, kText, "work here."},
-      ScreenText{top_row + 4, 47, kText, kPressAnyKey},
-  };
-  ShowMessageBox(app.con, BoxLayout{top_row, 45, top_row + 5, 77}, lines);
+  ShowWildcardBox(app, top_row, kCol, 77);
   return true;
+}
+
+void ShowWildcardBox(App& app, int top_row, int left_col, int right_col) {
+  const int col = left_col + 2;
+  const std::array lines = {
+      ScreenText{top_row + 1, col, kText, "The wildcards * and ? do not"},
+      ScreenText{top_row + 2, col, kText, "work here."},
+      ScreenText{top_row + 4, col, kText, kPressAnyKey},
+  };
+  ShowMessageBox(app.con, BoxLayout{top_row, left_col, top_row + 5, right_col}, lines);
 }
 
 bool RefuseOwnExtension(App& app, std::string_view name, std::string_view extension) {
@@ -66,10 +70,9 @@ bool RefuseOwnExtension(App& app, std::string_view name, std::string_view extens
 
 bool RefuseMissingFile(App& app, std::string_view name, const NameMessageRows& rows) {
   if (InputPresent(name)) return false;
-  Console& con = app.con;
-  NameLine(con, LastChars(DisplayName(name), 12), " does not exist in the", rows.row);
-  WaitAfterMessage(con, "current or specified subdirectory", rows);
-  con.ClearRect(rows.row, kCol, rows.row + 2, kLastCol, kText);
+  ShowNameMessage(app, LastChars(DisplayName(name), 12), " does not exist in the",
+                  "current or specified subdirectory", rows);
+  app.con.ClearRect(rows.row, kCol, rows.row + 2, kLastCol, kText);
   return true;
 }
 
@@ -82,9 +85,8 @@ bool RefuseEmptyFile(App& app, std::string_view name, std::string_view verb,
 
 void ShowEmptyFileMessage(App& app, std::string_view name, std::string_view verb,
                           const NameMessageRows& rows) {
-  Console& con = app.con;
-  NameLine(con, ToUpper(name), " is a zero-length file", rows.row);
-  WaitAfterMessage(con, "and cannot be " + std::string(verb) + ".", rows);
+  ShowNameMessage(app, ToUpper(name), " is a zero-length file",
+                  "and cannot be " + std::string(verb) + ".", rows);
 }
 
 }  // namespace tnvx

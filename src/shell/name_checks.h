@@ -13,6 +13,9 @@ namespace tnvx {
 
 // "*" or "?" in the name: a box at rows top_row .. top_row + 5, columns 45-77.
 bool RefuseWildcards(App& app, std::string_view name, int top_row = 10);
+// That box at rows top_row .. top_row + 5, columns left_col .. right_col, its
+// text from left_col + 2; then a wait for any key.
+void ShowWildcardBox(App& app, int top_row, int left_col, int right_col);
 // The name in capitals contains the operation's own output extension (".PRO",
 // ".BRK", ".FMT") anywhere, so input and output would share a name.
 bool RefuseOwnExtension(App& app, std::string_view name, std::string_view extension);
@@ -24,6 +27,13 @@ struct NameMessageRows {
   int press_row = 14;
   std::string_view press = "Press any key to continue.";
 };
+
+// A name message in the window: `name` in colour 12 (its end when it does not
+// fit) and `rest` on rows.row, `second` and `third` on the two rows below,
+// rows.press on rows.press_row, all from column 45; then a wait for any key.
+void ShowNameMessage(App& app, std::string_view name, std::string_view rest,
+                     std::string_view second, const NameMessageRows& rows,
+                     std::string_view third = {});
 
 // The file does not exist: "NAME does not exist in the" / "current or
 // specified subdirectory", the name being the display name's last 12

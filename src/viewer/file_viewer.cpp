@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -210,19 +209,9 @@ class Viewer {
     if (pending_key_) return TakePendingKey();
     con_.Present();
     std::string key;
-    if (table_.IndexWhileIdle(l_, [&] { return !(key = WaitingKey()).empty(); })) return key;
+    if (table_.IndexWhileIdle(l_, [&] { return !(key = con_.WaitingKey()).empty(); })) return key;
     if (table_.Error() != 0) return {};
     return con_.GetKey();
-  }
-
-  // A key if one is waiting, else "", without drawing the screen again.
-  std::string WaitingKey() {
-    for (;;) {
-      std::optional<Event> event = con_.terminal().PollEvent(0);
-      if (!event) return {};
-      if (event->IsKey()) return std::move(event->key);
-      if (event->IsResize()) ++con_.repaint_generation;
-    }
   }
 
   // Any key, for the boxes that wait for one; a key typed ahead counts.
@@ -239,7 +228,7 @@ class Viewer {
   // meanwhile is kept for after it.
   bool EscWaiting(Pacer& pacer) {
     if (!pacer.Due() || pending_key_) return false;
-    std::string key = WaitingKey();
+    std::string key = con_.WaitingKey();
     if (key.empty()) return false;
     if (key == kEscKey) return true;
     pending_key_ = std::move(key);
