@@ -14,7 +14,7 @@ using line_rule::kCtrlZ;
 // The error number a sink gives after a failed write; a sink that names none
 // still has failed.
 int FailureOf(const ByteSink& sink) {
-  return sink.Error() != 0 ? sink.Error() : kErrorOther;
+  return FailureNumber(sink.Error());
 }
 
 }  // namespace
