@@ -135,28 +135,9 @@ void Keep(std::array<char, N>& store, size_t& length, std::string_view bytes) {
   std::memcpy(store.data(), bytes.data(), length);
 }
 
-// A terminfo string without padding, or "" where the terminal has none.
-std::string Capability(const char* name) {
-  const char* s = tigetstr(name);
-  if (s == nullptr || s == reinterpret_cast<const char*>(-1)) return {};
-  std::string out;
-  for (const char* p = s; *p != '\0'; ++p) {
-    if (p[0] == '$' && p[1] == '<') {
-      const char* close = std::strchr(p, '>');
-      if (close != nullptr) {
-        p = close;
-        continue;
-      }
-    }
-    out += *p;
-  }
-  return out;
-}
-
 // The cursor to the start of a row (counted from 1), or "".
 std::string ToRow(const std::string& cup, int row) {
-  const char* s = cup.empty() ? nullptr : tiparm(cup.c_str(), row - 1, 0);
-  return s != nullptr ? s : "";
+  return Tparm(cup, row - 1, 0);
 }
 
 bool IsUtf8Locale() {

@@ -34,19 +34,19 @@ std::string WithoutPadding(std::string_view s) {
   return out;
 }
 
+}  // namespace
+
 std::string Capability(const char* name) {
   const char* s = tigetstr(name);
   if (s == nullptr || s == reinterpret_cast<const char*>(-1)) return {};
   return WithoutPadding(s);
 }
 
-std::string Tparm(const std::string& templ, int a, int b = 0) {
+std::string Tparm(const std::string& templ, int a, int b) {
   if (templ.empty()) return {};
   const char* s = tiparm(templ.c_str(), a, b);
   return s != nullptr ? WithoutPadding(s) : std::string();
 }
-
-}  // namespace
 
 TerminalCaps TerminalCaps::FromTerminfo(bool colour) {
   TerminalCaps caps;

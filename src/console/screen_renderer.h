@@ -38,6 +38,13 @@ struct TerminalCaps {
   static TerminalCaps FromTerminfo(bool colour = true);
 };
 
+// The terminfo string `name` of the terminal that setupterm() made current,
+// without padding ("$<5>"); "" where the terminal has none.
+std::string Capability(const char* name);
+// The template with its parameters filled in, without padding; "" for an
+// empty template.
+std::string Tparm(const std::string& templ, int a, int b = 0);
+
 class ScreenRenderer {
  public:
   explicit ScreenRenderer(TerminalCaps caps);
