@@ -86,6 +86,16 @@ std::string InstallationDirectory() {
   return dir;
 }
 
+int ProgramFileError(const std::string& path) {
+  if (path.empty()) return kErrorFileNotFound;
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0)
+    return errno == EACCES ? kErrorAccessDenied : kErrorFileNotFound;
+  if (!S_ISREG(st.st_mode) || (st.st_mode & 0111) == 0) return kErrorFileNotFound;
+  if (::access(path.c_str(), X_OK) != 0) return kErrorAccessDenied;
+  return kErrorNone;
+}
+
 std::string FindProgram(std::string_view name) {
   if (name.empty()) return {};
   if (name.find('/') != std::string_view::npos) return std::string(name);
@@ -98,12 +108,9 @@ std::string FindProgram(std::string_view name) {
     std::string dir = path.substr(start, colon == std::string::npos ? colon : colon - start);
     if (dir.empty()) dir = ".";
     const std::string candidate = dir + "/" + std::string(name);
+    if (ProgramFileError(candidate) == kErrorNone) return candidate;
     struct stat st;
-    if (::stat(candidate.c_str(), &st) == 0) {
-      if (S_ISREG(st.st_mode) && (st.st_mode & 0111) != 0 && ::access(candidate.c_str(), X_OK) == 0)
-        return candidate;
-      if (first_existing.empty()) first_existing = candidate;
-    }
+    if (first_existing.empty() && ::stat(candidate.c_str(), &st) == 0) first_existing = candidate;
     if (colon == std::string::npos) break;
     start = colon + 1;
   }

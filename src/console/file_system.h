@@ -20,6 +20,11 @@ void SetProgramName(std::string_view argv0);
 // written there).
 std::string InstallationDirectory();
 
+// 0 when path is a regular file with an execute bit that we may execute;
+// else 53 (missing, or not an executable regular file) or 75 (not
+// permitted).
+int ProgramFileError(const std::string& path);
+
 // The program file a name stands for: the name as given when it contains
 // "/", else the first executable regular file of that name in PATH (or the
 // first file of that name at all); "" when none is found.

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,17 +19,6 @@ namespace {
 constexpr int kExecFailedStatus = 127;
 // A child ended by signal n reports kSignalStatusBase + n, as shells do.
 constexpr int kSignalStatusBase = 128;
-
-// 0 when path is a regular file we may execute, else the error number.
-int CheckProgram(const std::string& path) {
-  if (path.empty()) return kErrorFileNotFound;
-  struct stat st;
-  if (::stat(path.c_str(), &st) != 0)
-    return errno == EACCES ? kErrorAccessDenied : kErrorFileNotFound;
-  if (!S_ISREG(st.st_mode) || (st.st_mode & 0111) == 0) return kErrorFileNotFound;
-  if (::access(path.c_str(), X_OK) != 0) return kErrorAccessDenied;
-  return kErrorNone;
-}
 
 int ExecErrorNumber(int err) {
   switch (err) {
@@ -180,7 +168,7 @@ int RunProgram(Console& con, const std::vector<std::string>& argv, std::string_v
   int result = kErrorInvalidParameter;
   if (!argv.empty()) {
     const std::string path = FindProgram(argv[0]);
-    result = CheckProgram(path);
+    result = ProgramFileError(path);
     if (result == 0) result = Spawn(con, path, argv, notice, exit_status);
   }
   SetDosError(result);

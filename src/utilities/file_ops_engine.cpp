@@ -241,9 +241,7 @@ bool SameFile(const std::string& a, const std::string& b) {
 }
 
 bool IsProgram(const std::string& name) {
-  struct stat st;
-  return ::stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0111) != 0 &&
-         ::access(name.c_str(), X_OK) == 0;
+  return ProgramFileError(name) == kErrorNone;
 }
 
 }  // namespace tnvx

@@ -939,5 +939,27 @@ TEST_F(FilesTest, InstallationDirectoryWithoutProc) {
   SetProgramName("");
 }
 
+// Only a regular file with an execute bit is a program; whatever else is
+// there counts as missing.
+TEST_F(FilesTest, ProgramFileErrorAcceptsOnlyExecutableRegularFiles) {
+  Put("run.sh", "#!/bin/sh\n");
+  ASSERT_EQ(::chmod("run.sh", 0755), 0);
+  Put("plain.txt", "text");
+  ASSERT_TRUE(fs::create_directory("dir"));
+  ASSERT_EQ(::chmod("dir", 0755), 0);
+  const struct {
+    std::string path;
+    int expected;
+  } cases[] = {
+      {"run.sh", kErrorNone},
+      {dir_ + "/run.sh", kErrorNone},
+      {"plain.txt", kErrorFileNotFound},
+      {"dir", kErrorFileNotFound},
+      {"missing", kErrorFileNotFound},
+      {"", kErrorFileNotFound},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ProgramFileError(c.path), c.expected) << c.path;
+}
+
 }  // namespace
 }  // namespace tnvx
