@@ -7,7 +7,6 @@
 
 #include "console/file_errors.h"
 #include "console/file_internal.h"
-#include "console/file_names.h"
 #include "console/file_operations.h"
 
 namespace tnvx {
@@ -24,15 +23,13 @@ int CopyFile(std::string_view source, std::string_view destination, int buffer_l
     Fail(kErrorBufferTooSmall);
     return 0;
   }
-  const std::string from = ResolveName(source);
-  if (!CheckName(from)) return 1;
+  std::string from;
   struct stat from_st;
-  Fd in = OpenRegularForReading(from, &from_st);
+  Fd in = OpenNamedForReading(source, from, &from_st);
   if (!in.valid()) return 1;
 
-  const std::string to = ResolveName(destination);
-  std::string target;
-  if (!CheckName(to) || !WriteTarget(to, target) || !CheckReplaceable(target)) return 2;
+  std::string to, target;
+  if (!NamedWriteTarget(destination, to, target) || !CheckReplaceable(target)) return 2;
   // The copy is built beside the destination and only replaces it when
   // complete, so a failure leaves the old destination and no partial file,
   // and copying a file onto itself cannot lose it.

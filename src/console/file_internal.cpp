@@ -161,6 +161,12 @@ Fd OpenRegularForReading(const std::string& path, struct stat* st) {
   return OpenRegular(path, path, O_RDONLY, FileOp::Open, st);
 }
 
+Fd OpenNamedForReading(std::string_view name, std::string& path, struct stat* st) {
+  path = ResolveName(name);
+  if (!CheckName(path)) return Fd();
+  return OpenRegularForReading(path, st);
+}
+
 bool WriteTarget(const std::string& path, std::string& target) {
   target = path;
   for (int links = 0; links <= kMaxLinks; ++links) {
@@ -174,6 +180,11 @@ bool WriteTarget(const std::string& path, std::string& target) {
   }
   FailErrno(ELOOP, path);
   return false;
+}
+
+bool NamedWriteTarget(std::string_view name, std::string& path, std::string& target) {
+  path = ResolveName(name);
+  return CheckName(path) && WriteTarget(path, target);
 }
 
 bool CheckReplaceable(const std::string& target) {

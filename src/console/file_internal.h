@@ -44,9 +44,16 @@ Fd OpenRegular(const std::string& path, const std::string& hook_name, int flags,
 // The same for reading: O_RDONLY, asked as Open.
 Fd OpenRegularForReading(const std::string& path, struct stat* st = nullptr);
 
+// A name as the user gave it, resolved (`path`), checked and opened for
+// reading when it is a regular file; as OpenRegularForReading.
+Fd OpenNamedForReading(std::string_view name, std::string& path, struct stat* st = nullptr);
+
 // The file a write to `path` changes: symbolic links followed to the file
 // they point to (which may not exist yet). False + error number on a link loop.
 bool WriteTarget(const std::string& path, std::string& target);
+// A name as the user gave it, resolved (`path`), checked, and the file a
+// write to it changes (`target`); false + error number.
+bool NamedWriteTarget(std::string_view name, std::string& path, std::string& target);
 // Refuses to replace `target` when it is a directory (75), not a regular file
 // (54) or an existing file the user may not write (87): replacing it through
 // a temporary file and a rename would get round its protection. False + error.

@@ -99,9 +99,8 @@ bool DeleteFile(std::string_view name) {
 
 bool CreateEmptyFile(std::string_view name) {
   SetDosError(kErrorNone);
-  const std::string path = ResolveName(name);
-  std::string target;
-  if (!CheckName(path) || !WriteTarget(path, target) || !CheckReplaceable(target)) return false;
+  std::string path, target;
+  if (!NamedWriteTarget(name, path, target) || !CheckReplaceable(target)) return false;
   Fd fd = OpenRegular(target, path, O_WRONLY | O_CREAT, FileOp::Create);
   if (!fd.valid()) return false;
   if (::ftruncate(fd.get(), 0) != 0 || fd.Close() != 0) {
