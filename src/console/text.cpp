@@ -211,4 +211,9 @@ std::string PadRight(std::string_view text, int width) {
   return out;
 }
 
+std::string CutWithMark(std::string_view text, int cells) {
+  if (cells <= 0 || text.size() <= static_cast<size_t>(cells)) return std::string(text);
+  return std::string(text.substr(0, static_cast<size_t>(cells - 1))) + "~";
+}
+
 }  // namespace tnvx

@@ -36,5 +36,8 @@ int64_t NumericValue(std::string_view text);
 
 std::string Spaces(int n);
 std::string PadRight(std::string_view text, int width);  // cut or blank-padded to width
+// The text in `cells` cells: a longer one keeps cells - 1 characters and
+// ends in "~"; cells <= 0 leaves it whole.
+std::string CutWithMark(std::string_view text, int cells);
 
 }  // namespace tnvx

@@ -161,6 +161,24 @@ TEST(TextPadding, SpacesAndPadRight) {
   EXPECT_EQ(PadRight("ab", 0), "");
 }
 
+TEST(TextPadding, CutWithMark) {
+  struct Case {
+    std::string text;
+    int cells;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"report.txt", 12, "report.txt"},
+      {"report.txt", 10, "report.txt"},
+      {"report.txt", 9, "report.t~"},
+      {"report.txt", 1, "~"},
+      {"report.txt", 0, "report.txt"},
+      {"report.txt", -3, "report.txt"},
+      {"", 4, ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(CutWithMark(c.text, c.cells), c.expected) << c.cells;
+}
+
 // Names on disk are UTF-8, the screens and typed text PC bytes.
 TEST(PcNames, Utf8ToPcAndBack) {
   struct Case {
