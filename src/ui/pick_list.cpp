@@ -51,12 +51,9 @@ PickListView::PickListView(Console& con, std::vector<std::string>& items, int se
 }
 
 void PickListView::Open() {
-  con_.MouseLimit(1, 1, con_.Rows(), con_.Cols());
   saved_ = con_.SaveRect(r0_, c0_, last_row_ + 2, right_ + 2);
-  con_.MouseHide();
   DrawFrame();
   DrawEntries();
-  con_.MouseShow();
   MoveBar(true);
   DrawThumb(true);
 }

@@ -275,10 +275,8 @@ OperationOutcome WriteMarkedList(UtilityState& s) {
 void DisplayCurrentFile(UtilityState& s, bool strip) {
   // A name the file layer reads otherwise would show another file.
   if (!s.list.IsFile(s.cursor) || !AddressedExactly(FullName(s, s.cursor))) return;
-  s.con.MouseHide();
   s.con.Locate(1, 1);
   ViewFileWindow(s.con, FullName(s, s.cursor), {78, s.con.Rows() - 2, s.colours.viewer, strip});
-  s.con.MouseShow();
 }
 
 OperationOutcome ShellToCurrent(UtilityState& s) {
@@ -287,14 +285,12 @@ OperationOutcome ShellToCurrent(UtilityState& s) {
   Console& con = s.con;
   const std::vector<uint16_t> saved = con.SaveRect(1, 1, con.Rows(), con.Cols());
   const CursorState cursor = con.cursor;
-  con.MouseHide();
   con.ClearRect(1, 1, con.Rows(), con.Cols(), kUtilListArea);
   // The program itself, by its name in the listed directory: never a
   // command line, so no character of the name means anything to a shell.
   const int error = RunProgram(con, {"./" + s.list.Entry(s.cursor).name});
   con.RestoreRect(1, 1, con.Rows(), con.Cols(), saved);
   con.cursor = cursor;
-  con.MouseShow();
   if (error != 0) ShowErrorBox(con, error, 12, 44, Shown(s.list.Entry(s.cursor).name));
   out.new_list = true;
   if (FileCount(s.path + PatternOf(s.location)) != s.list.Files()) out.reload = true;
