@@ -14,16 +14,10 @@ namespace {
 
 using namespace file_internal;
 
-struct Match {
-  std::string name;
-  bool is_dir;
-  int64_t size;
-};
-
 // Hidden names (leading dot, such as our own temporary files) only match a
 // pattern that starts with a dot. False + error number on failure; no match
 // is not a failure.
-bool Search(std::string_view pattern_or_name, bool with_dirs, std::vector<Match>& out) {
+bool Search(std::string_view pattern_or_name, bool with_dirs, std::vector<DirEntry>& out) {
   const std::string name = NormaliseName(pattern_or_name);
   if (!CheckName(name)) return false;
   const std::string resolved = ResolveName(name);
@@ -68,7 +62,7 @@ bool Search(std::string_view pattern_or_name, bool with_dirs, std::vector<Match>
     out.push_back({n, is_dir, is_dir ? 0 : static_cast<int64_t>(st.st_size)});
   }
   std::sort(out.begin(), out.end(),
-            [](const Match& a, const Match& b) { return NameLess(a.name, b.name); });
+            [](const DirEntry& a, const DirEntry& b) { return NameLess(a.name, b.name); });
   return true;
 }
 
@@ -76,38 +70,36 @@ bool Search(std::string_view pattern_or_name, bool with_dirs, std::vector<Match>
 
 bool FileExists(std::string_view pattern) {
   SetDosError(kErrorNone);
-  std::vector<Match> found;
+  std::vector<DirEntry> found;
   return Search(pattern, false, found) && !found.empty();
 }
 
 int FileCount(std::string_view pattern) {
   SetDosError(kErrorNone);
-  std::vector<Match> found;
+  std::vector<DirEntry> found;
   if (!Search(pattern, false, found)) return 0;
   return static_cast<int>(found.size());
 }
 
 std::vector<std::string> ReadNames(std::string_view pattern) {
   SetDosError(kErrorNone);
-  std::vector<Match> found;
+  std::vector<DirEntry> found;
   std::vector<std::string> names;
   if (!Search(pattern, false, found)) return names;
-  for (Match& m : found) names.push_back(std::move(m.name));
+  for (DirEntry& m : found) names.push_back(std::move(m.name));
   return names;
 }
 
 std::vector<DirEntry> ListDirectory(std::string_view pattern) {
   SetDosError(kErrorNone);
-  std::vector<Match> found;
   std::vector<DirEntry> entries;
-  if (!Search(pattern, true, found)) return entries;
-  for (Match& m : found) entries.push_back({std::move(m.name), m.is_dir, m.size});
+  if (!Search(pattern, true, entries)) entries.clear();
   return entries;
 }
 
 int64_t SizeOfFile(std::string_view name) {
   SetDosError(kErrorNone);
-  std::vector<Match> found;
+  std::vector<DirEntry> found;
   if (!Search(name, false, found)) return -1;
   if (found.empty()) {
     Fail(kErrorFileNotFound);
