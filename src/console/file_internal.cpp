@@ -41,6 +41,10 @@ void FailErrno(int err, std::string_view path) {
   SetDosError(ErrnoToDosError(err, path));
 }
 
+void FailDirectoryErrno(int err, std::string_view path) {
+  SetDosError(err == ENOENT ? kErrorPathNotFound : ErrnoToDosError(err, path));
+}
+
 int SysOpen(const std::string& path, int flags, FileOp op, mode_t mode) {
   return SysOpenAs(path, path, flags, op, mode);
 }

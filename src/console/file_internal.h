@@ -16,6 +16,9 @@ namespace tnvx::file_internal {
 // Set the error number: a number, or the one errno maps to.
 void Fail(int number);
 void FailErrno(int err, std::string_view path = {});
+// The same for a call that needs a directory (change into it, read it, rename
+// into it): ENOENT there means the directory is missing (76).
+void FailDirectoryErrno(int err, std::string_view path);
 
 // System calls through the fault hook, retried on EINTR; -1/false with errno.
 int SysOpen(const std::string& path, int flags, FileOp op, mode_t mode = 0666);

@@ -23,7 +23,7 @@ bool ChangeDir(std::string_view path) {
   int err = AskFaultHook(FileOp::ChangeDir, dir);
   if (err == 0 && ::chdir(dir.c_str()) != 0) err = errno;
   if (err != 0) {
-    Fail(err == ENOENT ? kErrorPathNotFound : ErrnoToDosError(err, dir));
+    FailDirectoryErrno(err, dir);
     return false;
   }
   return true;
@@ -80,7 +80,7 @@ bool RenameFile(std::string_view old_name, std::string_view new_name) {
     }
     if (err == 0) return true;
   }
-  Fail(err == ENOENT ? kErrorPathNotFound : ErrnoToDosError(err, to));
+  FailDirectoryErrno(err, to);
   return false;
 }
 

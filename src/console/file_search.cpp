@@ -49,8 +49,7 @@ bool Search(std::string_view pattern_or_name, bool with_dirs, std::vector<DirEnt
   }
   std::vector<std::string> names;
   if (!ReadDirectory(dir, names)) {
-    const int err = errno;
-    Fail(err == ENOENT ? kErrorPathNotFound : ErrnoToDosError(err, dir));
+    FailDirectoryErrno(errno, dir);
     return false;
   }
   for (const std::string& n : names) {
