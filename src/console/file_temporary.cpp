@@ -66,17 +66,6 @@ bool SyncUnsupported(int err) {
   return err == EINVAL || err == ENOTSUP || err == EOPNOTSUPP || err == EROFS;
 }
 
-// After a rename the directory entry is only safe once the directory is synced.
-bool SyncDirectoryOf(const std::string& path) {
-  std::string dir = DirectoryPart(path);
-  if (dir.empty()) dir = ".";
-  Fd fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!fd.valid()) return true;  // a directory we may not read cannot be synced by us
-  if (SysSync(fd.get(), dir) || SyncUnsupported(errno)) return true;
-  FailErrno(errno, path);
-  return false;
-}
-
 }  // namespace
 
 void RemoveTemporaryFiles() {
@@ -202,14 +191,21 @@ bool PutInPlace(std::string& temp, const std::string& target, const std::string&
   return true;
 }
 
+// After a rename the directory entry is only safe once the directory is synced.
 bool SyncDirectory(const std::string& target) {
-  return SyncDirectoryOf(target);
+  std::string dir = DirectoryPart(target);
+  if (dir.empty()) dir = ".";
+  Fd fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!fd.valid()) return true;  // a directory we may not read cannot be synced by us
+  if (SysSync(fd.get(), dir) || SyncUnsupported(errno)) return true;
+  FailErrno(errno, target);
+  return false;
 }
 
 bool FinishReplacement(Fd& fd, std::string& temp, const std::string& target,
                        const std::string& hook_name) {
   return PrepareReplacement(fd, temp, target, hook_name) && PutInPlace(temp, target, hook_name) &&
-         SyncDirectoryOf(target);
+         SyncDirectory(target);
 }
 
 }  // namespace file_internal

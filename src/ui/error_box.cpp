@@ -14,13 +14,9 @@ constexpr int kBoxWidth = 34;  // c2 - c1
 
 }  // namespace
 
-std::string DosErrorMessage(int number) {
-  return std::string(ErrorWords(number));
-}
-
 void PrintErrorLines(Screen& screen, int number, int row, int col) {
   screen.PrintAt(ErrorLine(number), row, col, kText);
-  screen.PrintAt(DosErrorMessage(number), row + 1, col, kText);
+  screen.PrintAt(ErrorWords(number), row + 1, col, kText);
 }
 
 void ShowErrorBox(Console& con, int number, int r1, int c1, std::string_view file_name) {

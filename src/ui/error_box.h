@@ -5,7 +5,6 @@
 //   if (!writer.Commit()) ShowErrorBox(con, DosErrorNumber(), 12, 44, writer.Name());
 #pragma once
 
-#include <string>
 #include <string_view>
 
 #include "console/console.h"
@@ -13,9 +12,6 @@
 
 namespace tnvx {
 
-// The words for an error number (console/file_errors.h holds the one table);
-// "Non-described error" for a number without.
-std::string DosErrorMessage(int number);
 // The error line at (row, col) and the words at (row + 1, col), colour 11.
 void PrintErrorLines(Screen& screen, int number, int row, int col);
 

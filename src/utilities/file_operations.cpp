@@ -85,7 +85,7 @@ bool SameFileSystem(const std::string& a, const std::string& b) {
 }
 
 std::string ErrorText(int number) {
-  return ErrorLine(number) + " " + DosErrorMessage(number);
+  return ErrorLine(number) + " " + std::string(ErrorWords(number));
 }
 
 }  // namespace
