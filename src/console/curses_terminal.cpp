@@ -20,6 +20,7 @@
 #include <stdexcept>
 
 #include "console/cp437.h"
+#include "console/file_fd.h"
 #include "console/files.h"
 #include "console/key_table.h"
 #include "console/keys.h"
@@ -57,16 +58,6 @@ std::array<struct sigaction, kFatalSignals.size()> g_old_fatal{};
 struct sigaction g_old_winch {};
 struct sigaction g_old_stop {};
 
-void WriteRaw(const char* data, size_t length) {
-  while (length > 0) {
-    const ssize_t n = write(STDOUT_FILENO, data, length);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    data += n;
-    length -= static_cast<size_t>(n);
-  }
-}
-
 void Wake() {
   const char byte = 'w';
   [[maybe_unused]] ssize_t n = write(g_wake_write, &byte, 1);
@@ -74,7 +65,7 @@ void Wake() {
 
 void OnFatalSignal(int sig) {
   RemoveTemporaryFiles();
-  if (g_full_screen) WriteRaw(g_restore.data(), g_restore_length);
+  if (g_full_screen) WriteFully(STDOUT_FILENO, {g_restore.data(), g_restore_length});
   if (g_have_modes) tcsetattr(STDIN_FILENO, TCSANOW, &g_shell_modes);
   // The handler was installed with SA_RESETHAND | SA_NODEFER: this ends the
   // process with the default action.
@@ -102,7 +93,7 @@ void InstallStopHandler(struct sigaction* old) {
 void OnStop(int) {
   const int saved = errno;
   const bool full_screen = g_full_screen != 0;
-  if (full_screen) WriteRaw(g_restore.data(), g_restore_length);
+  if (full_screen) WriteFully(STDOUT_FILENO, {g_restore.data(), g_restore_length});
   if (g_have_modes) tcsetattr(STDIN_FILENO, TCSANOW, &g_shell_modes);
   struct sigaction dfl {};
   dfl.sa_handler = SIG_DFL;
@@ -117,8 +108,8 @@ void OnStop(int) {
   InstallStopHandler(nullptr);
   if (g_have_modes && full_screen) tcsetattr(STDIN_FILENO, TCSANOW, &g_raw_modes);
   if (full_screen) {
-    WriteRaw(g_enter.data(), g_enter_length);
-    if (g_mouse_on) WriteRaw(kMouseOn.data(), kMouseOn.size());
+    WriteFully(STDOUT_FILENO, {g_enter.data(), g_enter_length});
+    if (g_mouse_on) WriteFully(STDOUT_FILENO, kMouseOn);
   }
   Wake();
   errno = saved;
@@ -333,7 +324,7 @@ void CursesTerminal::Present(const Screen& screen) {
 }
 
 void CursesTerminal::WriteOut(std::string_view bytes) const {
-  WriteRaw(bytes.data(), bytes.size());
+  WriteFully(STDOUT_FILENO, bytes);
 }
 
 std::optional<Event> CursesTerminal::PollEvent(int timeout_ms) {

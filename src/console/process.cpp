@@ -89,15 +89,6 @@ void ResetSignalsForChild() {
   ::sigprocmask(SIG_SETMASK, &none, nullptr);
 }
 
-void WriteAll(int fd, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t n = ::write(fd, text.data(), text.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    text.remove_prefix(static_cast<size_t>(n));
-  }
-}
-
 // Runs the checked program; 0 or the error number.
 int Spawn(Console& con, const std::string& path, const std::vector<std::string>& argv,
           std::string_view notice, int* exit_status) {
@@ -115,7 +106,7 @@ int Spawn(Console& con, const std::string& path, const std::vector<std::string>&
 
   std::fflush(nullptr);
   con.Suspend();
-  if (!notice.empty() && ::isatty(STDOUT_FILENO)) WriteAll(STDOUT_FILENO, notice);
+  if (!notice.empty() && ::isatty(STDOUT_FILENO)) WriteFully(STDOUT_FILENO, notice);
 
   int result = kErrorNone;
   {
