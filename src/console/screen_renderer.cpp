@@ -48,7 +48,7 @@ std::string Tparm(const std::string& templ, int a, int b) {
   return s != nullptr ? WithoutPadding(s) : std::string();
 }
 
-TerminalCaps TerminalCaps::FromTerminfo(bool colour) {
+TerminalCaps TerminalCaps::FromTerminfo() {
   TerminalCaps caps;
   caps.clear = Capability("clear");
   caps.el = Capability("el");
@@ -74,7 +74,7 @@ TerminalCaps TerminalCaps::FromTerminfo(bool colour) {
   caps.auto_margin = tigetflag("am") > 0;
   caps.late_wrap = tigetflag("xenl") > 0;
   const int colours = tigetnum("colors");
-  if (colour && !caps.setaf.empty() && !caps.setab.empty() && colours >= 8)
+  if (!caps.setaf.empty() && !caps.setab.empty() && colours >= 8)
     caps.colours = colours >= 16 ? Colours::kSixteen : Colours::kEight;
   return caps;
 }

@@ -33,9 +33,8 @@ struct TerminalCaps {
   std::string sgr0, bold, blink, rev, setaf, setab;
   std::string civis, cnorm, cvvis;
 
-  // The terminal that setupterm() made current; Colours stays kMono when
-  // `colour` is false.
-  static TerminalCaps FromTerminfo(bool colour = true);
+  // The terminal that setupterm() made current.
+  static TerminalCaps FromTerminfo();
 };
 
 // The terminfo string `name` of the terminal that setupterm() made current,
