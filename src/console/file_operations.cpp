@@ -110,4 +110,12 @@ bool CreateEmptyFile(std::string_view name) {
   return true;
 }
 
+bool SameFile(std::string_view a, std::string_view b) {
+  struct stat sa;
+  struct stat sb;
+  if (::stat(ResolveName(a).c_str(), &sa) != 0 || ::stat(ResolveName(b).c_str(), &sb) != 0)
+    return false;
+  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
 }  // namespace tnvx

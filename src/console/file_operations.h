@@ -21,4 +21,8 @@ bool CreateEmptyFile(std::string_view name);
 // destination (failure or success).
 int CopyFile(std::string_view source, std::string_view destination, int buffer_length = 4096);
 
+// True when both names lead to the same existing file or directory (through
+// any spelling, case, link or path).
+bool SameFile(std::string_view a, std::string_view b);
+
 }  // namespace tnvx

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/file_operations.h"  // SameFile
 #include "console/file_streams.h"
 #include "records/index_engine.h"
 
@@ -24,9 +25,5 @@ void EndKeptRecord(std::string& bytes, std::string_view last_line);
 using KeepProgress = std::function<void(int64_t line)>;
 int KeepRecord(LineSource& record_file, const RecordSpan& span, std::string_view keep_file,
                const KeepProgress& progress = {});
-
-// True when both names lead to the same existing file (through any spelling, case, link or
-// path).
-bool SameFile(std::string_view a, std::string_view b);
 
 }  // namespace tnvx

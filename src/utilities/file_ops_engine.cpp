@@ -235,11 +235,6 @@ bool AddressedExactly(const std::string& name) {
   return EntryExists(name) && ResolveName(name) == name;
 }
 
-bool SameFile(const std::string& a, const std::string& b) {
-  struct stat sa, sb;
-  return StatOf(a, sa) && StatOf(b, sb) && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
-
 bool IsProgram(const std::string& name) {
   return ProgramFileError(name) == kErrorNone;
 }
