@@ -24,7 +24,7 @@ std::string g_started_as;
 
 }  // namespace
 
-int64_t FreeSpace(std::string_view directory) {
+int64_t FreeSpace(std::string_view directory, int64_t* block) {
   SetDosError(kErrorNone);
   std::string dir = ResolveName(directory);
   if (dir.empty()) dir = ".";
@@ -33,7 +33,9 @@ int64_t FreeSpace(std::string_view directory) {
     FailErrno(errno, dir);
     return -1;
   }
-  return static_cast<int64_t>(vfs.f_bavail) * static_cast<int64_t>(vfs.f_frsize);
+  const int64_t unit = vfs.f_frsize > 0 ? static_cast<int64_t>(vfs.f_frsize) : 1;
+  if (block != nullptr) *block = unit;
+  return static_cast<int64_t>(vfs.f_bavail) * unit;
 }
 
 std::string CurrentDirectory() {

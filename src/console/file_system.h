@@ -7,7 +7,9 @@
 
 namespace tnvx {
 
-int64_t FreeSpace(std::string_view directory = ".");  // bytes, -1 on failure
+// Bytes free to the user in the directory's file system, -1 on failure;
+// *block, when given, receives its allocation unit (1 when it names none).
+int64_t FreeSpace(std::string_view directory = ".", int64_t* block = nullptr);
 std::string CurrentDirectory();
 
 std::string ProgramPath();  // /proc/self/exe; "" when unknown

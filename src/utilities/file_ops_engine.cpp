@@ -3,7 +3,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -132,14 +131,9 @@ void SetRoomHook(RoomHook hook) {
 bool ReadRoom(std::string_view directory, Room& room) {
   SetDosError(0);
   if (g_room_hook) return g_room_hook(directory, room);
-  const std::string dir = ResolveName(directory.empty() ? "." : directory);
-  struct statvfs vfs;
-  if (::statvfs(dir.empty() ? "." : dir.c_str(), &vfs) != 0) {
-    SetDosError(ErrnoToDosError(errno, dir));
-    return false;
-  }
-  room.block = vfs.f_frsize > 0 ? static_cast<int64_t>(vfs.f_frsize) : 1;
-  room.free = static_cast<int64_t>(vfs.f_bavail) * room.block;
+  const int64_t free = FreeSpace(directory, &room.block);
+  if (free < 0) return false;
+  room.free = free;
   return true;
 }
 
