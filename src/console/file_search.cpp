@@ -36,7 +36,8 @@ bool Search(std::string_view pattern_or_name, bool with_dirs, std::vector<DirEnt
       return false;
     }
     if (S_ISREG(st.st_mode)) {
-      out.push_back({FileNamePart(resolved), false, static_cast<int64_t>(st.st_size)});
+      out.push_back({FileNamePart(resolved), false, static_cast<int64_t>(st.st_size),
+                     static_cast<int64_t>(st.st_mtim.tv_sec)});
       return true;
     }
     if (!with_dirs || !S_ISDIR(st.st_mode)) return true;
@@ -58,7 +59,8 @@ bool Search(std::string_view pattern_or_name, bool with_dirs, std::vector<DirEnt
     if (::stat((dir + n).c_str(), &st) != 0) continue;  // vanished or dangling link
     const bool is_dir = S_ISDIR(st.st_mode);
     if (is_dir ? !with_dirs : !S_ISREG(st.st_mode)) continue;
-    out.push_back({n, is_dir, is_dir ? 0 : static_cast<int64_t>(st.st_size)});
+    out.push_back({n, is_dir, is_dir ? 0 : static_cast<int64_t>(st.st_size),
+                   static_cast<int64_t>(st.st_mtim.tv_sec)});
   }
   std::sort(out.begin(), out.end(),
             [](const DirEntry& a, const DirEntry& b) { return NameLess(a.name, b.name); });

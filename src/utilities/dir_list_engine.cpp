@@ -1,7 +1,5 @@
 #include "utilities/dir_list_engine.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <numeric>
 
@@ -237,10 +235,7 @@ bool DirectoryList::Load(std::string_view pattern) {
   }
   for (const DirEntry& e : all) {
     if (e.is_dir || !WildcardMatch(wanted, e.name)) continue;
-    struct stat st;
-    if (::stat(e.name.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;  // vanished
-    entries.push_back(
-        {EntryKind::kFile, e.name, static_cast<int64_t>(st.st_size), st.st_mtim.tv_sec, false});
+    entries.push_back({EntryKind::kFile, e.name, e.size, e.mtime, false});
   }
   Assign(std::move(entries));
   return ok;

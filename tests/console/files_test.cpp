@@ -961,5 +961,28 @@ TEST_F(FilesTest, ProgramFileErrorAcceptsOnlyExecutableRegularFiles) {
   for (const auto& c : cases) EXPECT_EQ(ProgramFileError(c.path), c.expected) << c.path;
 }
 
+// A listing carries each entry's modification time, so its callers need not
+// ask the system again.
+TEST_F(FilesTest, ListDirectoryGivesModificationTimes) {
+  Put("old.txt", "x");
+  Put("new.txt", "xy");
+  const auto set_mtime = [](const char* name, time_t when) {
+    const struct timespec times[2] = {{when, 0}, {when, 0}};
+    return ::utimensat(AT_FDCWD, name, times, 0) == 0;
+  };
+  ASSERT_TRUE(set_mtime("old.txt", 86400));
+  ASSERT_TRUE(set_mtime("new.txt", 1700000000));
+  const std::vector<DirEntry> entries = ListDirectory("*.txt");
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].name, "new.txt");
+  EXPECT_EQ(entries[0].size, 2);
+  EXPECT_EQ(entries[0].mtime, 1700000000);
+  EXPECT_EQ(entries[1].name, "old.txt");
+  EXPECT_EQ(entries[1].mtime, 86400);
+  const std::vector<DirEntry> one = ListDirectory("old.txt");
+  ASSERT_EQ(one.size(), 1u);
+  EXPECT_EQ(one[0].mtime, 86400);
+}
+
 }  // namespace
 }  // namespace tnvx
