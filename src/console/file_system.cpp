@@ -80,6 +80,13 @@ void SetProgramName(std::string_view argv0) {
   g_started_as = path;
 }
 
+std::string FileInDirectory(std::string_view dir, std::string_view name) {
+  if (dir.empty()) return {};
+  std::string path(dir);
+  if (path.back() != '/') path += '/';
+  return path.append(name);
+}
+
 std::string InstallationDirectory() {
   std::string path = ProgramPath();
   if (path.empty()) path = g_started_as;

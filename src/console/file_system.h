@@ -21,6 +21,9 @@ void SetProgramName(std::string_view argv0);
 // without a trailing "/"; "" when neither is known (nothing may then be
 // written there).
 std::string InstallationDirectory();
+// `name` in the directory `dir`, with one "/" between them ("/" itself
+// already ends in it); "" when dir is "" (no directory known, so no file).
+std::string FileInDirectory(std::string_view dir, std::string_view name);
 
 // 0 when path is a regular file with an execute bit that we may execute;
 // else 53 (missing, or not an executable regular file) or 75 (not

@@ -984,5 +984,17 @@ TEST_F(FilesTest, ListDirectoryGivesModificationTimes) {
   EXPECT_EQ(one[0].mtime, 86400);
 }
 
+TEST(FileInDirectoryTest, OneSlashBetweenAndNoFileWithoutADirectory) {
+  const struct {
+    std::string_view dir, name, expected;
+  } cases[] = {
+      {"/opt/tnvx", "TNVX.CFG", "/opt/tnvx/TNVX.CFG"},
+      {"/", "TNVX.CFG", "/TNVX.CFG"},
+      {"inst/", "x", "inst/x"},
+      {"", "TNVX.CFG", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FileInDirectory(c.dir, c.name), c.expected) << c.dir;
+}
+
 }  // namespace
 }  // namespace tnvx
