@@ -9,7 +9,6 @@
 #include "console/files.h"
 #include "console/keys.h"
 #include "console/process.h"
-#include "console/text.h"
 #include "ui/error_box.h"
 #include "ui/window.h"
 #include "utilities/file_viewer.h"
@@ -283,13 +282,13 @@ OperationOutcome ShellToCurrent(UtilityState& s) {
   OperationOutcome out;
   if (!s.list.IsFile(s.cursor) || !IsProgram(FullName(s, s.cursor))) return out;
   Console& con = s.con;
-  const std::vector<uint16_t> saved = con.SaveRect(1, 1, con.Rows(), con.Cols());
+  CoveredRows screen(con, 1, con.Rows());
   const CursorState cursor = con.cursor;
   con.ClearRect(1, 1, con.Rows(), con.Cols(), kUtilListArea);
   // The program itself, by its name in the listed directory: never a
   // command line, so no character of the name means anything to a shell.
   const int error = RunProgram(con, {"./" + s.list.Entry(s.cursor).name});
-  con.RestoreRect(1, 1, con.Rows(), con.Cols(), saved);
+  screen.Restore();
   con.cursor = cursor;
   if (error != 0) ShowErrorBox(con, error, 12, 44, Shown(s.list.Entry(s.cursor).name));
   out.new_list = true;
