@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "console/file_errors.h"
@@ -17,7 +18,8 @@ namespace {
 constexpr int kMinCopyBuffer = 65;  // the caller's buffer must be longer than 64
 }  // namespace
 
-int CopyFile(std::string_view source, std::string_view destination, int buffer_length) {
+int CopyFile(std::string_view source, std::string_view destination, int buffer_length,
+             bool keep_source_mode) {
   SetDosError(kErrorNone);
   if (buffer_length < kMinCopyBuffer) {
     Fail(kErrorBufferTooSmall);
@@ -62,7 +64,11 @@ int CopyFile(std::string_view source, std::string_view destination, int buffer_l
     UnlinkTemp(temp);
     return 2;
   }
-  FinishReplacement(out, temp, target, to);
+  // The source's bits are set before the rename, so the copy never shows
+  // others more than the source did.
+  std::optional<mode_t> mode;
+  if (keep_source_mode) mode = from_st.st_mode & 0777;
+  FinishReplacement(out, temp, target, to, mode);
   return 2;
 }
 

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -81,12 +82,12 @@ void UnlinkTemp(const std::string& path);
 // Links `from` (followed when it is a link and `follow`) to a free hidden
 // name beside `target`, registered for RemoveTemporaryFiles; false + errno.
 bool LinkBeside(const std::string& from, const std::string& target, bool follow, std::string& name);
-// Gives a finished temporary file the target's mode (and owner where it may),
-// syncs it, names it beside the target when it has no name yet, and closes
-// it; `temp` is then its name. On failure the temporary file is removed;
-// false + error number.
+// Gives a finished temporary file `mode` when given, else the target's mode
+// (and the target's owner where it may), syncs it, names it beside the
+// target when it has no name yet, and closes it; `temp` is then its name. On
+// failure the temporary file is removed; false + error number.
 bool PrepareReplacement(Fd& fd, std::string& temp, const std::string& target,
-                        const std::string& hook_name);
+                        const std::string& hook_name, std::optional<mode_t> mode = std::nullopt);
 // Renames the prepared file over `target`; on failure removes it. False +
 // error number.
 bool PutInPlace(std::string& temp, const std::string& target, const std::string& hook_name);
@@ -94,6 +95,6 @@ bool PutInPlace(std::string& temp, const std::string& target, const std::string&
 bool SyncDirectory(const std::string& target);
 // PrepareReplacement, PutInPlace and SyncDirectory.
 bool FinishReplacement(Fd& fd, std::string& temp, const std::string& target,
-                       const std::string& hook_name);
+                       const std::string& hook_name, std::optional<mode_t> mode = std::nullopt);
 
 }  // namespace tnvx::file_internal

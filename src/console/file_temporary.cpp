@@ -152,14 +152,14 @@ bool LinkBeside(const std::string& from, const std::string& target, bool follow,
 }
 
 bool PrepareReplacement(Fd& fd, std::string& temp, const std::string& target,
-                        const std::string& hook_name) {
+                        const std::string& hook_name, std::optional<mode_t> mode) {
   uid_t uid = static_cast<uid_t>(-1);
   gid_t gid = static_cast<gid_t>(-1);
-  const mode_t mode = ReplacementMode(target, &uid, &gid);
+  const mode_t target_mode = ReplacementMode(target, &uid, &gid);
   if (uid != static_cast<uid_t>(-1) && ::fchown(fd.get(), uid, gid) != 0) {
     // Not the owner's to give: the copy stays ours, as a plain write would.
   }
-  bool ok = ::fchmod(fd.get(), mode) == 0 && SysSync(fd.get(), hook_name);
+  bool ok = ::fchmod(fd.get(), mode.value_or(target_mode)) == 0 && SysSync(fd.get(), hook_name);
   // Complete and on disk: now the file may have a name.
   if (ok && temp.empty())
     ok = LinkBeside("/proc/self/fd/" + std::to_string(fd.get()), target, true, temp);
@@ -203,9 +203,9 @@ bool SyncDirectory(const std::string& target) {
 }
 
 bool FinishReplacement(Fd& fd, std::string& temp, const std::string& target,
-                       const std::string& hook_name) {
-  return PrepareReplacement(fd, temp, target, hook_name) && PutInPlace(temp, target, hook_name) &&
-         SyncDirectory(target);
+                       const std::string& hook_name, std::optional<mode_t> mode) {
+  return PrepareReplacement(fd, temp, target, hook_name, mode) &&
+         PutInPlace(temp, target, hook_name) && SyncDirectory(target);
 }
 
 }  // namespace file_internal

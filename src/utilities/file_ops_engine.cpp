@@ -16,24 +16,10 @@ namespace {
 RoomHook g_room_hook;
 
 constexpr int kCopyBlock = 256 * 1024;
-constexpr mode_t kPermissionBits = 0777;
 
 // The write test's file: hidden, unique, never left behind (the safe
 // writer's temporary file beside this name is all that is ever created).
 constexpr std::string_view kWriteTestName = "tnutil-write-test";
-
-// While a copy is renamed into place its mode is what a new file gets; the
-// mask keeps that within the source's bits until they are set exactly.
-class NarrowUmask {
- public:
-  explicit NarrowUmask(mode_t keep) : old_(::umask(~keep & kPermissionBits)) {}
-  ~NarrowUmask() { ::umask(old_); }
-  NarrowUmask(const NarrowUmask&) = delete;
-  NarrowUmask& operator=(const NarrowUmask&) = delete;
-
- private:
-  mode_t old_;
-};
 
 bool StatOf(const std::string& name, struct stat& st) {
   return ::stat(ResolveName(name).c_str(), &st) == 0;
@@ -46,20 +32,14 @@ TransferResult Failed(int error, bool at_source = false) {
   return r;
 }
 
-// Copy through the file layer, then the source's permission bits.
+// Copy through the file layer with the source's permission bits.
 TransferResult CopyKeepingMode(const std::string& source, const std::string& target,
                                int64_t* copied_size) {
   struct stat st;
   if (!StatOf(source, st)) return Failed(ErrnoToDosError(errno, source), true);
   if (!S_ISREG(st.st_mode)) return Failed(kErrorNotRegularFile, true);
-  const mode_t mode = st.st_mode & kPermissionBits;
-  {
-    NarrowUmask narrow(mode);
-    const int stage = CopyFile(source, target, kCopyBlock);
-    if (DosError()) return Failed(DosErrorNumber(), stage < 2);
-  }
-  const std::string written = ResolveName(target);
-  ::chmod(written.c_str(), mode);  // the copy is complete either way
+  const int stage = CopyFile(source, target, kCopyBlock, true);
+  if (DosError()) return Failed(DosErrorNumber(), stage < 2);
   if (copied_size != nullptr) *copied_size = st.st_size;
   return {};
 }

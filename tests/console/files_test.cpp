@@ -996,5 +996,34 @@ TEST(FileInDirectoryTest, OneSlashBetweenAndNoFileWithoutADirectory) {
   for (const auto& c : cases) EXPECT_EQ(FileInDirectory(c.dir, c.name), c.expected) << c.dir;
 }
 
+// The source's bits are the copy's from the start, whatever the umask, and
+// without them the destination keeps its own.
+TEST_F(FilesTest, CopyFileKeepsTheSourceModeOnlyWhenAsked) {
+  Put("src.txt", "data");
+  ASSERT_EQ(::chmod("src.txt", 0751), 0);
+  Put("old.txt", "old");
+  ASSERT_EQ(::chmod("old.txt", 0604), 0);
+  const mode_t old_mask = ::umask(077);
+  const struct {
+    std::string destination;
+    bool keep;
+    mode_t expected;
+  } cases[] = {
+      {"old.txt", false, 0604},
+      {"new.txt", false, 0600},  // what a new file gets under the mask
+      {"old.txt", true, 0751},
+      {"fresh.txt", true, 0751},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(CopyFile("src.txt", c.destination, 4096, c.keep), 2) << c.destination;
+    EXPECT_EQ(DosErrorNumber(), 0) << c.destination;
+    struct stat st;
+    ASSERT_EQ(::stat(c.destination.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, c.expected) << c.destination << " keep " << c.keep;
+    EXPECT_EQ(Get(c.destination), "data");
+  }
+  EXPECT_EQ(::umask(old_mask), 077u);  // left as it was
+}
+
 }  // namespace
 }  // namespace tnvx
