@@ -74,6 +74,18 @@ ssize_t SysRead(int fd, char* data, size_t size, const std::string& path) {
   return n;
 }
 
+ssize_t SysPread(int fd, char* data, size_t size, int64_t offset, const std::string& path) {
+  if (const int err = AskFaultHook(FileOp::Read, path)) {
+    errno = err;
+    return -1;
+  }
+  ssize_t n;
+  do {
+    n = ::pread(fd, data, size, static_cast<off_t>(offset));
+  } while (n < 0 && errno == EINTR);
+  return n;
+}
+
 ssize_t SysReadFull(int fd, char* data, size_t size, const std::string& path) {
   size_t done = 0;
   while (done < size) {

@@ -27,6 +27,8 @@ int SysOpen(const std::string& path, int flags, FileOp op, mode_t mode = 0666);
 int SysOpenAs(const std::string& path, const std::string& hook_name, int flags, FileOp op,
               mode_t mode = 0666);
 ssize_t SysRead(int fd, char* data, size_t size, const std::string& path);
+// The same at a byte offset (pread), the file position left alone.
+ssize_t SysPread(int fd, char* data, size_t size, int64_t offset, const std::string& path);
 // Reads up to size bytes, retrying short reads until end of file.
 ssize_t SysReadFull(int fd, char* data, size_t size, const std::string& path);
 // Writes all of data; a write that makes no progress counts as a full disk.
