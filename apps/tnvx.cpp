@@ -52,7 +52,6 @@ int main(int argc, char** argv) {
     tnvx::CursesTerminal terminal;
     tnvx::Console console(terminal);
     tnvx::App app(console);
-    console.MouseReset();
     tnvx::BuildColourSet(app, force_monochrome);
     app.install_dir = tnvx::InstallationDirectory();
     tnvx::RunMainProgram(app, kOperations);

@@ -32,8 +32,7 @@ bool ReadCommandLine(std::span<const std::string> words, std::span<const OptionS
 }
 
 std::string InstallationFile(std::string_view name) {
-  const std::string dir = InstallationDirectory();
-  return dir.empty() ? std::string() : dir + "/" + std::string(name);
+  return FileInDirectory(InstallationDirectory(), name);
 }
 
 bool NameAccepted(const Reporter& report, std::string_view name, std::string_view own_extension) {

@@ -55,13 +55,9 @@ class Console : public Screen {
 
   // Mouse reporting is off until a program switches it on (the utilities
   // program does, the main program does not); it is switched off again on
-  // every way out. MouseReset and MousePresent tell whether it is on.
+  // every way out. MousePresent tells whether it is on.
   void EnableMouse(bool on) { terminal_.EnableMouse(on); }
-  bool MouseReset() { return terminal_.MouseOn(); }
   bool MousePresent() const { return terminal_.MouseOn(); }
-  void MouseShow() {}
-  void MouseHide() {}
-  void MouseLimit(int, int, int, int) {}
 
   // Leave the full-screen mode around a child process; the whole screen is
   // repainted afterwards.

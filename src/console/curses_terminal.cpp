@@ -20,7 +20,9 @@
 #include <stdexcept>
 
 #include "console/cp437.h"
+#include "console/file_fd.h"
 #include "console/files.h"
+#include "console/key_table.h"
 #include "console/keys.h"
 
 // term.h defines macros named after capabilities (lines, columns, ...).
@@ -56,16 +58,6 @@ std::array<struct sigaction, kFatalSignals.size()> g_old_fatal{};
 struct sigaction g_old_winch {};
 struct sigaction g_old_stop {};
 
-void WriteRaw(const char* data, size_t length) {
-  while (length > 0) {
-    const ssize_t n = write(STDOUT_FILENO, data, length);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    data += n;
-    length -= static_cast<size_t>(n);
-  }
-}
-
 void Wake() {
   const char byte = 'w';
   [[maybe_unused]] ssize_t n = write(g_wake_write, &byte, 1);
@@ -73,7 +65,7 @@ void Wake() {
 
 void OnFatalSignal(int sig) {
   RemoveTemporaryFiles();
-  if (g_full_screen) WriteRaw(g_restore.data(), g_restore_length);
+  if (g_full_screen) WriteFully(STDOUT_FILENO, {g_restore.data(), g_restore_length});
   if (g_have_modes) tcsetattr(STDIN_FILENO, TCSANOW, &g_shell_modes);
   // The handler was installed with SA_RESETHAND | SA_NODEFER: this ends the
   // process with the default action.
@@ -101,7 +93,7 @@ void InstallStopHandler(struct sigaction* old) {
 void OnStop(int) {
   const int saved = errno;
   const bool full_screen = g_full_screen != 0;
-  if (full_screen) WriteRaw(g_restore.data(), g_restore_length);
+  if (full_screen) WriteFully(STDOUT_FILENO, {g_restore.data(), g_restore_length});
   if (g_have_modes) tcsetattr(STDIN_FILENO, TCSANOW, &g_shell_modes);
   struct sigaction dfl {};
   dfl.sa_handler = SIG_DFL;
@@ -116,8 +108,8 @@ void OnStop(int) {
   InstallStopHandler(nullptr);
   if (g_have_modes && full_screen) tcsetattr(STDIN_FILENO, TCSANOW, &g_raw_modes);
   if (full_screen) {
-    WriteRaw(g_enter.data(), g_enter_length);
-    if (g_mouse_on) WriteRaw(kMouseOn.data(), kMouseOn.size());
+    WriteFully(STDOUT_FILENO, {g_enter.data(), g_enter_length});
+    if (g_mouse_on) WriteFully(STDOUT_FILENO, kMouseOn);
   }
   Wake();
   errno = saved;
@@ -135,28 +127,9 @@ void Keep(std::array<char, N>& store, size_t& length, std::string_view bytes) {
   std::memcpy(store.data(), bytes.data(), length);
 }
 
-// A terminfo string without padding, or "" where the terminal has none.
-std::string Capability(const char* name) {
-  const char* s = tigetstr(name);
-  if (s == nullptr || s == reinterpret_cast<const char*>(-1)) return {};
-  std::string out;
-  for (const char* p = s; *p != '\0'; ++p) {
-    if (p[0] == '$' && p[1] == '<') {
-      const char* close = std::strchr(p, '>');
-      if (close != nullptr) {
-        p = close;
-        continue;
-      }
-    }
-    out += *p;
-  }
-  return out;
-}
-
 // The cursor to the start of a row (counted from 1), or "".
 std::string ToRow(const std::string& cup, int row) {
-  const char* s = cup.empty() ? nullptr : tiparm(cup.c_str(), row - 1, 0);
-  return s != nullptr ? s : "";
+  return Tparm(cup, row - 1, 0);
 }
 
 bool IsUtf8Locale() {
@@ -281,26 +254,30 @@ CursesTerminal::~CursesTerminal() {
 
 void CursesTerminal::AddTerminfoKeys() {
   struct Named {
-    const char* name;
-    int scan_code;
+    const char* terminfo;
+    std::string_view key;  // the key table's name
   };
   // Standard names, then the extended ones of xterm-like descriptions
   // (suffix 5 Ctrl, 3 Alt, none Shift, which gives the plain key).
   static constexpr Named kNames[] = {
-      {"kf1", 59},    {"kf2", 60},    {"kf3", 61},    {"kf4", 62},    {"kf5", 63},
-      {"kf6", 64},    {"kf7", 65},    {"kf8", 66},    {"kf9", 67},    {"kf10", 68},
-      {"khome", 71},  {"kcuu1", 72},  {"kpp", 73},    {"kcub1", 75},  {"kcuf1", 77},
-      {"kend", 79},   {"kcud1", 80},  {"knp", 81},    {"kich1", 82},  {"kdch1", 83},
-      {"kcbt", 15},   {"kLFT5", 115}, {"kRIT5", 116}, {"kEND5", 117}, {"kNXT5", 118},
-      {"kHOM5", 119}, {"kPRV5", 132}, {"kUP5", 141},  {"kDN5", 145},  {"kIC5", 146},
-      {"kDC5", 147},  {"kHOM3", 151}, {"kUP3", 152},  {"kPRV3", 153}, {"kLFT3", 155},
-      {"kRIT3", 157}, {"kEND3", 159}, {"kDN3", 160},  {"kNXT3", 161}, {"kIC3", 162},
-      {"kDC3", 163},  {"kLFT", 75},   {"kRIT", 77},   {"kHOM", 71},   {"kEND", 79},
-      {"kNXT", 81},   {"kPRV", 73},   {"kIC", 82},    {"kDC", 83},
+      {"kf1", "F1"},         {"kf2", "F2"},         {"kf3", "F3"},          {"kf4", "F4"},
+      {"kf5", "F5"},         {"kf6", "F6"},         {"kf7", "F7"},          {"kf8", "F8"},
+      {"kf9", "F9"},         {"kf10", "F10"},       {"khome", "Home"},      {"kcuu1", "Up"},
+      {"kpp", "PgUp"},       {"kcub1", "Left"},     {"kcuf1", "Right"},     {"kend", "End"},
+      {"kcud1", "Down"},     {"knp", "PgDn"},       {"kich1", "Ins"},       {"kdch1", "Del"},
+      {"kcbt", "ShiftTab"},  {"kLFT5", "CtrlLeft"}, {"kRIT5", "CtrlRight"}, {"kEND5", "CtrlEnd"},
+      {"kNXT5", "CtrlPgDn"}, {"kHOM5", "CtrlHome"}, {"kPRV5", "CtrlPgUp"},  {"kUP5", "CtrlUp"},
+      {"kDN5", "CtrlDown"},  {"kIC5", "CtrlIns"},   {"kDC5", "CtrlDel"},    {"kHOM3", "AltHome"},
+      {"kUP3", "AltUp"},     {"kPRV3", "AltPgUp"},  {"kLFT3", "AltLeft"},   {"kRIT3", "AltRight"},
+      {"kEND3", "AltEnd"},   {"kDN3", "AltDown"},   {"kNXT3", "AltPgDn"},   {"kIC3", "AltIns"},
+      {"kDC3", "AltDel"},    {"kLFT", "Left"},      {"kRIT", "Right"},      {"kHOM", "Home"},
+      {"kEND", "End"},       {"kNXT", "PgDn"},      {"kPRV", "PgUp"},       {"kIC", "Ins"},
+      {"kDC", "Del"},
   };
   for (const Named& n : kNames) {
-    std::string bytes = Capability(n.name);
-    if (!bytes.empty()) decoder_.AddSequence(std::move(bytes), ExtKey(n.scan_code));
+    const KeyInfo* key = FindKeyNamed(n.key);
+    std::string bytes = Capability(n.terminfo);
+    if (key != nullptr && !bytes.empty()) decoder_.AddSequence(std::move(bytes), key->Text());
   }
 }
 
@@ -347,7 +324,7 @@ void CursesTerminal::Present(const Screen& screen) {
 }
 
 void CursesTerminal::WriteOut(std::string_view bytes) const {
-  WriteRaw(bytes.data(), bytes.size());
+  WriteFully(STDOUT_FILENO, bytes);
 }
 
 std::optional<Event> CursesTerminal::PollEvent(int timeout_ms) {

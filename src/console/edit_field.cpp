@@ -25,8 +25,7 @@ class FieldEdit {
         spec_(spec),
         width_(static_cast<int>(text.size())),
         original_(text) {
-    const int kind = con.MonitorType();
-    const bool mono = kind == 1 || kind == 2;
+    const bool mono = con.Monochrome();
     overwrite_ = mono ? Shape{12, 13} : Shape{6, 7};
     insert_shape_ = mono ? Shape{6, 13} : Shape{3, 7};
   }

@@ -6,7 +6,6 @@
 
 #include "console/file_errors.h"
 #include "console/file_internal.h"
-#include "console/file_names.h"
 #include "console/file_writer.h"
 
 namespace tnvx {
@@ -15,9 +14,8 @@ using namespace file_internal;
 
 bool AppendToFile(std::string_view name, std::string_view bytes) {
   SetDosError(kErrorNone);
-  const std::string path = ResolveName(name);
-  std::string target;  // through a link: the file it points to
-  if (!CheckName(path) || !WriteTarget(path, target)) return false;
+  std::string path, target;  // target: through a link, the file it points to
+  if (!NamedWriteTarget(name, path, target)) return false;
   struct stat st;
   const bool existed = ::stat(target.c_str(), &st) == 0;
   Fd fd = OpenRegular(target, path, O_WRONLY | O_CREAT | O_APPEND,

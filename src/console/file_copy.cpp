@@ -3,11 +3,11 @@
 
 #include <cerrno>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "console/file_errors.h"
 #include "console/file_internal.h"
-#include "console/file_names.h"
 #include "console/file_operations.h"
 
 namespace tnvx {
@@ -18,21 +18,20 @@ namespace {
 constexpr int kMinCopyBuffer = 65;  // the caller's buffer must be longer than 64
 }  // namespace
 
-int CopyFile(std::string_view source, std::string_view destination, int buffer_length) {
+int CopyFile(std::string_view source, std::string_view destination, int buffer_length,
+             bool keep_source_mode) {
   SetDosError(kErrorNone);
   if (buffer_length < kMinCopyBuffer) {
     Fail(kErrorBufferTooSmall);
     return 0;
   }
-  const std::string from = ResolveName(source);
-  if (!CheckName(from)) return 1;
+  std::string from;
   struct stat from_st;
-  Fd in = OpenRegularForReading(from, &from_st);
+  Fd in = OpenNamedForReading(source, from, &from_st);
   if (!in.valid()) return 1;
 
-  const std::string to = ResolveName(destination);
-  std::string target;
-  if (!CheckName(to) || !WriteTarget(to, target) || !CheckReplaceable(target)) return 2;
+  std::string to, target;
+  if (!NamedWriteTarget(destination, to, target) || !CheckReplaceable(target)) return 2;
   // The copy is built beside the destination and only replaces it when
   // complete, so a failure leaves the old destination and no partial file,
   // and copying a file onto itself cannot lose it.
@@ -65,7 +64,11 @@ int CopyFile(std::string_view source, std::string_view destination, int buffer_l
     UnlinkTemp(temp);
     return 2;
   }
-  FinishReplacement(out, temp, target, to);
+  // The source's bits are set before the rename, so the copy never shows
+  // others more than the source did.
+  std::optional<mode_t> mode;
+  if (keep_source_mode) mode = from_st.st_mode & 0777;
+  FinishReplacement(out, temp, target, to, mode);
   return 2;
 }
 

@@ -1,12 +1,11 @@
 #include "console/file_errors.h"
 
-#include <sys/stat.h>
-
 #include <array>
 #include <cerrno>
 #include <string>
 #include <utility>
 
+#include "console/file_internal.h"
 #include "console/file_names.h"
 #include "console/text.h"
 
@@ -40,11 +39,6 @@ constexpr std::array<std::pair<int, std::string_view>, 24> kWords = {{
     {kErrorOther, "Non-described error"},
 }};
 
-bool IsDirectoryPath(const std::string& path) {
-  struct stat st;
-  return ::stat(path.empty() ? "." : path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 }  // namespace
 
 std::string_view ErrorWords(int number) {
@@ -64,7 +58,8 @@ int ErrnoToDosError(int err, std::string_view path) {
     case ENOENT: {
       if (!path.empty()) {
         const std::string dir = DirectoryPart(NormaliseName(path));
-        if (!dir.empty() && !IsDirectoryPath(ResolveName(dir))) return kErrorPathNotFound;
+        if (!dir.empty() && !file_internal::IsDirectory(ResolveName(dir)))
+          return kErrorPathNotFound;
       }
       return kErrorFileNotFound;
     }

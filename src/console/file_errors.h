@@ -39,6 +39,11 @@ enum ErrorNumber : int {
   kErrorOther = 127,            // any other failure of the system
 };
 
+// The error number to show for a failure whose number was lost.
+inline int FailureNumber(int number) {
+  return number != kErrorNone ? number : kErrorOther;
+}
+
 // The words shown under "Error <n> occurred"; "Non-described error" for a
 // number without words of its own.
 std::string_view ErrorWords(int number);

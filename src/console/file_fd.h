@@ -1,6 +1,7 @@
 // A file descriptor that closes itself.
 #pragma once
 
+#include <string_view>
 #include <utility>
 
 namespace tnvx {
@@ -31,5 +32,10 @@ class Fd {
  private:
   int fd_ = -1;
 };
+
+// Writes all of the bytes, retrying on EINTR; stops at the first failure or
+// a write that makes no progress. Only write(2) is called, so signal
+// handlers may use it.
+void WriteFully(int fd, std::string_view bytes);
 
 }  // namespace tnvx

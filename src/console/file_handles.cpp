@@ -10,15 +10,16 @@
 #include "console/file_errors.h"
 #include "console/file_internal.h"
 #include "console/file_names.h"
+#include "console/file_streams.h"
 
 namespace tnvx {
 namespace {
 
 using namespace file_internal;
+using line_rule::kCtrlZ;
 
 // Handles 0-4 are the standard devices; ours start above them.
 constexpr int kFirstHandle = 5;
-constexpr char kCtrlZ = 26;
 // The line end ReadHandleLine steps over: the CR and the byte after it.
 constexpr off_t kLineEndLength = 2;
 

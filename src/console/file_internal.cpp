@@ -41,6 +41,10 @@ void FailErrno(int err, std::string_view path) {
   SetDosError(ErrnoToDosError(err, path));
 }
 
+void FailDirectoryErrno(int err, std::string_view path) {
+  SetDosError(err == ENOENT ? kErrorPathNotFound : ErrnoToDosError(err, path));
+}
+
 int SysOpen(const std::string& path, int flags, FileOp op, mode_t mode) {
   return SysOpenAs(path, path, flags, op, mode);
 }
@@ -66,6 +70,18 @@ ssize_t SysRead(int fd, char* data, size_t size, const std::string& path) {
   ssize_t n;
   do {
     n = ::read(fd, data, size);
+  } while (n < 0 && errno == EINTR);
+  return n;
+}
+
+ssize_t SysPread(int fd, char* data, size_t size, int64_t offset, const std::string& path) {
+  if (const int err = AskFaultHook(FileOp::Read, path)) {
+    errno = err;
+    return -1;
+  }
+  ssize_t n;
+  do {
+    n = ::pread(fd, data, size, static_cast<off_t>(offset));
   } while (n < 0 && errno == EINTR);
   return n;
 }
@@ -161,6 +177,12 @@ Fd OpenRegularForReading(const std::string& path, struct stat* st) {
   return OpenRegular(path, path, O_RDONLY, FileOp::Open, st);
 }
 
+Fd OpenNamedForReading(std::string_view name, std::string& path, struct stat* st) {
+  path = ResolveName(name);
+  if (!CheckName(path)) return Fd();
+  return OpenRegularForReading(path, st);
+}
+
 bool WriteTarget(const std::string& path, std::string& target) {
   target = path;
   for (int links = 0; links <= kMaxLinks; ++links) {
@@ -174,6 +196,11 @@ bool WriteTarget(const std::string& path, std::string& target) {
   }
   FailErrno(ELOOP, path);
   return false;
+}
+
+bool NamedWriteTarget(std::string_view name, std::string& path, std::string& target) {
+  path = ResolveName(name);
+  return CheckName(path) && WriteTarget(path, target);
 }
 
 bool CheckReplaceable(const std::string& target) {

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +17,9 @@ namespace tnvx::file_internal {
 // Set the error number: a number, or the one errno maps to.
 void Fail(int number);
 void FailErrno(int err, std::string_view path = {});
+// The same for a call that needs a directory (change into it, read it, rename
+// into it): ENOENT there means the directory is missing (76).
+void FailDirectoryErrno(int err, std::string_view path);
 
 // System calls through the fault hook, retried on EINTR; -1/false with errno.
 int SysOpen(const std::string& path, int flags, FileOp op, mode_t mode = 0666);
@@ -23,6 +27,8 @@ int SysOpen(const std::string& path, int flags, FileOp op, mode_t mode = 0666);
 int SysOpenAs(const std::string& path, const std::string& hook_name, int flags, FileOp op,
               mode_t mode = 0666);
 ssize_t SysRead(int fd, char* data, size_t size, const std::string& path);
+// The same at a byte offset (pread), the file position left alone.
+ssize_t SysPread(int fd, char* data, size_t size, int64_t offset, const std::string& path);
 // Reads up to size bytes, retrying short reads until end of file.
 ssize_t SysReadFull(int fd, char* data, size_t size, const std::string& path);
 // Writes all of data; a write that makes no progress counts as a full disk.
@@ -44,9 +50,16 @@ Fd OpenRegular(const std::string& path, const std::string& hook_name, int flags,
 // The same for reading: O_RDONLY, asked as Open.
 Fd OpenRegularForReading(const std::string& path, struct stat* st = nullptr);
 
+// A name as the user gave it, resolved (`path`), checked and opened for
+// reading when it is a regular file; as OpenRegularForReading.
+Fd OpenNamedForReading(std::string_view name, std::string& path, struct stat* st = nullptr);
+
 // The file a write to `path` changes: symbolic links followed to the file
 // they point to (which may not exist yet). False + error number on a link loop.
 bool WriteTarget(const std::string& path, std::string& target);
+// A name as the user gave it, resolved (`path`), checked, and the file a
+// write to it changes (`target`); false + error number.
+bool NamedWriteTarget(std::string_view name, std::string& path, std::string& target);
 // Refuses to replace `target` when it is a directory (75), not a regular file
 // (54) or an existing file the user may not write (87): replacing it through
 // a temporary file and a rename would get round its protection. False + error.
@@ -71,12 +84,12 @@ void UnlinkTemp(const std::string& path);
 // Links `from` (followed when it is a link and `follow`) to a free hidden
 // name beside `target`, registered for RemoveTemporaryFiles; false + errno.
 bool LinkBeside(const std::string& from, const std::string& target, bool follow, std::string& name);
-// Gives a finished temporary file the target's mode (and owner where it may),
-// syncs it, names it beside the target when it has no name yet, and closes
-// it; `temp` is then its name. On failure the temporary file is removed;
-// false + error number.
+// Gives a finished temporary file `mode` when given, else the target's mode
+// (and the target's owner where it may), syncs it, names it beside the
+// target when it has no name yet, and closes it; `temp` is then its name. On
+// failure the temporary file is removed; false + error number.
 bool PrepareReplacement(Fd& fd, std::string& temp, const std::string& target,
-                        const std::string& hook_name);
+                        const std::string& hook_name, std::optional<mode_t> mode = std::nullopt);
 // Renames the prepared file over `target`; on failure removes it. False +
 // error number.
 bool PutInPlace(std::string& temp, const std::string& target, const std::string& hook_name);
@@ -84,6 +97,6 @@ bool PutInPlace(std::string& temp, const std::string& target, const std::string&
 bool SyncDirectory(const std::string& target);
 // PrepareReplacement, PutInPlace and SyncDirectory.
 bool FinishReplacement(Fd& fd, std::string& temp, const std::string& target,
-                       const std::string& hook_name);
+                       const std::string& hook_name, std::optional<mode_t> mode = std::nullopt);
 
 }  // namespace tnvx::file_internal

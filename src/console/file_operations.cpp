@@ -23,7 +23,7 @@ bool ChangeDir(std::string_view path) {
   int err = AskFaultHook(FileOp::ChangeDir, dir);
   if (err == 0 && ::chdir(dir.c_str()) != 0) err = errno;
   if (err != 0) {
-    Fail(err == ENOENT ? kErrorPathNotFound : ErrnoToDosError(err, dir));
+    FailDirectoryErrno(err, dir);
     return false;
   }
   return true;
@@ -80,7 +80,7 @@ bool RenameFile(std::string_view old_name, std::string_view new_name) {
     }
     if (err == 0) return true;
   }
-  Fail(err == ENOENT ? kErrorPathNotFound : ErrnoToDosError(err, to));
+  FailDirectoryErrno(err, to);
   return false;
 }
 
@@ -99,9 +99,8 @@ bool DeleteFile(std::string_view name) {
 
 bool CreateEmptyFile(std::string_view name) {
   SetDosError(kErrorNone);
-  const std::string path = ResolveName(name);
-  std::string target;
-  if (!CheckName(path) || !WriteTarget(path, target) || !CheckReplaceable(target)) return false;
+  std::string path, target;
+  if (!NamedWriteTarget(name, path, target) || !CheckReplaceable(target)) return false;
   Fd fd = OpenRegular(target, path, O_WRONLY | O_CREAT, FileOp::Create);
   if (!fd.valid()) return false;
   if (::ftruncate(fd.get(), 0) != 0 || fd.Close() != 0) {
@@ -109,6 +108,14 @@ bool CreateEmptyFile(std::string_view name) {
     return false;
   }
   return true;
+}
+
+bool SameFile(std::string_view a, std::string_view b) {
+  struct stat sa;
+  struct stat sb;
+  if (::stat(ResolveName(a).c_str(), &sa) != 0 || ::stat(ResolveName(b).c_str(), &sb) != 0)
+    return false;
+  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 }  // namespace tnvx

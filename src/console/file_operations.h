@@ -16,9 +16,16 @@ bool CreateEmptyFile(std::string_view name);
 // Copies a regular file through a temporary file beside the destination (the
 // file a link points to, the link kept) and keeps the source's times; never
 // leaves a partial destination, refuses a destination that is not a regular
-// file (54) or that the user may not write (87). Returns the stage: 0 buffer
-// too small (<= 64, error 83), 1 stopped at the source, 2 reached the
+// file (54) or that the user may not write (87). The copy gets the
+// destination's own mode (a new one: what a new file gets), or with
+// `keep_source_mode` the source's permission bits. Returns the stage: 0
+// buffer too small (<= 64, error 83), 1 stopped at the source, 2 reached the
 // destination (failure or success).
-int CopyFile(std::string_view source, std::string_view destination, int buffer_length = 4096);
+int CopyFile(std::string_view source, std::string_view destination, int buffer_length = 4096,
+             bool keep_source_mode = false);
+
+// True when both names lead to the same existing file or directory (through
+// any spelling, case, link or path).
+bool SameFile(std::string_view a, std::string_view b);
 
 }  // namespace tnvx

@@ -10,7 +10,6 @@
 
 #include "console/file_errors.h"
 #include "console/file_internal.h"
-#include "console/file_names.h"
 
 namespace tnvx {
 namespace {
@@ -104,9 +103,8 @@ LineReader& LineReader::operator=(LineReader&&) noexcept = default;
 bool LineReader::Open(std::string_view name) {
   SetDosError(kErrorNone);
   impl_.reset();
-  std::string path = ResolveName(name);
-  if (!CheckName(path)) return false;
-  Fd fd = OpenRegularForReading(path);
+  std::string path;
+  Fd fd = OpenNamedForReading(name, path);
   if (!fd.valid()) return false;
   auto impl = std::make_unique<Impl>();
   if (!impl->buf.Resize(kStartBuffer)) {
@@ -257,9 +255,8 @@ void LineReader::Close() {
 
 int64_t CountLines(std::string_view name) {
   SetDosError(kErrorNone);
-  const std::string path = ResolveName(name);
-  if (!CheckName(path)) return -1;
-  Fd fd = OpenRegularForReading(path);
+  std::string path;
+  Fd fd = OpenNamedForReading(name, path);
   if (!fd.valid()) return -1;
   // The line rule on one block at a time. A line that runs past the block is
   // not kept: it counts once, wherever and however it ends.
@@ -300,9 +297,8 @@ int64_t CountFileLines(std::string_view name, int buffer_length) {
     Fail(kErrorBufferTooSmall);
     return -1;
   }
-  const std::string path = ResolveName(name);
-  if (!CheckName(path)) return -1;
-  Fd fd = OpenRegularForReading(path);
+  std::string path;
+  Fd fd = OpenNamedForReading(name, path);
   if (!fd.valid()) return -1;
   const auto size = static_cast<size_t>(buffer_length);
   const auto buf = std::make_unique<char[]>(size);
@@ -328,10 +324,9 @@ int64_t CountFileLines(std::string_view name, int buffer_length) {
 bool ReadWholeFile(std::string_view name, std::string& bytes) {
   SetDosError(kErrorNone);
   bytes.clear();
-  const std::string path = ResolveName(name);
-  if (!CheckName(path)) return false;
+  std::string path;
   struct stat st;
-  Fd fd = OpenRegularForReading(path, &st);
+  Fd fd = OpenNamedForReading(name, path, &st);
   if (!fd.valid()) return false;
   try {
     bytes.reserve(static_cast<size_t>(st.st_size));

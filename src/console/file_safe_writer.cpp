@@ -8,7 +8,6 @@
 
 #include "console/file_errors.h"
 #include "console/file_internal.h"
-#include "console/file_names.h"
 #include "console/file_writer.h"
 
 namespace tnvx {
@@ -62,10 +61,7 @@ bool SafeWriter::Open(std::string_view name) {
   Impl& w = *impl_;
   w.Drop();
   w.failure = kErrorNone;
-  w.name = ResolveName(name);
-  if (!CheckName(w.name) || !WriteTarget(w.name, w.target) || !CheckReplaceable(w.target)) {
-    return false;
-  }
+  if (!NamedWriteTarget(name, w.name, w.target) || !CheckReplaceable(w.target)) return false;
   w.fd = CreateTempBeside(w.target, w.name, w.temp);
   if (!w.fd.valid()) {
     FailErrno(errno, w.name);

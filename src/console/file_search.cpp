@@ -14,16 +14,10 @@ namespace {
 
 using namespace file_internal;
 
-struct Match {
-  std::string name;
-  bool is_dir;
-  int64_t size;
-};
-
 // Hidden names (leading dot, such as our own temporary files) only match a
 // pattern that starts with a dot. False + error number on failure; no match
 // is not a failure.
-bool Search(std::string_view pattern_or_name, bool with_dirs, std::vector<Match>& out) {
+bool Search(std::string_view pattern_or_name, bool with_dirs, std::vector<DirEntry>& out) {
   const std::string name = NormaliseName(pattern_or_name);
   if (!CheckName(name)) return false;
   const std::string resolved = ResolveName(name);
@@ -42,7 +36,8 @@ bool Search(std::string_view pattern_or_name, bool with_dirs, std::vector<Match>
       return false;
     }
     if (S_ISREG(st.st_mode)) {
-      out.push_back({FileNamePart(resolved), false, static_cast<int64_t>(st.st_size)});
+      out.push_back({FileNamePart(resolved), false, static_cast<int64_t>(st.st_size),
+                     static_cast<int64_t>(st.st_mtim.tv_sec)});
       return true;
     }
     if (!with_dirs || !S_ISDIR(st.st_mode)) return true;
@@ -55,8 +50,7 @@ bool Search(std::string_view pattern_or_name, bool with_dirs, std::vector<Match>
   }
   std::vector<std::string> names;
   if (!ReadDirectory(dir, names)) {
-    const int err = errno;
-    Fail(err == ENOENT ? kErrorPathNotFound : ErrnoToDosError(err, dir));
+    FailDirectoryErrno(errno, dir);
     return false;
   }
   for (const std::string& n : names) {
@@ -65,10 +59,11 @@ bool Search(std::string_view pattern_or_name, bool with_dirs, std::vector<Match>
     if (::stat((dir + n).c_str(), &st) != 0) continue;  // vanished or dangling link
     const bool is_dir = S_ISDIR(st.st_mode);
     if (is_dir ? !with_dirs : !S_ISREG(st.st_mode)) continue;
-    out.push_back({n, is_dir, is_dir ? 0 : static_cast<int64_t>(st.st_size)});
+    out.push_back({n, is_dir, is_dir ? 0 : static_cast<int64_t>(st.st_size),
+                   static_cast<int64_t>(st.st_mtim.tv_sec)});
   }
   std::sort(out.begin(), out.end(),
-            [](const Match& a, const Match& b) { return NameLess(a.name, b.name); });
+            [](const DirEntry& a, const DirEntry& b) { return NameLess(a.name, b.name); });
   return true;
 }
 
@@ -76,38 +71,36 @@ bool Search(std::string_view pattern_or_name, bool with_dirs, std::vector<Match>
 
 bool FileExists(std::string_view pattern) {
   SetDosError(kErrorNone);
-  std::vector<Match> found;
+  std::vector<DirEntry> found;
   return Search(pattern, false, found) && !found.empty();
 }
 
 int FileCount(std::string_view pattern) {
   SetDosError(kErrorNone);
-  std::vector<Match> found;
+  std::vector<DirEntry> found;
   if (!Search(pattern, false, found)) return 0;
   return static_cast<int>(found.size());
 }
 
 std::vector<std::string> ReadNames(std::string_view pattern) {
   SetDosError(kErrorNone);
-  std::vector<Match> found;
+  std::vector<DirEntry> found;
   std::vector<std::string> names;
   if (!Search(pattern, false, found)) return names;
-  for (Match& m : found) names.push_back(std::move(m.name));
+  for (DirEntry& m : found) names.push_back(std::move(m.name));
   return names;
 }
 
 std::vector<DirEntry> ListDirectory(std::string_view pattern) {
   SetDosError(kErrorNone);
-  std::vector<Match> found;
   std::vector<DirEntry> entries;
-  if (!Search(pattern, true, found)) return entries;
-  for (Match& m : found) entries.push_back({std::move(m.name), m.is_dir, m.size});
+  if (!Search(pattern, true, entries)) entries.clear();
   return entries;
 }
 
 int64_t SizeOfFile(std::string_view name) {
   SetDosError(kErrorNone);
-  std::vector<Match> found;
+  std::vector<DirEntry> found;
   if (!Search(name, false, found)) return -1;
   if (found.empty()) {
     Fail(kErrorFileNotFound);

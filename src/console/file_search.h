@@ -21,6 +21,7 @@ struct DirEntry {
   std::string name;
   bool is_dir = false;
   int64_t size = 0;
+  int64_t mtime = 0;  // last modification, seconds since 1970 (UTC)
 };
 // Entries (files and directories, not "." and "..") matching the pattern,
 // sorted; a directory given by name lists what it holds.

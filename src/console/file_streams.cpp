@@ -14,7 +14,7 @@ using line_rule::kCtrlZ;
 // The error number a sink gives after a failed write; a sink that names none
 // still has failed.
 int FailureOf(const ByteSink& sink) {
-  return sink.Error() != 0 ? sink.Error() : kErrorOther;
+  return FailureNumber(sink.Error());
 }
 
 }  // namespace
@@ -61,17 +61,12 @@ LineSplit SplitNextLine(std::string_view bytes, size_t pos, bool complete, std::
   return LineSplit::kLine;
 }
 
-LineSplit SplitNextLine(std::string_view bytes, size_t pos, bool complete, std::string_view& line,
-                        size_t& line_end, size_t& next, bool& ctrl_z) {
-  size_t scanned = 0;
-  return SplitNextLine(bytes, pos, complete, line, line_end, next, ctrl_z, scanned);
-}
-
 bool MemoryLineSource::Next(std::string_view& line) {
   if (ended_) return false;
-  size_t line_end = 0, next = 0;
+  size_t line_end = 0, next = 0, scanned = 0;
   bool ctrl_z = false;
-  if (SplitNextLine(bytes_, pos_, true, line, line_end, next, ctrl_z) != LineSplit::kLine) {
+  if (SplitNextLine(bytes_, pos_, true, line, line_end, next, ctrl_z, scanned) !=
+      LineSplit::kLine) {
     ended_ = true;
     return false;
   }

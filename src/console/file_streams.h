@@ -284,7 +284,5 @@ class BufferedSink final : public ByteSink {
 enum class LineSplit { kLine, kNeedMore, kEnd };
 LineSplit SplitNextLine(std::string_view bytes, size_t pos, bool complete, std::string_view& line,
                         size_t& line_end, size_t& next, bool& ctrl_z, size_t& scanned);
-LineSplit SplitNextLine(std::string_view bytes, size_t pos, bool complete, std::string_view& line,
-                        size_t& line_end, size_t& next, bool& ctrl_z);
 
 }  // namespace tnvx

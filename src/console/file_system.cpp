@@ -24,7 +24,7 @@ std::string g_started_as;
 
 }  // namespace
 
-int64_t FreeSpace(std::string_view directory) {
+int64_t FreeSpace(std::string_view directory, int64_t* block) {
   SetDosError(kErrorNone);
   std::string dir = ResolveName(directory);
   if (dir.empty()) dir = ".";
@@ -33,7 +33,9 @@ int64_t FreeSpace(std::string_view directory) {
     FailErrno(errno, dir);
     return -1;
   }
-  return static_cast<int64_t>(vfs.f_bavail) * static_cast<int64_t>(vfs.f_frsize);
+  const int64_t unit = vfs.f_frsize > 0 ? static_cast<int64_t>(vfs.f_frsize) : 1;
+  if (block != nullptr) *block = unit;
+  return static_cast<int64_t>(vfs.f_bavail) * unit;
 }
 
 std::string CurrentDirectory() {
@@ -78,12 +80,29 @@ void SetProgramName(std::string_view argv0) {
   g_started_as = path;
 }
 
+std::string FileInDirectory(std::string_view dir, std::string_view name) {
+  if (dir.empty()) return {};
+  std::string path(dir);
+  if (path.back() != '/') path += '/';
+  return path.append(name);
+}
+
 std::string InstallationDirectory() {
   std::string path = ProgramPath();
   if (path.empty()) path = g_started_as;
   std::string dir = DirectoryPart(path);
   if (dir.size() > 1) dir.pop_back();  // "/" itself stays "/"
   return dir;
+}
+
+int ProgramFileError(const std::string& path) {
+  if (path.empty()) return kErrorFileNotFound;
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0)
+    return errno == EACCES ? kErrorAccessDenied : kErrorFileNotFound;
+  if (!S_ISREG(st.st_mode) || (st.st_mode & 0111) == 0) return kErrorFileNotFound;
+  if (::access(path.c_str(), X_OK) != 0) return kErrorAccessDenied;
+  return kErrorNone;
 }
 
 std::string FindProgram(std::string_view name) {
@@ -98,12 +117,9 @@ std::string FindProgram(std::string_view name) {
     std::string dir = path.substr(start, colon == std::string::npos ? colon : colon - start);
     if (dir.empty()) dir = ".";
     const std::string candidate = dir + "/" + std::string(name);
+    if (ProgramFileError(candidate) == kErrorNone) return candidate;
     struct stat st;
-    if (::stat(candidate.c_str(), &st) == 0) {
-      if (S_ISREG(st.st_mode) && (st.st_mode & 0111) != 0 && ::access(candidate.c_str(), X_OK) == 0)
-        return candidate;
-      if (first_existing.empty()) first_existing = candidate;
-    }
+    if (first_existing.empty() && ::stat(candidate.c_str(), &st) == 0) first_existing = candidate;
     if (colon == std::string::npos) break;
     start = colon + 1;
   }

@@ -66,17 +66,6 @@ bool SyncUnsupported(int err) {
   return err == EINVAL || err == ENOTSUP || err == EOPNOTSUPP || err == EROFS;
 }
 
-// After a rename the directory entry is only safe once the directory is synced.
-bool SyncDirectoryOf(const std::string& path) {
-  std::string dir = DirectoryPart(path);
-  if (dir.empty()) dir = ".";
-  Fd fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!fd.valid()) return true;  // a directory we may not read cannot be synced by us
-  if (SysSync(fd.get(), dir) || SyncUnsupported(errno)) return true;
-  FailErrno(errno, path);
-  return false;
-}
-
 }  // namespace
 
 void RemoveTemporaryFiles() {
@@ -163,14 +152,14 @@ bool LinkBeside(const std::string& from, const std::string& target, bool follow,
 }
 
 bool PrepareReplacement(Fd& fd, std::string& temp, const std::string& target,
-                        const std::string& hook_name) {
+                        const std::string& hook_name, std::optional<mode_t> mode) {
   uid_t uid = static_cast<uid_t>(-1);
   gid_t gid = static_cast<gid_t>(-1);
-  const mode_t mode = ReplacementMode(target, &uid, &gid);
+  const mode_t target_mode = ReplacementMode(target, &uid, &gid);
   if (uid != static_cast<uid_t>(-1) && ::fchown(fd.get(), uid, gid) != 0) {
     // Not the owner's to give: the copy stays ours, as a plain write would.
   }
-  bool ok = ::fchmod(fd.get(), mode) == 0 && SysSync(fd.get(), hook_name);
+  bool ok = ::fchmod(fd.get(), mode.value_or(target_mode)) == 0 && SysSync(fd.get(), hook_name);
   // Complete and on disk: now the file may have a name.
   if (ok && temp.empty())
     ok = LinkBeside("/proc/self/fd/" + std::to_string(fd.get()), target, true, temp);
@@ -202,14 +191,21 @@ bool PutInPlace(std::string& temp, const std::string& target, const std::string&
   return true;
 }
 
+// After a rename the directory entry is only safe once the directory is synced.
 bool SyncDirectory(const std::string& target) {
-  return SyncDirectoryOf(target);
+  std::string dir = DirectoryPart(target);
+  if (dir.empty()) dir = ".";
+  Fd fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!fd.valid()) return true;  // a directory we may not read cannot be synced by us
+  if (SysSync(fd.get(), dir) || SyncUnsupported(errno)) return true;
+  FailErrno(errno, target);
+  return false;
 }
 
 bool FinishReplacement(Fd& fd, std::string& temp, const std::string& target,
-                       const std::string& hook_name) {
-  return PrepareReplacement(fd, temp, target, hook_name) && PutInPlace(temp, target, hook_name) &&
-         SyncDirectoryOf(target);
+                       const std::string& hook_name, std::optional<mode_t> mode) {
+  return PrepareReplacement(fd, temp, target, hook_name, mode) &&
+         PutInPlace(temp, target, hook_name) && SyncDirectory(target);
 }
 
 }  // namespace file_internal

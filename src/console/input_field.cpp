@@ -1,7 +1,6 @@
 #include "console/input_field.h"
 
 #include <algorithm>
-#include <array>
 #include <utility>
 
 #include "console/key_table.h"
@@ -254,6 +253,5 @@ int InputField(Console& console, std::string& text, const Field& field) {
   FieldEditor editor(console, text, field);
   return editor.Run();
 }
-
 
 }  // namespace tnvx

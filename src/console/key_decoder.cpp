@@ -1,7 +1,6 @@
 #include "console/key_decoder.h"
 
 #include <array>
-#include <unordered_map>
 
 #include "console/cp437.h"
 #include "console/key_table.h"
@@ -41,16 +40,6 @@ int AltScanCode(unsigned char c) {
   if (c >= 'A' && c <= 'Z') c = static_cast<unsigned char>(c - 'A' + 'a');
   if (c < 0x21 || c > 0x7e) return -1;
   return Code(std::string_view(reinterpret_cast<const char*>(&c), 1), KeyMod::kAlt);
-}
-
-const std::unordered_map<char32_t, uint8_t>& UnicodeToCp437() {
-  static const std::unordered_map<char32_t, uint8_t> table = [] {
-    std::unordered_map<char32_t, uint8_t> t;
-    for (int ch = 128; ch < 255; ++ch) t.emplace(Cp437ToUnicode(static_cast<uint8_t>(ch)), ch);
-    t.emplace(U'\u00A0', 255);
-    return t;
-  }();
-  return table;
 }
 
 bool InRange(unsigned char c, unsigned char lo, unsigned char hi) {
@@ -369,10 +358,9 @@ KeyDecoder::Step KeyDecoder::NextUtf8(std::string_view in, bool final, Event& ev
     cp = (cp << 6) | (cont & 0x3F);
   }
   used = length;
-  const auto& table = UnicodeToCp437();
-  const auto it = table.find(cp);
-  if (it == table.end()) return Step::kSkip;
-  event = Event::Key(std::string(1, static_cast<char>(it->second)));
+  const int pc = UnicodeToPc(cp);
+  if (pc < 0) return Step::kSkip;
+  event = Event::Key(std::string(1, static_cast<char>(pc)));
   return Step::kEvent;
 }
 

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,17 +19,6 @@ namespace {
 constexpr int kExecFailedStatus = 127;
 // A child ended by signal n reports kSignalStatusBase + n, as shells do.
 constexpr int kSignalStatusBase = 128;
-
-// 0 when path is a regular file we may execute, else the error number.
-int CheckProgram(const std::string& path) {
-  if (path.empty()) return kErrorFileNotFound;
-  struct stat st;
-  if (::stat(path.c_str(), &st) != 0)
-    return errno == EACCES ? kErrorAccessDenied : kErrorFileNotFound;
-  if (!S_ISREG(st.st_mode) || (st.st_mode & 0111) == 0) return kErrorFileNotFound;
-  if (::access(path.c_str(), X_OK) != 0) return kErrorAccessDenied;
-  return kErrorNone;
-}
 
 int ExecErrorNumber(int err) {
   switch (err) {
@@ -101,15 +89,6 @@ void ResetSignalsForChild() {
   ::sigprocmask(SIG_SETMASK, &none, nullptr);
 }
 
-void WriteAll(int fd, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t n = ::write(fd, text.data(), text.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    text.remove_prefix(static_cast<size_t>(n));
-  }
-}
-
 // Runs the checked program; 0 or the error number.
 int Spawn(Console& con, const std::string& path, const std::vector<std::string>& argv,
           std::string_view notice, int* exit_status) {
@@ -127,7 +106,7 @@ int Spawn(Console& con, const std::string& path, const std::vector<std::string>&
 
   std::fflush(nullptr);
   con.Suspend();
-  if (!notice.empty() && ::isatty(STDOUT_FILENO)) WriteAll(STDOUT_FILENO, notice);
+  if (!notice.empty() && ::isatty(STDOUT_FILENO)) WriteFully(STDOUT_FILENO, notice);
 
   int result = kErrorNone;
   {
@@ -180,7 +159,7 @@ int RunProgram(Console& con, const std::vector<std::string>& argv, std::string_v
   int result = kErrorInvalidParameter;
   if (!argv.empty()) {
     const std::string path = FindProgram(argv[0]);
-    result = CheckProgram(path);
+    result = ProgramFileError(path);
     if (result == 0) result = Spawn(con, path, argv, notice, exit_status);
   }
   SetDosError(result);

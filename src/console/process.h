@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/files.h"  // FindProgram
 
 namespace tnvx {
 

@@ -34,21 +34,21 @@ std::string WithoutPadding(std::string_view s) {
   return out;
 }
 
+}  // namespace
+
 std::string Capability(const char* name) {
   const char* s = tigetstr(name);
   if (s == nullptr || s == reinterpret_cast<const char*>(-1)) return {};
   return WithoutPadding(s);
 }
 
-std::string Tparm(const std::string& templ, int a, int b = 0) {
+std::string Tparm(const std::string& templ, int a, int b) {
   if (templ.empty()) return {};
   const char* s = tiparm(templ.c_str(), a, b);
   return s != nullptr ? WithoutPadding(s) : std::string();
 }
 
-}  // namespace
-
-TerminalCaps TerminalCaps::FromTerminfo(bool colour) {
+TerminalCaps TerminalCaps::FromTerminfo() {
   TerminalCaps caps;
   caps.clear = Capability("clear");
   caps.el = Capability("el");
@@ -74,7 +74,7 @@ TerminalCaps TerminalCaps::FromTerminfo(bool colour) {
   caps.auto_margin = tigetflag("am") > 0;
   caps.late_wrap = tigetflag("xenl") > 0;
   const int colours = tigetnum("colors");
-  if (colour && !caps.setaf.empty() && !caps.setab.empty() && colours >= 8)
+  if (!caps.setaf.empty() && !caps.setab.empty() && colours >= 8)
     caps.colours = colours >= 16 ? Colours::kSixteen : Colours::kEight;
   return caps;
 }

@@ -33,10 +33,16 @@ struct TerminalCaps {
   std::string sgr0, bold, blink, rev, setaf, setab;
   std::string civis, cnorm, cvvis;
 
-  // The terminal that setupterm() made current; Colours stays kMono when
-  // `colour` is false.
-  static TerminalCaps FromTerminfo(bool colour = true);
+  // The terminal that setupterm() made current.
+  static TerminalCaps FromTerminfo();
 };
+
+// The terminfo string `name` of the terminal that setupterm() made current,
+// without padding ("$<5>"); "" where the terminal has none.
+std::string Capability(const char* name);
+// The template with its parameters filled in, without padding; "" for an
+// empty template.
+std::string Tparm(const std::string& templ, int a, int b = 0);
 
 class ScreenRenderer {
  public:

@@ -25,15 +25,20 @@ bool MatchAt(std::string_view text, size_t pos, std::string_view pattern, bool n
   return true;
 }
 
+size_t FindWild(std::string_view text, std::string_view pattern, size_t from, bool no_case) {
+  if (pattern.size() > text.size()) return std::string_view::npos;
+  const size_t last = text.size() - pattern.size();
+  for (size_t pos = from; pos <= last; ++pos) {
+    if (MatchAt(text, pos, pattern, no_case)) return pos;
+  }
+  return std::string_view::npos;
+}
+
 int InstrWildImpl(int start, std::string_view text, std::string_view pattern, bool no_case) {
   if (start < 1 || text.empty()) return 0;
   if (pattern.empty()) return start;
-  if (pattern.size() > text.size()) return 0;
-  size_t last = text.size() - pattern.size();
-  for (size_t pos = static_cast<size_t>(start) - 1; pos <= last; ++pos) {
-    if (MatchAt(text, pos, pattern, no_case)) return static_cast<int>(pos + 1);
-  }
-  return 0;
+  const size_t pos = FindWild(text, pattern, static_cast<size_t>(start) - 1, no_case);
+  return pos == std::string_view::npos ? 0 : static_cast<int>(pos + 1);
 }
 
 bool IsBlankOrNul(char c) {
@@ -59,6 +64,10 @@ int InstrWild(int start, std::string_view text, std::string_view pattern) {
 
 int InstrWildNoCase(int start, std::string_view text, std::string_view pattern) {
   return InstrWildImpl(start, text, pattern, true);
+}
+
+size_t FindWildNoCase(std::string_view text, std::string_view pattern, size_t from) {
+  return FindWild(text, pattern, from, true);
 }
 
 int FindAnyNoCase(int start, std::string_view text, std::string_view set) {
@@ -209,6 +218,11 @@ std::string PadRight(std::string_view text, int width) {
   std::string out(text.substr(0, static_cast<size_t>(width)));
   out.resize(static_cast<size_t>(width), ' ');
   return out;
+}
+
+std::string CutWithMark(std::string_view text, int cells) {
+  if (cells <= 0 || text.size() <= static_cast<size_t>(cells)) return std::string(text);
+  return std::string(text.substr(0, static_cast<size_t>(cells - 1))) + "~";
 }
 
 }  // namespace tnvx

@@ -11,6 +11,10 @@ namespace tnvx {
 int InstrLast(int start, std::string_view text, std::string_view pattern);  // start -1: whole text
 int InstrWild(int start, std::string_view text, std::string_view pattern);
 int InstrWildNoCase(int start, std::string_view text, std::string_view pattern);
+// The 0-based position of the first match at or after `from` of a pattern
+// ("?" = any character) without regard to the case of ASCII letters; npos
+// when none.
+size_t FindWildNoCase(std::string_view text, std::string_view pattern, size_t from);
 int FindAnyNoCase(int start, std::string_view text, std::string_view set);
 int CountMatches(std::string_view text, std::string_view pattern);
 int CountCharsIn(std::string_view a, std::string_view b);
@@ -36,5 +40,8 @@ int64_t NumericValue(std::string_view text);
 
 std::string Spaces(int n);
 std::string PadRight(std::string_view text, int width);  // cut or blank-padded to width
+// The text in `cells` cells: a longer one keeps cells - 1 characters and
+// ends in "~"; cells <= 0 leaves it whole.
+std::string CutWithMark(std::string_view text, int cells);
 
 }  // namespace tnvx

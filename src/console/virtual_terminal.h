@@ -37,8 +37,6 @@ class VirtualTerminal : public Terminal {
       : rows_(rows), cols_(cols), colours_(colours) {}
 
   void Keys(std::string_view script);
-  void Key(std::string key) { script_.push_back({Event::Key(std::move(key))}); }
-  void Push(const Event& event) { script_.push_back({event}); }
   size_t KeysLeft() const { return script_.size(); }
 
   int Rows() const override { return rows_; }

@@ -66,7 +66,7 @@ bool KeepToFile(App& app, KeepState& keep, const KeepTarget& target) {
     return false;
   }
   if (error != 0) {
-    ShowErrorBox(con, FailureNumber(error), 10, 23, keep.file);
+    ShowErrorBox(con, error, 10, 23, keep.file);
     return false;
   }
   ++keep.count;

@@ -1,7 +1,5 @@
 #include "records/keep_engine.h"
 
-#include <sys/stat.h>
-
 #include "console/files.h"
 
 namespace tnvx {
@@ -39,14 +37,6 @@ int KeepRecord(LineSource& record_file, const RecordSpan& span, std::string_view
   EndKeptRecord(bytes, last_empty);
   if (!AppendToFile(keep_path, bytes)) return DosErrorNumber();
   return 0;
-}
-
-bool SameFile(std::string_view a, std::string_view b) {
-  struct stat sa;
-  struct stat sb;
-  if (::stat(ResolveName(a).c_str(), &sa) != 0 || ::stat(ResolveName(b).c_str(), &sb) != 0)
-    return false;
-  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 }  // namespace tnvx

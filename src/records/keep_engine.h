@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/file_operations.h"  // SameFile
 #include "console/file_streams.h"
 #include "records/index_engine.h"
 
@@ -21,10 +22,6 @@ namespace tnvx {
 using KeepProgress = std::function<void(int64_t line)>;
 int KeepRecord(LineSource& record_file, const RecordSpan& span, std::string_view keep_file,
                const KeepProgress& progress = {});
-
-// True when both names lead to the same existing file (through any spelling, case, link or
-// path).
-bool SameFile(std::string_view a, std::string_view b);
 
 // The most records one sifting session keeps: twice the record count of the
 // file being sifted.

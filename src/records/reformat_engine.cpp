@@ -8,14 +8,11 @@
 #include <emmintrin.h>
 #endif
 
+#include "console/text.h"
 #include "filters/cleaning_engine.h"
 
 namespace tnvx {
 namespace {
-
-char FoldLetter(char ch) {
-  return ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch;
-}
 
 bool IsCapital(char ch) {
   return ch >= 'A' && ch <= 'Z';
@@ -29,17 +26,7 @@ bool NeedsPatternMatch(std::string_view search) {
 }
 
 size_t FindPattern(std::string_view text, std::string_view search, size_t from, bool pattern) {
-  if (!pattern) return text.find(search, from);
-  if (search.size() > text.size()) return std::string_view::npos;
-  for (size_t i = from; i + search.size() <= text.size(); ++i) {
-    size_t k = 0;
-    while (k < search.size() &&
-           (search[k] == '?' || FoldLetter(text[i + k]) == FoldLetter(search[k]))) {
-      ++k;
-    }
-    if (k == search.size()) return i;
-  }
-  return std::string_view::npos;
+  return pattern ? FindWildNoCase(text, search, from) : text.find(search, from);
 }
 
 constexpr size_t kNone = std::string_view::npos;

@@ -323,7 +323,7 @@ RisResult WriteRis(LineSource& in, const RisTable& table, ByteSink& out,
   RisResult result;
   result.rewrite = ReformatRecords(in, ris, progress);
   if (result.rewrite.write_error == 0 && !ris.Finish())
-    result.rewrite.write_error = ris.Error() != 0 ? ris.Error() : kErrorOther;
+    result.rewrite.write_error = FailureNumber(ris.Error());
   result.records = ris.records();
   return result;
 }

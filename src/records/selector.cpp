@@ -179,7 +179,7 @@ SearchOutcome Search(App& app, RecordTool& tool, const TermsForm& form) {
   Console& con = app.con;
   SafeWriter out;
   if (!out.Open(FileSystemName(form.select_file))) {
-    ShowErrorBox(con, FailureNumber(DosErrorNumber()), 17, 44, form.select_file);
+    ShowErrorBox(con, DosErrorNumber(), 17, 44, form.select_file);
     return SearchOutcome::kNotCreated;
   }
   const std::array labels = {
@@ -222,7 +222,7 @@ SearchOutcome Search(App& app, RecordTool& tool, const TermsForm& form) {
     if (result.read_error != 0) {
       ShowRecordReadFailure(app, error, tool.record_file, 17, 44);
     } else {
-      ShowErrorBox(con, FailureNumber(error), 17, 44, form.select_file);
+      ShowErrorBox(con, error, 17, 44, form.select_file);
     }
     return SearchOutcome::kFailed;
   }

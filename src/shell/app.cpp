@@ -1,5 +1,7 @@
 #include "shell/app.h"
 
+#include "console/file_system.h"
+
 namespace tnvx {
 
 void BuildColourSet(App& app, bool force_monochrome) {
@@ -8,11 +10,7 @@ void BuildColourSet(App& app, bool force_monochrome) {
 
 std::string InstallFile(const App& app, std::string_view name) {
   // No installation directory known: no such file, rather than one at the root.
-  if (app.install_dir.empty()) return {};
-  // The program in the root directory: "/" already ends in the separator.
-  if (!app.install_dir.empty() && app.install_dir.back() == '/')
-    return app.install_dir + std::string(name);
-  return app.install_dir + "/" + std::string(name);
+  return FileInDirectory(app.install_dir, name);
 }
 
 }  // namespace tnvx

@@ -197,7 +197,7 @@ void FullScreenListing(App& app, const std::string& pattern) {
   std::string line;
   int on_line = 0;
   for (const DirEntry& e : ListDirectory(FileSystemName(pattern))) {
-    std::string name = ListedName(NameOnScreen(e.name), kListWidth);
+    std::string name = CutWithMark(NameOnScreen(e.name), kListWidth);
     name.resize(kListWidth, ' ');
     line += name + (e.is_dir ? "<DIR> " : Spaces(6));
     if (++on_line == 4) {
@@ -253,7 +253,7 @@ PickResult PickFile(App& app, const std::string& pattern, std::string& name) {
   con.Locate(11, 45);
   int selection = 1;
   std::string key;
-  PickList(con, items, selection, kListWidth, kListDepth, key, 0, app.colours);
+  PickList(con, items, selection, kListWidth, kListDepth, key, app.colours);
   if (key != kEscKey) {
     name = items[static_cast<size_t>(selection)];
     return PickResult::kChosen;

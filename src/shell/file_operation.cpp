@@ -102,7 +102,7 @@ RunFiles::RunFiles(App& app, int box_row, int box_col, bool name_the_file)
     : app_(app), box_row_(box_row), box_col_(box_col), name_the_file_(name_the_file) {}
 
 void RunFiles::ShowError(int number, std::string_view name) {
-  ShowErrorBox(app_.con, FailureNumber(number), box_row_, box_col_,
+  ShowErrorBox(app_.con, number, box_row_, box_col_,
                name_the_file_ ? DisplayName(name) : std::string());
 }
 

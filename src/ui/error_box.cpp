@@ -14,13 +14,9 @@ constexpr int kBoxWidth = 34;  // c2 - c1
 
 }  // namespace
 
-std::string DosErrorMessage(int number) {
-  return std::string(ErrorWords(number));
-}
-
 void PrintErrorLines(Screen& screen, int number, int row, int col) {
   screen.PrintAt(ErrorLine(number), row, col, kText);
-  screen.PrintAt(DosErrorMessage(number), row + 1, col, kText);
+  screen.PrintAt(ErrorWords(number), row + 1, col, kText);
 }
 
 void ShowErrorBox(Console& con, int number, int r1, int c1, std::string_view file_name) {
@@ -29,7 +25,7 @@ void ShowErrorBox(Console& con, int number, int r1, int c1, std::string_view fil
   const int c2 = c1 + kBoxWidth;
   CoveredRows covered(con, r1, r2);
   con.ClearRect(r1, c1, r2, c2, kText);
-  PrintErrorLines(con, number, r1 + 1, c1 + 3);
+  PrintErrorLines(con, FailureNumber(number), r1 + 1, c1 + 3);
   if (named) PrintFitted(con, file_name, r1 + 3, c1 + 3, c2 - 1, kErrorName, Cut::kKeepEnd);
   const std::array lines = {ScreenText{r2 - 1, c1 + 3, kText, kPressAnyKey}};
   ShowMessageBox(con, BoxLayout{r1, c1, r2, c2, kTitle}, lines);

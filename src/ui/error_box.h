@@ -5,31 +5,23 @@
 //   if (!writer.Commit()) ShowErrorBox(con, DosErrorNumber(), 12, 44, writer.Name());
 #pragma once
 
-#include <string>
 #include <string_view>
 
 #include "console/console.h"
-#include "console/file_errors.h"  // ErrorLine, ErrorWords
+#include "console/file_errors.h"  // ErrorLine, ErrorWords, FailureNumber
 
 namespace tnvx {
 
-// The words for an error number (console/file_errors.h holds the one table);
-// "Non-described error" for a number without.
-std::string DosErrorMessage(int number);
 // The error line at (row, col) and the words at (row + 1, col), colour 11.
 void PrintErrorLines(Screen& screen, int number, int row, int col);
 
 // The error box: rows r1 .. r1 + 4, columns c1 .. c1 + 34, cleared in colour
 // 11 and framed in colour 13; the error line and the words, then "Press any
-// key to continue ...". With a file name the box is one row taller and names
+// key to continue ...". A number of 0 (a failure whose number was lost) is
+// shown as 127. With a file name the box is one row taller and names
 // the file (in colour 12, its last characters when it is too long). The rows
 // it covers are put back after the key.
 void ShowErrorBox(Console& con, int number, int r1 = 12, int c1 = 44,
                   std::string_view file_name = {});
-
-// The error number to show for a failure whose number was lost.
-inline int FailureNumber(int number) {
-  return number != kErrorNone ? number : kErrorOther;
-}
 
 }  // namespace tnvx

@@ -51,12 +51,9 @@ PickListView::PickListView(Console& con, std::vector<std::string>& items, int se
 }
 
 void PickListView::Open() {
-  con_.MouseLimit(1, 1, con_.Rows(), con_.Cols());
   saved_ = con_.SaveRect(r0_, c0_, last_row_ + 2, right_ + 2);
-  con_.MouseHide();
   DrawFrame();
   DrawEntries();
-  con_.MouseShow();
   MoveBar(true);
   DrawThumb(true);
 }
@@ -203,7 +200,7 @@ void PickListView::DrawFrame() {
 void PickListView::DrawEntries() {
   std::vector<std::string> shown(static_cast<size_t>(v_) + 1);
   for (int i = 1; i <= v_ && offset_ + i <= n_; ++i)
-    shown[static_cast<size_t>(i)] = ListedName(items_[static_cast<size_t>(offset_ + i)], width_);
+    shown[static_cast<size_t>(i)] = CutWithMark(items_[static_cast<size_t>(offset_ + i)], width_);
   const CursorState cursor = con_.cursor;
   con_.Locate(r0_ + 1, c0_ + 2);
   con_.PrintArray(shown, 1, v_, 1, width_ + 1, kKeepAttr);
@@ -229,13 +226,8 @@ void PickListView::DrawThumb(bool force) {
   thumb_row_ = row;
 }
 
-std::string ListedName(const std::string& name, int width) {
-  if (width <= 0 || static_cast<int>(name.size()) <= width) return name;
-  return name.substr(0, static_cast<size_t>(width - 1)) + "~";
-}
-
 void PickList(Console& con, std::vector<std::string>& items, int& selection, int width,
-              int depth_limit, std::string& key_out, int /*mode*/, const ColourSet& colours) {
+              int depth_limit, std::string& key_out, const ColourSet& colours) {
   PickListView view(con, items, selection, width, depth_limit, colours);
   // Callers count their entries first; an empty list is left at once.
   if (view.Count() == 0) {

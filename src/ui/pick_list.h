@@ -23,16 +23,12 @@ namespace tnvx {
 // depth_limit: the last screen row entries may use is one above it; 0 or
 //   more than the screen's rows less 1 means the screen's rows less 1.
 // key_out: "\r" or "\x1b", the key that ended the choice.
-// mode: 0 (draw, choose, restore, return) is the only mode.
 // colours: entry 2 frame and scroll bar, entry 3 entries, entry 5 highlight.
 //
 // The screen under the list (shadow included) is put back before it
 // returns, and the cursor is made visible.
 void PickList(Console& con, std::vector<std::string>& items, int& selection, int width,
-              int depth_limit, std::string& key_out, int mode, const ColourSet& colours);
-
-// How the list shows an element in `width` cells: longer names end in "~".
-std::string ListedName(const std::string& name, int width);
+              int depth_limit, std::string& key_out, const ColourSet& colours);
 
 // The list itself, for callers that run it one key at a time (the
 // utilities program's list box): its geometry, drawing and the keys that

@@ -1,7 +1,5 @@
 #include "utilities/dir_list_engine.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <numeric>
 
@@ -83,14 +81,6 @@ int64_t DaysFromCivil(int64_t y, int m, int d) {
   return era * 146097 + doe - 719468;
 }
 
-std::string CutName(std::string shown, int cells) {
-  if (cells > 0 && static_cast<int>(shown.size()) > cells) {
-    shown.resize(static_cast<size_t>(cells - 1));
-    shown += '~';
-  }
-  return shown;
-}
-
 // What an entry is ordered by: a text compared byte by byte as if padded
 // with blanks (the name; the extension, then the name before it), or a number.
 struct SortKey {
@@ -160,11 +150,11 @@ std::string TimeColumn(const std::tm& t) {
 }
 
 std::string ShownFileName(std::string_view on_disk, int cells) {
-  return CutName(ToLower(Utf8ToPc(on_disk, kStandIn)), cells);
+  return CutWithMark(ToLower(Utf8ToPc(on_disk, kStandIn)), cells);
 }
 
 std::string ShownDirectoryName(std::string_view on_disk, int cells) {
-  return CutName(ToUpper(Utf8ToPc(on_disk, kStandIn)), cells);
+  return CutWithMark(ToUpper(Utf8ToPc(on_disk, kStandIn)), cells);
 }
 
 std::string EntryText(const ListEntry& entry) {
@@ -240,10 +230,7 @@ bool DirectoryList::Load(std::string_view pattern) {
   }
   for (const DirEntry& e : all) {
     if (e.is_dir || !WildcardMatch(wanted, e.name)) continue;
-    struct stat st;
-    if (::stat(e.name.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;  // vanished
-    entries.push_back(
-        {EntryKind::kFile, e.name, static_cast<int64_t>(st.st_size), st.st_mtim.tv_sec, false});
+    entries.push_back({EntryKind::kFile, e.name, e.size, e.mtime, false});
   }
   Assign(std::move(entries));
   return ok;

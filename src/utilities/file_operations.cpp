@@ -9,7 +9,6 @@
 #include "console/files.h"
 #include "console/keys.h"
 #include "console/process.h"
-#include "console/text.h"
 #include "ui/error_box.h"
 #include "ui/window.h"
 #include "utilities/file_viewer.h"
@@ -85,7 +84,7 @@ bool SameFileSystem(const std::string& a, const std::string& b) {
 }
 
 std::string ErrorText(int number) {
-  return ErrorLine(number) + " " + DosErrorMessage(number);
+  return ErrorLine(number) + " " + std::string(ErrorWords(number));
 }
 
 }  // namespace
@@ -275,26 +274,22 @@ OperationOutcome WriteMarkedList(UtilityState& s) {
 void DisplayCurrentFile(UtilityState& s, bool strip) {
   // A name the file layer reads otherwise would show another file.
   if (!s.list.IsFile(s.cursor) || !AddressedExactly(FullName(s, s.cursor))) return;
-  s.con.MouseHide();
   s.con.Locate(1, 1);
   ViewFileWindow(s.con, FullName(s, s.cursor), {78, s.con.Rows() - 2, s.colours.viewer, strip});
-  s.con.MouseShow();
 }
 
 OperationOutcome ShellToCurrent(UtilityState& s) {
   OperationOutcome out;
   if (!s.list.IsFile(s.cursor) || !IsProgram(FullName(s, s.cursor))) return out;
   Console& con = s.con;
-  const std::vector<uint16_t> saved = con.SaveRect(1, 1, con.Rows(), con.Cols());
+  CoveredRows screen(con, 1, con.Rows());
   const CursorState cursor = con.cursor;
-  con.MouseHide();
   con.ClearRect(1, 1, con.Rows(), con.Cols(), kUtilListArea);
   // The program itself, by its name in the listed directory: never a
   // command line, so no character of the name means anything to a shell.
   const int error = RunProgram(con, {"./" + s.list.Entry(s.cursor).name});
-  con.RestoreRect(1, 1, con.Rows(), con.Cols(), saved);
+  screen.Restore();
   con.cursor = cursor;
-  con.MouseShow();
   if (error != 0) ShowErrorBox(con, error, 12, 44, Shown(s.list.Entry(s.cursor).name));
   out.new_list = true;
   if (FileCount(s.path + PatternOf(s.location)) != s.list.Files()) out.reload = true;

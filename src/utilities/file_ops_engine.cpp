@@ -3,7 +3,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,24 +16,10 @@ namespace {
 RoomHook g_room_hook;
 
 constexpr int kCopyBlock = 256 * 1024;
-constexpr mode_t kPermissionBits = 0777;
 
 // The write test's file: hidden, unique, never left behind (the safe
 // writer's temporary file beside this name is all that is ever created).
 constexpr std::string_view kWriteTestName = "tnutil-write-test";
-
-// While a copy is renamed into place its mode is what a new file gets; the
-// mask keeps that within the source's bits until they are set exactly.
-class NarrowUmask {
- public:
-  explicit NarrowUmask(mode_t keep) : old_(::umask(~keep & kPermissionBits)) {}
-  ~NarrowUmask() { ::umask(old_); }
-  NarrowUmask(const NarrowUmask&) = delete;
-  NarrowUmask& operator=(const NarrowUmask&) = delete;
-
- private:
-  mode_t old_;
-};
 
 bool StatOf(const std::string& name, struct stat& st) {
   return ::stat(ResolveName(name).c_str(), &st) == 0;
@@ -47,20 +32,14 @@ TransferResult Failed(int error, bool at_source = false) {
   return r;
 }
 
-// Copy through the file layer, then the source's permission bits.
+// Copy through the file layer with the source's permission bits.
 TransferResult CopyKeepingMode(const std::string& source, const std::string& target,
                                int64_t* copied_size) {
   struct stat st;
   if (!StatOf(source, st)) return Failed(ErrnoToDosError(errno, source), true);
   if (!S_ISREG(st.st_mode)) return Failed(kErrorNotRegularFile, true);
-  const mode_t mode = st.st_mode & kPermissionBits;
-  {
-    NarrowUmask narrow(mode);
-    const int stage = CopyFile(source, target, kCopyBlock);
-    if (DosError()) return Failed(DosErrorNumber(), stage < 2);
-  }
-  const std::string written = ResolveName(target);
-  ::chmod(written.c_str(), mode);  // the copy is complete either way
+  const int stage = CopyFile(source, target, kCopyBlock, true);
+  if (DosError()) return Failed(DosErrorNumber(), stage < 2);
   if (copied_size != nullptr) *copied_size = st.st_size;
   return {};
 }
@@ -132,14 +111,9 @@ void SetRoomHook(RoomHook hook) {
 bool ReadRoom(std::string_view directory, Room& room) {
   SetDosError(0);
   if (g_room_hook) return g_room_hook(directory, room);
-  const std::string dir = ResolveName(directory.empty() ? "." : directory);
-  struct statvfs vfs;
-  if (::statvfs(dir.empty() ? "." : dir.c_str(), &vfs) != 0) {
-    SetDosError(ErrnoToDosError(errno, dir));
-    return false;
-  }
-  room.block = vfs.f_frsize > 0 ? static_cast<int64_t>(vfs.f_frsize) : 1;
-  room.free = static_cast<int64_t>(vfs.f_bavail) * room.block;
+  const int64_t free = FreeSpace(directory, &room.block);
+  if (free < 0) return false;
+  room.free = free;
   return true;
 }
 
@@ -235,15 +209,8 @@ bool AddressedExactly(const std::string& name) {
   return EntryExists(name) && ResolveName(name) == name;
 }
 
-bool SameFile(const std::string& a, const std::string& b) {
-  struct stat sa, sb;
-  return StatOf(a, sa) && StatOf(b, sb) && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
-
 bool IsProgram(const std::string& name) {
-  struct stat st;
-  return ::stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0111) != 0 &&
-         ::access(name.c_str(), X_OK) == 0;
+  return ProgramFileError(name) == kErrorNone;
 }
 
 }  // namespace tnvx

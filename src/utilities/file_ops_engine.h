@@ -78,9 +78,6 @@ bool EntryExists(const std::string& name);
 // spellings of a missing name).
 bool AddressedExactly(const std::string& name);
 
-// True when both names lead to the same file or directory.
-bool SameFile(const std::string& a, const std::string& b);
-
 // A program is a regular file the user may execute (the name used exactly).
 bool IsProgram(const std::string& name);
 

@@ -530,7 +530,7 @@ class ViewerOperation final : public FileOperation {
 
  private:
   RunOutcome Refuse(int number, const std::string& name) {
-    ShowErrorBox(app_.con, FailureNumber(number), 12, 44, DisplayName(name));
+    ShowErrorBox(app_.con, number, 12, 44, DisplayName(name));
     return RunOutcome::kStartOver;
   }
   App& app_;

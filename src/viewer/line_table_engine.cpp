@@ -1,11 +1,6 @@
 #include "viewer/line_table_engine.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 
 #include "console/files.h"
@@ -15,92 +10,8 @@ namespace tnvx {
 namespace {
 
 constexpr char kCtrlZ = 26;
-constexpr int64_t kAlign = 4096;
 
 }  // namespace
-
-// ---- BlockFile ------------------------------------------------------------------
-
-BlockFile::~BlockFile() {
-  Close();
-}
-
-bool BlockFile::Open(std::string_view name) {
-  Close();
-  SetDosError(0);
-  const std::string path = ResolveName(name);
-  // Not blocking in open, so a FIFO given as a name is refused, not waited on.
-  int fd;
-  do {
-    fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) {
-    SetDosError(ErrnoToDosError(errno, path));
-    return false;
-  }
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    SetDosError(S_ISDIR(st.st_mode) ? kErrorAccessDenied : kErrorNotRegularFile);
-    return false;
-  }
-  // The shared reader's open as well: its checks and the tests' fault seam
-  // apply to this file as to every other one the program reads.
-  {
-    LineReader probe;
-    if (!probe.Open(path)) {
-      ::close(fd);
-      return false;
-    }
-  }
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  fd_ = fd;
-  path_ = path;
-  block_offset_ = 0;
-  block_length_ = 0;
-  SetDosError(0);
-  return true;
-}
-
-void BlockFile::Close() {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
-  block_length_ = 0;
-  std::string().swap(block_);
-}
-
-bool BlockFile::Fetch(int64_t offset, std::string_view& bytes) {
-  bytes = {};
-  if (fd_ < 0 || offset < 0) {
-    SetDosError(kErrorInvalidHandle);
-    return false;
-  }
-  if (offset < block_offset_ || offset >= block_offset_ + static_cast<int64_t>(block_length_)) {
-    // Aligned, so stepping back a little (a page up) stays in the block.
-    const int64_t at = offset - offset % kAlign;
-    if (block_.size() != kBlockSize) block_.resize(kBlockSize);
-    ssize_t n;
-    if (const int err = AskFaultHook(FileOp::Read, path_)) {
-      errno = err;
-      n = -1;
-    } else {
-      do {
-        n = ::pread(fd_, block_.data(), block_.size(), static_cast<off_t>(at));
-      } while (n < 0 && errno == EINTR);
-    }
-    if (n < 0) {
-      block_length_ = 0;
-      SetDosError(ErrnoToDosError(errno));
-      return false;
-    }
-    block_offset_ = at;
-    block_length_ = static_cast<size_t>(n);
-    if (offset >= block_offset_ + static_cast<int64_t>(block_length_)) return true;  // end of file
-  }
-  const size_t from = static_cast<size_t>(offset - block_offset_);
-  bytes = std::string_view(block_.data() + from, block_length_ - from);
-  return true;
-}
 
 // ---- counting -----------------------------------------------------------------
 

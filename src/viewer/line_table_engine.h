@@ -21,33 +21,9 @@
 #include <string_view>
 #include <vector>
 
+#include "console/file_block.h"  // BlockFile
+
 namespace tnvx {
-
-// A file opened for reading only, read by byte offset through one block.
-class BlockFile {
- public:
-  static constexpr size_t kBlockSize = 64 * 1024;
-
-  BlockFile() = default;
-  ~BlockFile();
-  BlockFile(const BlockFile&) = delete;
-  BlockFile& operator=(const BlockFile&) = delete;
-
-  // Regular files only; false + error number on failure.
-  bool Open(std::string_view name);
-  void Close();
-  bool IsOpen() const { return fd_ >= 0; }
-  // The bytes held from `offset` on (at most one block); empty at the end of
-  // the file. False + error number when the read fails.
-  bool Fetch(int64_t offset, std::string_view& bytes);
-
- private:
-  int fd_ = -1;
-  std::string path_;  // as resolved, for the file layer's fault seam
-  std::string block_;
-  int64_t block_offset_ = 0;
-  size_t block_length_ = 0;
-};
 
 // The number of lines of a file by the line rule above: an empty file has 0,
 // a file that cannot be read -1 (with the error number). Reads the whole

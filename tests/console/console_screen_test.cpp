@@ -25,9 +25,9 @@ TEST(ConsoleEvents, GetKeySkipsMouseAndRepaintsOnResize) {
 TEST(ConsoleEvents, GetEventHandsOverMouseAndResize) {
   VirtualTerminal term;
   Console con(term);
-  EXPECT_FALSE(con.MouseReset());
+  EXPECT_FALSE(con.MousePresent());
   con.EnableMouse(true);
-  EXPECT_TRUE(con.MouseReset());
+  EXPECT_TRUE(con.MousePresent());
   EXPECT_TRUE(con.MousePresent());
   term.Keys("{RightClick 1 1}{Resize 50}");
   Event e = con.GetEvent();
@@ -56,7 +56,7 @@ TEST(ConsoleEvents, MouseEventsNeedReportingOn) {
   no_mouse.has_mouse = false;
   Console plain(no_mouse);
   plain.EnableMouse(true);
-  EXPECT_FALSE(plain.MouseReset());
+  EXPECT_FALSE(plain.MousePresent());
 }
 
 TEST(ConsoleEvents, PollKeyDoesNotWaitAndSkipsMouse) {

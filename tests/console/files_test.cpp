@@ -930,5 +930,91 @@ TEST_F(FilesTest, InstallationDirectoryWithoutProc) {
   SetProgramName("");
 }
 
+// Only a regular file with an execute bit is a program; whatever else is
+// there counts as missing.
+TEST_F(FilesTest, ProgramFileErrorAcceptsOnlyExecutableRegularFiles) {
+  Put("run.sh", "#!/bin/sh\n");
+  ASSERT_EQ(::chmod("run.sh", 0755), 0);
+  Put("plain.txt", "text");
+  ASSERT_TRUE(fs::create_directory("dir"));
+  ASSERT_EQ(::chmod("dir", 0755), 0);
+  const struct {
+    std::string path;
+    int expected;
+  } cases[] = {
+      {"run.sh", kErrorNone},
+      {dir_ + "/run.sh", kErrorNone},
+      {"plain.txt", kErrorFileNotFound},
+      {"dir", kErrorFileNotFound},
+      {"missing", kErrorFileNotFound},
+      {"", kErrorFileNotFound},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ProgramFileError(c.path), c.expected) << c.path;
+}
+
+// A listing carries each entry's modification time, so its callers need not
+// ask the system again.
+TEST_F(FilesTest, ListDirectoryGivesModificationTimes) {
+  Put("old.txt", "x");
+  Put("new.txt", "xy");
+  const auto set_mtime = [](const char* name, time_t when) {
+    const struct timespec times[2] = {{when, 0}, {when, 0}};
+    return ::utimensat(AT_FDCWD, name, times, 0) == 0;
+  };
+  ASSERT_TRUE(set_mtime("old.txt", 86400));
+  ASSERT_TRUE(set_mtime("new.txt", 1700000000));
+  const std::vector<DirEntry> entries = ListDirectory("*.txt");
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].name, "new.txt");
+  EXPECT_EQ(entries[0].size, 2);
+  EXPECT_EQ(entries[0].mtime, 1700000000);
+  EXPECT_EQ(entries[1].name, "old.txt");
+  EXPECT_EQ(entries[1].mtime, 86400);
+  const std::vector<DirEntry> one = ListDirectory("old.txt");
+  ASSERT_EQ(one.size(), 1u);
+  EXPECT_EQ(one[0].mtime, 86400);
+}
+
+TEST(FileInDirectoryTest, OneSlashBetweenAndNoFileWithoutADirectory) {
+  const struct {
+    std::string_view dir, name, expected;
+  } cases[] = {
+      {"/opt/tnvx", "TNVX.CFG", "/opt/tnvx/TNVX.CFG"},
+      {"/", "TNVX.CFG", "/TNVX.CFG"},
+      {"inst/", "x", "inst/x"},
+      {"", "TNVX.CFG", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FileInDirectory(c.dir, c.name), c.expected) << c.dir;
+}
+
+// The source's bits are the copy's from the start, whatever the umask, and
+// without them the destination keeps its own.
+TEST_F(FilesTest, CopyFileKeepsTheSourceModeOnlyWhenAsked) {
+  Put("src.txt", "data");
+  ASSERT_EQ(::chmod("src.txt", 0751), 0);
+  Put("old.txt", "old");
+  ASSERT_EQ(::chmod("old.txt", 0604), 0);
+  const mode_t old_mask = ::umask(077);
+  const struct {
+    std::string destination;
+    bool keep;
+    mode_t expected;
+  } cases[] = {
+      {"old.txt", false, 0604},
+      {"new.txt", false, 0600},  // what a new file gets under the mask
+      {"old.txt", true, 0751},
+      {"fresh.txt", true, 0751},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(CopyFile("src.txt", c.destination, 4096, c.keep), 2) << c.destination;
+    EXPECT_EQ(DosErrorNumber(), 0) << c.destination;
+    struct stat st;
+    ASSERT_EQ(::stat(c.destination.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, c.expected) << c.destination << " keep " << c.keep;
+    EXPECT_EQ(Get(c.destination), "data");
+  }
+  EXPECT_EQ(::umask(old_mask), 077u);  // left as it was
+}
+
 }  // namespace
 }  // namespace tnvx

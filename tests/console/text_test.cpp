@@ -60,6 +60,24 @@ TEST(TextSearch, InstrWildAndNoCase) {
   EXPECT_EQ(InstrWildNoCase(2, "xyz", ""), 2);
 }
 
+// 0-based, npos when none: the records' search uses it on whole lines.
+TEST(TextSearch, FindWildNoCase) {
+  constexpr size_t kNo = std::string_view::npos;
+  const struct {
+    std::string_view text, pattern;
+    size_t from, expected;
+  } cases[] = {
+      {"a Record", "rECo?d", 0, 2}, {"a Record", "record", 3, kNo},
+      {"abcABC", "c?b", 0, 2},      {"abcABC", "ABC", 1, 3},
+      {"abc", "abcd", 0, kNo},      {"abc", "", 1, 1},
+      {"abc", "", 4, kNo},          {"", "", 0, 0},
+      {"a?c", "?", 2, 2},           {"[x]", "[X]", 0, 0},  // only ASCII letters fold
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(FindWildNoCase(c.text, c.pattern, c.from), c.expected)
+        << "'" << c.text << "' '" << c.pattern << "' " << c.from;
+}
+
 TEST(TextSearch, FindAnyCountMatchesCountCharsIn) {
   EXPECT_EQ(FindAnyNoCase(1, "file.TXT", "*?x"), 7);
   EXPECT_EQ(FindAnyNoCase(1, "file.TXT", "T."), 5);
@@ -159,6 +177,24 @@ TEST(TextPadding, SpacesAndPadRight) {
   EXPECT_EQ(PadRight("ab", 4), "ab  ");
   EXPECT_EQ(PadRight("abcdef", 4), "abcd");
   EXPECT_EQ(PadRight("ab", 0), "");
+}
+
+TEST(TextPadding, CutWithMark) {
+  struct Case {
+    std::string text;
+    int cells;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"report.txt", 12, "report.txt"},
+      {"report.txt", 10, "report.txt"},
+      {"report.txt", 9, "report.t~"},
+      {"report.txt", 1, "~"},
+      {"report.txt", 0, "report.txt"},
+      {"report.txt", -3, "report.txt"},
+      {"", 4, ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(CutWithMark(c.text, c.cells), c.expected) << c.cells;
 }
 
 // Names on disk are UTF-8, the screens and typed text PC bytes.

@@ -189,7 +189,7 @@ TEST_P(BatchFaultSweep, EveryFailedWriteEndsTheCommandWithItsErrorAndLosesNothin
         const int number = ErrnoToDosError(err);
         EXPECT_NE(o.status, 0);
         EXPECT_NE(o.output.find(ErrorLine(number)), std::string::npos) << o.output;
-        EXPECT_NE(o.output.find(DosErrorMessage(number)), std::string::npos) << o.output;
+        EXPECT_NE(o.output.find(ErrorWords(number)), std::string::npos) << o.output;
         if (testing::DirectorySync(kind, o.failed_path)) {
           EXPECT_TRUE(o.after == o.before || o.after == clean.after)
               << testing::Differences(o.before, o.after);

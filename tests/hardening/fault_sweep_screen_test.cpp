@@ -73,7 +73,7 @@ using ErrorShown = std::function<bool(const std::string& screen, int number)>;
 // The main program's error box (or error lines): "Error 61 occurred" and the words.
 bool ErrorLines(const std::string& screen, int number) {
   return screen.find(ErrorLine(number)) != std::string::npos &&
-         screen.find(DosErrorMessage(number)) != std::string::npos;
+         screen.find(ErrorWords(number)) != std::string::npos;
 }
 
 // The utilities program's own words for a failed copy or move.

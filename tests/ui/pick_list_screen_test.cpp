@@ -23,7 +23,7 @@ class PickListTest : public testing::ScreenTest {
   bool Pick(std::string_view keys, std::vector<std::string>& items, int& selection) {
     con.Locate(11, 45);
     con.ShowCursor(false);
-    return Run(keys, [&] { PickList(con, items, selection, 12, 25, key, 0, app.colours); });
+    return Run(keys, [&] { PickList(con, items, selection, 12, 25, key, app.colours); });
   }
 
   std::string key;
