@@ -16,7 +16,7 @@
 #include <string>
 #include <thread>
 
-#include "console/pty_process.h"
+#include "support/pty_process.h"
 
 namespace {
 

@@ -35,7 +35,7 @@ std::string PrintableName(std::string_view name) {
 }
 
 int Reporter::FileError(std::string_view name, int number) const {
-  const int shown = number != 0 ? number : kErrorOther;
+  const int shown = FailureNumber(number);
   Line(std::string(name) + ": " + ErrorLine(shown) + ": " + std::string(ErrorWords(shown)));
   return kExitRefused;
 }

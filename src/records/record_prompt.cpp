@@ -7,6 +7,7 @@
 #include "console/layout.h"
 #include "console/text.h"
 #include "shell/dispatch.h"
+#include "shell/config_engine.h"  // kFilePromptWidth
 #include "shell/file_names.h"
 #include "shell/frame.h"
 #include "shell/name_checks.h"
@@ -20,7 +21,7 @@
 namespace tnvx {
 namespace {
 
-constexpr int kNameWidth = 33;
+constexpr int kNameWidth = kFilePromptWidth;
 constexpr int kMessageCol = 45;
 constexpr int kLastCol = 79;  // the window's right frame is column 80
 constexpr int kNumberCol = 68;
@@ -306,7 +307,7 @@ void SaveIndexShown(App& app, const RecordTool& tool, int64_t current) {
         progress.Tick();
       });
   progress.Finish();
-  if (error != 0) ShowErrorBox(con, FailureNumber(error), 10, 22, index_file);
+  if (error != 0) ShowErrorBox(con, error, 10, 22, index_file);
 }
 
 void ShowRecordFileError(App& app, int number, std::string_view file_name) {
@@ -316,7 +317,7 @@ void ShowRecordFileError(App& app, int number, std::string_view file_name) {
 void ShowRecordReadFailure(App& app, int error, std::string_view file_name, int r1, int c1) {
   Console& con = app.con;
   if (error != kRecordFileChanged) {
-    ShowErrorBox(con, FailureNumber(error), r1, c1, file_name);
+    ShowErrorBox(con, error, r1, c1, file_name);
     return;
   }
   const int r2 = r1 + 5;

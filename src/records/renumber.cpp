@@ -27,7 +27,7 @@ constexpr FilePromptLayout kLayout{
 // other function key has a command here.
 constexpr FieldKeys kOutputKeys{HelpTopic::kRenumber, Context::kRenumberPrompt,
                                 FunctionKeys::kIgnore, AfterHelp::kReadAgain};
-constexpr Field kOutputField{13, 45, 33};
+constexpr Field kOutputField{13, 45, kFilePromptWidth};
 
 class Renumbering final : public FileOperation {
  public:

@@ -16,7 +16,7 @@ struct FilterDefaults {
   std::array<std::string, 5> separate;  // lines 14-18
 };
 
-// The file prompt of the filters holds 33 characters.
+// A file prompt (the filters, the record tools, the rewriters) holds 33 characters.
 inline constexpr size_t kFilePromptWidth = 33;
 
 // The 19 lines, CR LF, labels from column 12.

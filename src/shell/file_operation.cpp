@@ -98,12 +98,11 @@ void RunFileOperation(App& app, FileOperation& op) {
 
 // ---- the files of one run ------------------------------------------------------
 
-RunFiles::RunFiles(App& app, int box_row, int box_col, bool name_the_file)
-    : app_(app), box_row_(box_row), box_col_(box_col), name_the_file_(name_the_file) {}
+RunFiles::RunFiles(App& app, int box_row, int box_col)
+    : app_(app), box_row_(box_row), box_col_(box_col) {}
 
 void RunFiles::ShowError(int number, std::string_view name) {
-  ShowErrorBox(app_.con, number, box_row_, box_col_,
-               name_the_file_ ? DisplayName(name) : std::string());
+  ShowErrorBox(app_.con, number, box_row_, box_col_, DisplayName(name));
 }
 
 bool RunFiles::OpenInput(std::string_view name) {

@@ -101,12 +101,12 @@ void RunFileOperation(App& app, FileOperation& op);
 // The files of one run. Outputs are written to temporary files beside their
 // names; nothing replaces an existing file before CommitAll. Every failure
 // shows the error box at rows box_row.., columns box_col.. (see
-// ui/error_box.h), naming the file unless `name_the_file` is false.
+// ui/error_box.h), naming the file.
 // Destroying it without CommitAll leaves every older file as it was and no
 // temporary file behind.
 class RunFiles {
  public:
-  explicit RunFiles(App& app, int box_row = 12, int box_col = 44, bool name_the_file = true);
+  explicit RunFiles(App& app, int box_row = 12, int box_col = 44);
 
   // Names are field text (ui/field_names.h). False after the error box.
   bool OpenInput(std::string_view name);
@@ -132,7 +132,6 @@ class RunFiles {
 
   App& app_;
   int box_row_, box_col_;
-  bool name_the_file_;
   std::string input_name_;
   LineReader input_;
   std::vector<std::unique_ptr<SafeWriter>> outputs_;

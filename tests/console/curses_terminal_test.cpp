@@ -15,7 +15,7 @@
 
 #include "console/console.h"
 #include "console/keys.h"
-#include "pty_process.h"
+#include "support/pty_process.h"
 
 namespace tnvx::testing {
 namespace {

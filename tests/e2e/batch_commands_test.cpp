@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "console/pty_process.h"
+#include "support/pty_process.h"
 #include "e2e/batch_run.h"
 #include "support/program_copy.h"
 
