@@ -6,8 +6,8 @@
 #include "console/input_field.h"
 #include "console/layout.h"
 #include "console/text.h"
-#include "shell/dispatch.h"
 #include "shell/config_engine.h"  // kFilePromptWidth
+#include "shell/dispatch.h"
 #include "shell/file_names.h"
 #include "shell/frame.h"
 #include "shell/name_checks.h"
