@@ -14,9 +14,9 @@
 #include <thread>
 #include <vector>
 
-#include "support/pty_process.h"
 #include "e2e/batch_run.h"
 #include "support/program_copy.h"
+#include "support/pty_process.h"
 
 namespace tnvx::testing {
 namespace {
