@@ -146,7 +146,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(c.line_number == lines);
 
   const bool marks_in_input =
-      CleanCaptureLine(capture).find(kRecordHeaderMark) != std::string::npos;
+      CleanCaptureLine(capture).find(kRecordHead) != std::string::npos;
   // Shared numbering over several outputs interleaves the numbers: only
   // their order within each output is known.
   const bool interleaved = numbering == Numbering::Shared && output_count > 1;
