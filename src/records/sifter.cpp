@@ -171,7 +171,10 @@ bool ReadRecord(App& app, Sifter& s) {
   s.lines.assign(1, std::string());
   RecordLineReader reader(s.tool.file);
   std::string_view line;
-  if (reader.Start({span.position, wanted})) {
+  // The first lines only, but still checked for the header where the index says.
+  RecordSpan shown = span;
+  shown.lines = wanted;
+  if (reader.Start(shown)) {
     while (reader.Next(line)) s.lines.emplace_back(line);
   }
   if (reader.Error() != 0) {

@@ -332,6 +332,26 @@ TEST_F(SifterScreenTest, ARecordFileChangedSinceItWasIndexedShowsNoOtherLines) {
   EXPECT_TRUE(HasText(10, 45, ".PRO "));
 }
 
+TEST_F(SifterScreenTest, ARecordFileChangedWhileItIsSiftedShowsTheBoxNotOtherLines) {
+  // Larger than one read, so record 1 is read again from the file to be shown; its header
+  // is changed once the scan has read past it.
+  dir.Write("rec.PRO", RecordFileText({2, 3, 9000}));
+  int reads = 0;
+  SetFaultHook([&](FileOp op, const std::string& name) {
+    if (op == FileOp::Read && name.ends_with("rec.PRO") && ++reads == 2) {
+      std::string bytes = dir.Read("rec.PRO");
+      bytes[2] = 'X';  // "Xecord - 1 "
+      dir.Write("rec.PRO", bytes);
+    }
+    return 0;
+  });
+  Sift("rec.PRO");
+  SetFaultHook({});
+  EXPECT_TRUE(HasText(13, 25, "The record file has changed")) << Dump();
+  EXPECT_TRUE(HasText(14, 25, "since it was indexed:"));
+  EXPECT_EQ(Dump().find("Xecord"), std::string::npos);
+}
+
 TEST_F(SifterScreenTest, HelpTopicsOfTheSifterScreens) {
   std::string help;
   for (int i = 1; i <= 200; ++i) help += "help line " + std::to_string(i) + "\r\n";
