@@ -10,7 +10,7 @@
 
 #include "console/console.h"
 #include "console/curses_terminal.h"
-#include "console/files.h"
+#include "files/files.h"
 #include "utilities/command_line_engine.h"
 #include "utilities/utility_app.h"
 

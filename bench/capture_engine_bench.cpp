@@ -17,7 +17,7 @@
 
 #include "bench_files.h"
 #include "capture_sample.h"
-#include "console/file_streams.h"
+#include "files/streams.h"
 #include "filters/capture_engine.h"
 
 namespace {

@@ -25,7 +25,7 @@
 
 #include "bench_files.h"
 #include "capture_sample.h"
-#include "console/files.h"
+#include "files/files.h"
 
 namespace {
 

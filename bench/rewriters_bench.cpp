@@ -32,8 +32,8 @@
 
 #include "bench_files.h"
 #include "console/console.h"
-#include "console/files.h"
 #include "console/virtual_terminal.h"
+#include "files/files.h"
 #include "records/page_break_engine.h"
 #include "records/reformat_engine.h"
 #include "records/renumber_engine.h"

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "console/console.h"
-#include "console/files.h"
-#include "console/text.h"
 #include "console/virtual_terminal.h"
+#include "files/files.h"
+#include "files/text.h"
 #include "record_bench_support.h"
 #include "records/index_engine.h"
 #include "records/select_engine.h"

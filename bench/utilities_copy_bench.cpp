@@ -13,8 +13,8 @@
 
 #include "bench_files.h"
 #include "console/console.h"
-#include "console/files.h"
 #include "console/virtual_terminal.h"
+#include "files/files.h"
 #include "utilities/file_operations.h"
 #include "utilities/location_engine.h"
 

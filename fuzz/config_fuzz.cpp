@@ -9,9 +9,9 @@
 #include <filesystem>
 #include <string>
 
-#include "console/files.h"
-#include "console/text.h"
 #include "console/virtual_terminal.h"
+#include "files/files.h"
+#include "files/text.h"
 #include "shell/app.h"
 #include "shell/config.h"
 #include "support/fuzz_support.h"

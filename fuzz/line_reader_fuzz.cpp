@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "console/files.h"
+#include "files/files.h"
 #include "support/fuzz_support.h"
 
 namespace tnvx {

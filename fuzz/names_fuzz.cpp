@@ -11,9 +11,9 @@
 // wildcards matches itself in any case, and "*" and "*.*" match every name.
 #include <string>
 
-#include "console/cp437.h"
-#include "console/file_names.h"
-#include "console/text.h"
+#include "files/cp437.h"
+#include "files/names.h"
+#include "files/text.h"
 #include "support/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "console/files.h"
+#include "files/files.h"
 #include "records/index_engine.h"
 #include "support/fuzz_support.h"
 

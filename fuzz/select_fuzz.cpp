@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "console/text.h"
+#include "files/text.h"
 #include "records/index_engine.h"
 #include "records/select_engine.h"
 #include "support/fuzz_support.h"

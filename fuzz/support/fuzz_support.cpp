@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "console/file_streams.h"
+#include "files/streams.h"
 
 namespace tnvx::fuzz {
 

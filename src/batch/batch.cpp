@@ -6,8 +6,8 @@
 
 #include "batch/command.h"
 #include "batch/commands.h"
-#include "console/file_writer.h"
-#include "console/text.h"
+#include "files/text.h"
+#include "files/writer.h"
 
 #ifndef TNVX_VERSION
 #define TNVX_VERSION "unknown"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "batch/progress.h"
-#include "console/files.h"
+#include "files/files.h"
 
 namespace tnvx::batch {
 

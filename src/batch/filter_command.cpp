@@ -9,8 +9,8 @@
 #include "batch/command.h"
 #include "batch/commands.h"
 #include "batch/progress.h"
-#include "console/files.h"
-#include "console/text.h"
+#include "files/files.h"
+#include "files/text.h"
 #include "filters/capture_engine.h"
 #include "shell/config_engine.h"
 

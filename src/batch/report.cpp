@@ -5,7 +5,7 @@
 #include <string>
 
 #include "batch/streams.h"
-#include "console/file_errors.h"
+#include "files/errors.h"
 
 namespace tnvx::batch {
 

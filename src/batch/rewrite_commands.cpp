@@ -4,8 +4,8 @@
 
 #include "batch/command.h"
 #include "batch/commands.h"
-#include "console/files.h"
-#include "console/text.h"
+#include "files/files.h"
+#include "files/text.h"
 #include "records/page_break_engine.h"
 #include "records/reformat_engine.h"
 #include "records/renumber_engine.h"

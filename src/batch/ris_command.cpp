@@ -4,7 +4,7 @@
 
 #include "batch/command.h"
 #include "batch/commands.h"
-#include "console/files.h"
+#include "files/files.h"
 #include "records/ris_engine.h"
 
 namespace tnvx::batch {

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/files.h"
+#include "files/files.h"
 
 namespace tnvx::batch {
 

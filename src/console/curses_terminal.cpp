@@ -19,11 +19,11 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "console/cp437.h"
-#include "console/file_fd.h"
-#include "console/files.h"
 #include "console/key_table.h"
 #include "console/keys.h"
+#include "files/cp437.h"
+#include "files/fd.h"
+#include "files/files.h"
 
 // term.h defines macros named after capabilities (lines, columns, ...).
 #undef lines

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "console/keys.h"
-#include "console/text.h"
+#include "files/text.h"
 
 namespace tnvx {
 namespace {

@@ -2,9 +2,9 @@
 
 #include <array>
 
-#include "console/cp437.h"
 #include "console/key_table.h"
 #include "console/keys.h"
+#include "files/cp437.h"
 
 namespace tnvx {
 namespace {

@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "console/file_fd.h"
-#include "console/files.h"
+#include "files/fd.h"
+#include "files/files.h"
 
 namespace tnvx {
 namespace {

@@ -9,7 +9,7 @@
 #include <initializer_list>
 #include <string_view>
 
-#include "console/cp437.h"
+#include "files/cp437.h"
 
 // term.h defines macros named after capabilities (lines, columns, ...).
 #undef lines

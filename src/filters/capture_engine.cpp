@@ -11,7 +11,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "console/text.h"
+#include "files/text.h"
 #include "filters/cleaning_engine.h"
 
 namespace tnvx {

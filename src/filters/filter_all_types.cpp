@@ -3,9 +3,9 @@
 #include <array>
 #include <string>
 
-#include "console/files.h"
 #include "console/layout.h"
-#include "console/text.h"
+#include "files/files.h"
+#include "files/text.h"
 #include "filters/capture_engine.h"
 #include "filters/capture_filters.h"
 #include "shell/config.h"

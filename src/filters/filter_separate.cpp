@@ -4,7 +4,7 @@
 #include <string>
 
 #include "console/layout.h"
-#include "console/text.h"
+#include "files/text.h"
 #include "filters/capture_engine.h"
 #include "filters/capture_filters.h"
 #include "filters/type_entry.h"

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "console/layout.h"
-#include "console/text.h"
+#include "files/text.h"
 #include "shell/config.h"
 #include "shell/config_engine.h"
 #include "shell/file_names.h"

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "console/file_names.h"
-#include "console/files.h"
-#include "console/text.h"
+#include "files/files.h"
+#include "files/names.h"
+#include "files/text.h"
 #include "filters/capture_engine.h"
 
 namespace tnvx {

@@ -20,7 +20,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/file_streams.h"
+#include "files/streams.h"
 
 namespace tnvx {
 

@@ -6,7 +6,7 @@
 #include "console/input_field.h"
 #include "console/keys.h"
 #include "console/layout.h"
-#include "console/text.h"
+#include "files/text.h"
 #include "records/keep_engine.h"
 #include "shell/read_field.h"
 #include "ui/error_box.h"

@@ -1,6 +1,6 @@
 #include "records/keep_engine.h"
 
-#include "console/files.h"
+#include "files/files.h"
 
 namespace tnvx {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "console/file_operations.h"  // SameFile
-#include "console/file_streams.h"
+#include "files/operations.h"  // SameFile
+#include "files/streams.h"
 #include "records/index_engine.h"
 
 namespace tnvx {

@@ -3,7 +3,7 @@
 // line that opens each new page.
 #pragma once
 
-#include "console/file_streams.h"
+#include "files/streams.h"
 #include "records/rewrite_engine.h"
 
 namespace tnvx {

@@ -3,7 +3,7 @@
 // which a form feed opens every page. The rules are in page_break_engine.
 #include <string>
 
-#include "console/text.h"
+#include "files/text.h"
 #include "records/page_break_engine.h"
 #include "records/rewrite_screen.h"
 #include "records/rewriter_screens.h"

@@ -5,7 +5,7 @@
 
 #include "console/input_field.h"
 #include "console/layout.h"
-#include "console/text.h"
+#include "files/text.h"
 #include "shell/config_engine.h"  // kFilePromptWidth
 #include "shell/dispatch.h"
 #include "shell/file_names.h"

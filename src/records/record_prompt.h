@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/files.h"
+#include "files/files.h"
 #include "records/index_engine.h"
 #include "shell/app.h"
 #include "shell/help.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/file_streams.h"
+#include "files/streams.h"
 #include "records/rewrite_engine.h"
 
 namespace tnvx {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "console/file_streams.h"
+#include "files/streams.h"
 #include "records/rewrite_engine.h"
 
 namespace tnvx {

@@ -12,8 +12,8 @@
 #include <emmintrin.h>
 #endif
 
-#include "console/file_errors.h"
-#include "console/file_streams.h"
+#include "files/errors.h"
+#include "files/streams.h"
 #include "filters/capture_engine.h"
 #include "filters/cleaning_engine.h"
 

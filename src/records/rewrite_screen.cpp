@@ -1,7 +1,7 @@
 #include "records/rewrite_screen.h"
 
-#include "console/files.h"
-#include "console/text.h"
+#include "files/files.h"
+#include "files/text.h"
 #include "ui/progress.h"
 
 namespace tnvx {

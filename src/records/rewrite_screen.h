@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/file_streams.h"
+#include "files/streams.h"
 #include "records/rewrite_engine.h"
 #include "shell/app.h"
 #include "shell/file_operation.h"

@@ -2,8 +2,8 @@
 
 #include <span>
 
-#include "console/cp437.h"
-#include "console/text.h"
+#include "files/cp437.h"
+#include "files/text.h"
 #include "records/reformat_engine.h"
 
 namespace tnvx {

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/file_streams.h"
+#include "files/streams.h"
 #include "records/rewrite_engine.h"
 
 namespace tnvx {

@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-#include "console/text.h"
+#include "files/text.h"
 
 namespace tnvx {
 

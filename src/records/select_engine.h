@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/file_streams.h"
+#include "files/streams.h"
 #include "records/index_engine.h"
 
 namespace tnvx {

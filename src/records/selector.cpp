@@ -5,10 +5,10 @@
 #include <array>
 #include <string>
 
-#include "console/files.h"
 #include "console/input_field.h"
 #include "console/layout.h"
-#include "console/text.h"
+#include "files/files.h"
+#include "files/text.h"
 #include "records/keep_engine.h"
 #include "records/record_prompt.h"
 #include "records/select_engine.h"

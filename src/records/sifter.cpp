@@ -11,7 +11,7 @@
 #include "console/input_field.h"
 #include "console/keys.h"
 #include "console/layout.h"
-#include "console/text.h"
+#include "files/text.h"
 #include "records/keep.h"
 #include "records/record_prompt.h"
 #include "shell/commands.h"

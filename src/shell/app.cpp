@@ -1,6 +1,6 @@
 #include "shell/app.h"
 
-#include "console/file_system.h"
+#include "files/system.h"
 
 namespace tnvx {
 

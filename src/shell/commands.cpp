@@ -4,12 +4,12 @@
 #include <cstdlib>
 #include <vector>
 
-#include "console/files.h"
 #include "console/input_field.h"
 #include "console/keys.h"
 #include "console/layout.h"
 #include "console/process.h"
-#include "console/text.h"
+#include "files/files.h"
+#include "files/text.h"
 #include "shell/name_checks.h"
 #include "ui/error_box.h"
 #include "ui/field_names.h"

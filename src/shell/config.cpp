@@ -1,6 +1,6 @@
 #include "shell/config.h"
 
-#include "console/files.h"
+#include "files/files.h"
 
 namespace tnvx {
 

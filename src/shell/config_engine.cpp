@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "console/files.h"
-#include "console/text.h"
+#include "files/files.h"
+#include "files/text.h"
 
 namespace tnvx {
 namespace {

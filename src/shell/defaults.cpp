@@ -3,9 +3,9 @@
 #include <array>
 #include <string>
 
-#include "console/files.h"
 #include "console/layout.h"
-#include "console/text.h"
+#include "files/files.h"
+#include "files/text.h"
 #include "shell/config.h"
 #include "shell/read_field.h"
 #include "ui/error_box.h"

@@ -3,9 +3,9 @@
 #include <array>
 #include <string_view>
 
-#include "console/files.h"
 #include "console/key_table.h"
 #include "console/layout.h"
+#include "files/files.h"
 #include "shell/commands.h"
 #include "ui/field_names.h"
 #include "ui/window.h"

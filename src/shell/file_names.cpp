@@ -2,8 +2,8 @@
 
 #include <filesystem>
 
-#include "console/files.h"
-#include "console/text.h"
+#include "files/files.h"
+#include "files/text.h"
 #include "ui/field_names.h"
 
 namespace tnvx {

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/file_names.h"  // OutputFileName: the naming of outputs
+#include "files/names.h"  // OutputFileName: the naming of outputs
 
 namespace tnvx {
 
@@ -14,7 +14,7 @@ namespace tnvx {
 std::string DisplayName(std::string_view name);
 // The last `n` characters of a text (the whole text when it is shorter).
 std::string LastChars(std::string_view text, size_t n);
-// OutputFileName (console/file_names.h) for a name typed into a field: the
+// OutputFileName (files/names.h) for a name typed into a field: the
 // result is field text too.
 std::string DerivedOutputName(std::string_view input, std::string_view extension);
 // True for an existing regular file, and for anything else that exists under

@@ -45,8 +45,8 @@
 #include <string_view>
 #include <vector>
 
-#include "console/files.h"
 #include "console/input_field.h"
+#include "files/files.h"
 #include "shell/app.h"
 #include "shell/config_engine.h"  // kFilePromptWidth
 #include "shell/dispatch.h"

@@ -3,8 +3,8 @@
 #include <array>
 #include <string>
 
-#include "console/files.h"
 #include "console/layout.h"
+#include "files/files.h"
 #include "ui/field_names.h"
 #include "ui/window.h"
 

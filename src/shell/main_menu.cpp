@@ -5,7 +5,7 @@
 #include <string>
 
 #include "console/layout.h"
-#include "console/text.h"
+#include "files/text.h"
 #include "shell/frame.h"
 #include "shell/read_field.h"
 #include "ui/window.h"

@@ -3,9 +3,9 @@
 #include <array>
 #include <string>
 
-#include "console/files.h"
 #include "console/layout.h"
-#include "console/text.h"
+#include "files/files.h"
+#include "files/text.h"
 #include "shell/file_names.h"
 #include "ui/field_names.h"
 #include "ui/fitted_text.h"

@@ -1,6 +1,6 @@
 #include "shell/read_field.h"
 
-#include "console/text.h"
+#include "files/text.h"
 
 namespace tnvx {
 

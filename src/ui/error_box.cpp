@@ -2,8 +2,8 @@
 
 #include <array>
 
-#include "console/file_errors.h"
-#include "console/text.h"
+#include "files/errors.h"
+#include "files/text.h"
 #include "ui/fitted_text.h"
 #include "ui/window.h"
 

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "console/console.h"
-#include "console/file_errors.h"  // ErrorLine, ErrorWords, FailureNumber
+#include "files/errors.h"  // ErrorLine, ErrorWords, FailureNumber
 
 namespace tnvx {
 

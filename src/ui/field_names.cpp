@@ -2,7 +2,7 @@
 
 #include <map>
 
-#include "console/cp437.h"
+#include "files/cp437.h"
 
 namespace tnvx {
 namespace {

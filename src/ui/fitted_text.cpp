@@ -1,6 +1,6 @@
 #include "ui/fitted_text.h"
 
-#include "console/text.h"
+#include "files/text.h"
 
 namespace tnvx {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "console/keys.h"
-#include "console/text.h"
+#include "files/text.h"
 
 namespace tnvx {
 namespace {

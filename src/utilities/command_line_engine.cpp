@@ -1,6 +1,6 @@
 #include "utilities/command_line_engine.h"
 
-#include "console/text.h"
+#include "files/text.h"
 
 namespace tnvx {
 namespace {

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <numeric>
 
-#include "console/cp437.h"
-#include "console/files.h"
-#include "console/text.h"
+#include "files/cp437.h"
+#include "files/files.h"
+#include "files/text.h"
 
 namespace tnvx {
 namespace {

@@ -5,10 +5,10 @@
 #include <limits>
 #include <vector>
 
-#include "console/cp437.h"
-#include "console/files.h"
 #include "console/keys.h"
 #include "console/process.h"
+#include "files/cp437.h"
+#include "files/files.h"
 #include "ui/error_box.h"
 #include "ui/window.h"
 #include "utilities/file_viewer.h"

@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <utility>
 
-#include "console/files.h"
+#include "files/files.h"
 
 namespace tnvx {
 namespace {

@@ -2,7 +2,7 @@
 // ready and writable, how much room a file needs there, and copying, moving
 // and deleting one file so that no file is ever lost or half-written.
 //
-// Everything goes through the file layer (console/files.h), so the error
+// Everything goes through the file layer (files/files.h), so the error
 // numbers are the program's own and tests can inject faults there.
 #pragma once
 

@@ -5,10 +5,10 @@
 #include <limits>
 #include <vector>
 
-#include "console/cp437.h"
 #include "console/edit_field.h"
 #include "console/keys.h"
-#include "console/text.h"
+#include "files/cp437.h"
+#include "files/text.h"
 #include "ui/window.h"
 #include "viewer/line_table_engine.h"
 

@@ -1,6 +1,6 @@
 #include "utilities/list_file_engine.h"
 
-#include "console/files.h"
+#include "files/files.h"
 
 namespace tnvx {
 

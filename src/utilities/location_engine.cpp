@@ -5,8 +5,8 @@
 
 #include <cerrno>
 
-#include "console/files.h"
-#include "console/text.h"
+#include "files/files.h"
+#include "files/text.h"
 
 namespace tnvx {
 namespace {

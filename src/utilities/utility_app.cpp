@@ -1,9 +1,9 @@
 #include "utilities/utility_app.h"
 
-#include "console/cp437.h"
-#include "console/files.h"
 #include "console/keys.h"
-#include "console/text.h"
+#include "files/cp437.h"
+#include "files/files.h"
+#include "files/text.h"
 #include "utilities/file_operations.h"
 #include "utilities/list_box.h"
 #include "utilities/location_engine.h"

@@ -2,11 +2,11 @@
 
 #include <array>
 
-#include "console/cp437.h"
 #include "console/edit_field.h"
 #include "console/keys.h"
 #include "console/layout.h"
-#include "console/text.h"
+#include "files/cp437.h"
+#include "files/text.h"
 #include "ui/fitted_text.h"
 
 namespace tnvx {

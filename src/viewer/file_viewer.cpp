@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "console/edit_field.h"
-#include "console/files.h"
 #include "console/input_field.h"
 #include "console/keys.h"
 #include "console/layout.h"
-#include "console/text.h"
+#include "files/files.h"
+#include "files/text.h"
 #include "shell/file_names.h"
 #include "shell/file_operation.h"
 #include "shell/help.h"

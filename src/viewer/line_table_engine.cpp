@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "console/files.h"
+#include "files/files.h"
 
 namespace tnvx {
 

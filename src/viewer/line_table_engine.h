@@ -21,7 +21,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/file_block.h"  // BlockFile
+#include "files/block.h"  // BlockFile
 
 namespace tnvx {
 

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "console/files.h"
+#include "files/files.h"
 
 namespace tnvx::batch {
 namespace {

@@ -16,19 +16,19 @@ namespace fs = std::filesystem;
 
 // What each folder may include besides itself.
 const std::map<std::string, std::set<std::string>> kMayInclude = {
-    {"console", {}},
-    {"ui", {"console"}},
-    {"shell", {"console", "ui"}},
-    {"filters", {"console", "ui", "shell"}},
-    {"records", {"console", "ui", "shell", "filters"}},
-    {"viewer", {"console", "ui", "shell", "filters", "records"}},
-    {"utilities", {"console", "ui"}},
+    {"files", {}},
+    {"console", {"files"}},
+    {"ui", {"files", "console"}},
+    {"shell", {"files", "console", "ui"}},
+    {"filters", {"files", "console", "ui", "shell"}},
+    {"records", {"files", "console", "ui", "shell", "filters"}},
+    {"viewer", {"files", "console", "ui", "shell", "filters", "records"}},
+    {"utilities", {"files", "console", "ui"}},
     {"batch", {}},  // and the file layer and the engines, never a screen
 };
 
 bool IsFileLayer(const std::string& header) {
-  return header.starts_with("console/file") || header == "console/text.h" ||
-         header == "console/cp437.h";
+  return header.starts_with("files/");
 }
 
 TEST(Layers, NoFolderIncludesAFolderAboveIt) {

@@ -10,8 +10,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "console/files.h"
 #include "console/virtual_terminal.h"
+#include "files/files.h"
 #include "support/program_copy.h"
 #include "support/temp_dir.h"
 

@@ -17,7 +17,7 @@
 #include <tuple>
 #include <vector>
 
-#include "console/cp437.h"
+#include "files/cp437.h"
 
 #undef lines
 #undef columns

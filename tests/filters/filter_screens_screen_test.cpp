@@ -9,8 +9,8 @@
 #include <set>
 #include <string>
 
-#include "console/files.h"
-#include "console/text.h"
+#include "files/files.h"
+#include "files/text.h"
 #include "filters/capture_filters.h"
 #include "shell/config.h"
 #include "support/screen_fixture.h"

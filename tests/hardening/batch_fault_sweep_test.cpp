@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "batch/batch.h"
-#include "console/files.h"
+#include "files/files.h"
 #include "filters/capture_engine.h"
 #include "hardening/fault_sweep.h"
 #include "support/temp_dir.h"

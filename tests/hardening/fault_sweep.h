@@ -8,8 +8,8 @@
 #include <map>
 #include <string>
 
-#include "console/file_streams.h"
-#include "console/files.h"
+#include "files/files.h"
+#include "files/streams.h"
 #include "filters/capture_engine.h"
 
 namespace tnvx::testing {

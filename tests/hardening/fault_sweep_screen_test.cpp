@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "console/files.h"
 #include "console/virtual_terminal.h"
+#include "files/files.h"
 #include "filters/capture_engine.h"
 #include "filters/capture_filters.h"
 #include "hardening/fault_sweep.h"

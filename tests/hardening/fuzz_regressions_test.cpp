@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "console/file_names.h"
 #include "console/key_decoder.h"
 #include "console/keys.h"
+#include "files/names.h"
 
 namespace tnvx {
 namespace {

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "console/files.h"
+#include "files/files.h"
 #include "filters/capture_engine.h"
 #include "filters/capture_filters.h"
 #include "records/index_engine.h"

@@ -9,8 +9,8 @@
 #include <tuple>
 #include <vector>
 
-#include "console/files.h"
-#include "console/text.h"
+#include "files/files.h"
+#include "files/text.h"
 #include "support/program_copy.h"
 #include "support/screen_fixture.h"
 

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "console/files.h"
+#include "files/files.h"
 #include "records/index_engine.h"
 #include "support/screen_fixture.h"
 

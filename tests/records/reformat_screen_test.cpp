@@ -5,7 +5,7 @@
 #include <set>
 #include <string>
 
-#include "console/files.h"
+#include "files/files.h"
 #include "records/rewrite_test_support.h"
 #include "records/rewriter_screens.h"
 #include "support/program_copy.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "console/files.h"
+#include "files/files.h"
 #include "filters/capture_engine.h"
 #include "records/page_break_engine.h"
 #include "records/reformat_engine.h"

@@ -8,8 +8,8 @@
 #include <set>
 #include <string>
 
-#include "console/files.h"
-#include "console/text.h"
+#include "files/files.h"
+#include "files/text.h"
 #include "records/page_break_engine.h"
 #include "records/reformat_engine.h"
 #include "records/renumber_engine.h"

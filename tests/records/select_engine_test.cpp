@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "console/text.h"
+#include "files/text.h"
 #include "records/index_engine.h"
 
 namespace tnvx {

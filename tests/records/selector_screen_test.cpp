@@ -1,8 +1,8 @@
 #include <cerrno>
 #include <string>
 
-#include "console/files.h"
-#include "console/text.h"
+#include "files/files.h"
+#include "files/text.h"
 #include "records/index_engine.h"
 #include "records/selector.h"
 #include "support/screen_fixture.h"

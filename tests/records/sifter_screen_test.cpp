@@ -2,8 +2,8 @@
 #include <string>
 #include <vector>
 
-#include "console/files.h"
-#include "console/text.h"
+#include "files/files.h"
+#include "files/text.h"
 #include "records/index_engine.h"
 #include "records/record_test_files.h"
 #include "records/sifter.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "console/files.h"
+#include "files/files.h"
 #include "support/config_text.h"
 #include "support/screen_fixture.h"
 

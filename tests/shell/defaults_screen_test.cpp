@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "console/files.h"
+#include "files/files.h"
 #include "shell/config.h"
 #include "shell/defaults.h"
 #include "support/screen_fixture.h"

@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <regex>
 
-#include "console/files.h"
-#include "console/text.h"
+#include "files/files.h"
+#include "files/text.h"
 #include "shell/commands.h"
 #include "shell/dispatch.h"
 #include "support/screen_fixture.h"

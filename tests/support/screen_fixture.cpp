@@ -4,7 +4,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "console/cp437.h"
+#include "files/cp437.h"
 #include "support/temp_dir.h"
 
 namespace tnvx::testing {

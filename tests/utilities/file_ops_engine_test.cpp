@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "console/files.h"
+#include "files/files.h"
 #include "support/program_copy.h"
 #include "support/screen_fixture.h"
 #include "support/temp_dir.h"

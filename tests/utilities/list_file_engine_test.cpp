@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "console/files.h"
+#include "files/files.h"
 #include "support/screen_fixture.h"
 
 namespace tnvx {

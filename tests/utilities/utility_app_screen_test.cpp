@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "console/files.h"
-#include "console/text.h"
+#include "files/files.h"
+#include "files/text.h"
 #include "support/screen_fixture.h"
 #include "utilities/utility_app.h"
 #include "utilities/utility_screen.h"

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "console/files.h"
-#include "console/text.h"
 #include "console/virtual_terminal.h"
+#include "files/files.h"
+#include "files/text.h"
 #include "support/screen_fixture.h"
 #include "viewer/file_viewer.h"
 

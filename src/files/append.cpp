@@ -4,9 +4,9 @@
 
 #include <cerrno>
 
-#include "console/file_errors.h"
-#include "console/file_internal.h"
-#include "console/file_writer.h"
+#include "files/errors.h"
+#include "files/internal.h"
+#include "files/writer.h"
 
 namespace tnvx {
 

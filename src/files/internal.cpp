@@ -1,4 +1,4 @@
-#include "console/file_internal.h"
+#include "files/internal.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -9,9 +9,9 @@
 #include <cstring>
 #include <memory>
 
-#include "console/file_errors.h"
-#include "console/file_names.h"
-#include "console/text.h"
+#include "files/errors.h"
+#include "files/names.h"
+#include "files/text.h"
 
 namespace tnvx {
 namespace {

@@ -1,4 +1,4 @@
-#include "console/file_system.h"
+#include "files/system.h"
 
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -9,9 +9,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "console/file_errors.h"
-#include "console/file_internal.h"
-#include "console/file_names.h"
+#include "files/errors.h"
+#include "files/internal.h"
+#include "files/names.h"
 
 namespace tnvx {
 namespace {

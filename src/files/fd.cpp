@@ -1,4 +1,4 @@
-#include "console/file_fd.h"
+#include "files/fd.h"
 
 #include <unistd.h>
 

@@ -1,13 +1,13 @@
-#include "console/file_errors.h"
+#include "files/errors.h"
 
 #include <array>
 #include <cerrno>
 #include <string>
 #include <utility>
 
-#include "console/file_internal.h"
-#include "console/file_names.h"
-#include "console/text.h"
+#include "files/internal.h"
+#include "files/names.h"
+#include "files/text.h"
 
 namespace tnvx {
 namespace {

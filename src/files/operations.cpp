@@ -1,4 +1,4 @@
-#include "console/file_operations.h"
+#include "files/operations.h"
 
 #include <fcntl.h>
 #include <stdio.h>
@@ -8,9 +8,9 @@
 #include <cerrno>
 #include <string>
 
-#include "console/file_errors.h"
-#include "console/file_internal.h"
-#include "console/file_names.h"
+#include "files/errors.h"
+#include "files/internal.h"
+#include "files/names.h"
 
 namespace tnvx {
 

@@ -1,11 +1,11 @@
-#include "console/file_names.h"
+#include "files/names.h"
 
 #include <sys/stat.h>
 
 #include <algorithm>
 
-#include "console/file_internal.h"
-#include "console/text.h"
+#include "files/internal.h"
+#include "files/text.h"
 
 namespace tnvx {
 

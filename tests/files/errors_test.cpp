@@ -1,4 +1,4 @@
-#include "console/file_errors.h"
+#include "files/errors.h"
 
 #include <gtest/gtest.h>
 

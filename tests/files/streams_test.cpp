@@ -1,4 +1,4 @@
-#include "console/file_streams.h"
+#include "files/streams.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "console/files.h"
+#include "files/files.h"
 #include "support/temp_dir.h"
 
 namespace tnvx {

@@ -1,4 +1,4 @@
-// What the file layer's sources share. Not for use outside console/file_*.
+// What the file layer's sources share. Not for use outside files/.
 #pragma once
 
 #include <sys/stat.h>
@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "console/file_faults.h"
-#include "console/file_fd.h"
+#include "files/faults.h"
+#include "files/fd.h"
 
 namespace tnvx::file_internal {
 
@@ -72,7 +72,7 @@ bool NameLess(const std::string& a, const std::string& b);
 // An entry of dir whose name equals `name` without regard to case; "" if none.
 std::string FindNoCase(const std::string& dir, const std::string& name);
 
-// ---- replacing a file through a temporary file (file_temporary.cpp) ----
+// ---- replacing a file through a temporary file (temporary.cpp) ----
 // Creates a temporary file beside `target` (same directory, so a rename can
 // replace it); the hook is asked Create for `hook_name`. Where the system can,
 // the file has no name at all until it is complete (temp_path is then ""),

@@ -1,4 +1,4 @@
-#include "console/file_handles.h"
+#include "files/handles.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,10 +7,10 @@
 #include <cerrno>
 #include <map>
 
-#include "console/file_errors.h"
-#include "console/file_internal.h"
-#include "console/file_names.h"
-#include "console/file_streams.h"
+#include "files/errors.h"
+#include "files/internal.h"
+#include "files/names.h"
+#include "files/streams.h"
 
 namespace tnvx {
 namespace {

@@ -6,14 +6,14 @@
 #include <string>
 #include <string_view>
 
-#include "console/file_streams.h"
+#include "files/streams.h"
 
 namespace tnvx {
 
 // The reader of every text file the program reads (captures, record files,
 // index and help files): opens for reading only (a read-only file works),
 // regular files only (a FIFO or device is refused with 54 and never waited
-// for), and hands out lines by the line rule of file_streams.h as views into
+// for), and hands out lines by the line rule of streams.h as views into
 // its block buffer, one at a time (Next) or as blocks of whole lines for a
 // LineScanner: a line is scanned once and never copied, and a line longer
 // than a block is held once, in a buffer that grows to fit it. A line

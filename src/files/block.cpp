@@ -1,10 +1,10 @@
-#include "console/file_block.h"
+#include "files/block.h"
 
 #include <cerrno>
 #include <utility>
 
-#include "console/file_errors.h"
-#include "console/file_internal.h"
+#include "files/errors.h"
+#include "files/internal.h"
 
 namespace tnvx {
 namespace {

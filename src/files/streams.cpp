@@ -1,8 +1,8 @@
-#include "console/file_streams.h"
+#include "files/streams.h"
 
 #include <cstring>
 
-#include "console/file_errors.h"
+#include "files/errors.h"
 
 namespace tnvx {
 

@@ -10,10 +10,10 @@
 #include <cstring>
 #include <vector>
 
-#include "console/file_errors.h"
-#include "console/file_internal.h"
-#include "console/file_names.h"
-#include "console/file_writer.h"
+#include "files/errors.h"
+#include "files/internal.h"
+#include "files/names.h"
+#include "files/writer.h"
 
 namespace tnvx {
 namespace {

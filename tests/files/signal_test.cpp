@@ -16,7 +16,7 @@
 #include <string>
 
 #include "console/curses_terminal.h"
-#include "console/files.h"
+#include "files/files.h"
 #include "support/temp_dir.h"
 
 namespace tnvx {

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/file_streams.h"
+#include "files/streams.h"
 
 namespace tnvx {
 

@@ -11,7 +11,7 @@
 #include <functional>
 #include <string>
 
-#include "console/files.h"
+#include "files/files.h"
 #include "records/page_break_engine.h"
 #include "records/renumber_engine.h"
 #include "support/program_copy.h"

@@ -1,4 +1,4 @@
-#include "console/text.h"
+#include "files/text.h"
 
 #include <cstdint>
 #include <limits>

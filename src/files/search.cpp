@@ -1,13 +1,13 @@
-#include "console/file_search.h"
+#include "files/search.h"
 
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
 
-#include "console/file_errors.h"
-#include "console/file_internal.h"
-#include "console/file_names.h"
+#include "files/errors.h"
+#include "files/internal.h"
+#include "files/names.h"
 
 namespace tnvx {
 namespace {

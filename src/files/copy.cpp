@@ -6,9 +6,9 @@
 #include <optional>
 #include <string>
 
-#include "console/file_errors.h"
-#include "console/file_internal.h"
-#include "console/file_operations.h"
+#include "files/errors.h"
+#include "files/internal.h"
+#include "files/operations.h"
 
 namespace tnvx {
 

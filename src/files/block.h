@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/file_fd.h"
+#include "files/fd.h"
 
 namespace tnvx {
 

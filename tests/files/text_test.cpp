@@ -1,4 +1,4 @@
-#include "console/text.h"
+#include "files/text.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "console/cp437.h"
+#include "files/cp437.h"
 
 namespace tnvx {
 namespace {

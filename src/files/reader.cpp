@@ -1,4 +1,4 @@
-#include "console/file_reader.h"
+#include "files/reader.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,8 +8,8 @@
 #include <cstring>
 #include <new>
 
-#include "console/file_errors.h"
-#include "console/file_internal.h"
+#include "files/errors.h"
+#include "files/internal.h"
 
 namespace tnvx {
 namespace {
