@@ -90,15 +90,16 @@ bool DecodeEntity(std::string_view name, std::string& out) {
     AppendUtf8(out, cp);
     return true;
   }
+  // Services that write titles in capitals write "&EACUTE;" too.
   for (const NamedEntity& e : kEntities) {
-    if (e.name == name) {
+    if (e.name == name || (name.size() <= 4 && EqualsNoCase(e.name, name))) {
       out.append(e.text);
       return true;
     }
   }
   if (name.size() > 1 && IsLetter(name[0])) {
     for (const std::string_view mark : kMarkNames) {
-      if (name.substr(1) == mark) {
+      if (EqualsNoCase(name.substr(1), mark)) {
         out += name[0];
         return true;
       }
@@ -167,7 +168,7 @@ RecordKind KindOfWords(const std::vector<std::string_view>& w) {
   }
   // "Correction to ...", and Web of Science's erratum titles "... (vol 12, pg
   // 141, 1991)".
-  if (at(0) == "correction" && (n == 1 || OneOfWords(at(1), {"to", "for", "of", "on"})))
+  if (at(0) == "correction" && (n == 1 || OneOfWords(at(1), {"to", "for"})))
     return RecordKind::kErratum;
   for (size_t i = 0; i + 3 < n; ++i)
     if (w[i] == "vol" && (w[i + 2] == "pg" || w[i + 2] == "p")) return RecordKind::kErratum;
@@ -257,8 +258,20 @@ bool IsCommonWord(std::string_view w) {
                         "notice"});
 }
 
+// Record bytes as compared: entities decoded, control characters as
+// blanks, runs of blanks as one; bytes above 127 stay as they are, for the
+// folding to read as UTF-8 or the PC character set.
 std::string DecodedText(std::string_view raw) {
-  return ExportText(DecodeEntities(raw));
+  const std::string decoded = DecodeEntities(raw);
+  std::string out;
+  out.reserve(decoded.size());
+  for (const char c : decoded) {
+    const bool blank = static_cast<unsigned char>(c) <= ' ';
+    if (blank && (out.empty() || out.back() == ' ')) continue;
+    out += blank ? ' ' : c;
+  }
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
 }
 
 void Keep(std::string& into, std::string_view value) {
@@ -313,8 +326,9 @@ std::string DecodeEntities(std::string_view text) {
 
 std::vector<std::string> TitleWords(std::string_view title) {
   const std::string decoded = DecodeEntities(title);
+  const std::string folded = Folded(WithoutArticle(decoded));
   std::vector<std::string> words;
-  for (const std::string_view w : WordsOf(Folded(WithoutArticle(decoded)))) words.emplace_back(w);
+  for (const std::string_view w : WordsOf(folded)) words.emplace_back(w);
   return words;
 }
 
@@ -331,10 +345,12 @@ TitleKey TitleKeyOf(std::string_view title, std::string_view document_type) {
   key.main = key.full;
   size_t gap = 0;
   if (const size_t at = SubtitleAt(text, gap); at != std::string_view::npos) {
+    const std::string folded_main = Folded(text.substr(0, at));
+    const std::string folded_rest = Folded(text.substr(at + gap));
     std::string main;
-    for (const std::string_view w : WordsOf(Folded(text.substr(0, at)))) main.append(w);
+    for (const std::string_view w : WordsOf(folded_main)) main.append(w);
     std::string rest;
-    for (const std::string_view w : WordsOf(Folded(text.substr(at + gap)))) rest.append(w);
+    for (const std::string_view w : WordsOf(folded_rest)) rest.append(w);
     if (!main.empty() && !rest.empty()) {
       key.main = Hash(main);
       key.subtitle = true;
