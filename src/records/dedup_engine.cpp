@@ -274,6 +274,21 @@ std::string DecodedText(std::string_view raw) {
   return out;
 }
 
+// Anything but blanks and control characters.
+bool HasText(std::string_view bytes) {
+  return std::any_of(bytes.begin(), bytes.end(),
+                     [](char c) { return static_cast<unsigned char>(c) > ' '; });
+}
+
+// A common title is looked up with its year and first author: thousands of
+// "Editorial"s are no candidates for each other.
+uint64_t TitleIndex(const RecordKey& key, uint64_t title) {
+  if (title == 0 || !key.title.weak) return title;
+  const uint64_t mixed = title ^ (key.first_author * 0x9e3779b97f4a7c15ull) ^
+                         (static_cast<uint64_t>(static_cast<uint16_t>(key.year)) << 48);
+  return mixed == 0 ? 1 : mixed;
+}
+
 void Keep(std::string& into, std::string_view value) {
   if (into.empty()) into.assign(value);
 }
@@ -281,9 +296,8 @@ void Keep(std::string& into, std::string_view value) {
 }  // namespace
 
 MatchTags::Field MatchTags::Of(std::string_view tag) const {
-  if (tag.size() != 2) return kNone;
-  const auto it = fields.find(std::string(tag));
-  return it == fields.end() ? kNone : it->second;
+  if (tag.size() != 2 || tag[0] < 'A' || tag[0] > 'Z' || tag[1] < 'A' || tag[1] > 'Z') return kNone;
+  return fields[static_cast<size_t>((tag[0] - 'A') * 26 + (tag[1] - 'A'))];
 }
 
 MatchTags MatchTagsOf(const FieldTable& table) {
@@ -301,7 +315,8 @@ MatchTags MatchTagsOf(const FieldTable& table) {
                                : v == "page"            ? MatchTags::kPages
                                : v == "URL"             ? MatchTags::kUrl
                                                         : MatchTags::kNone;
-    if (f != MatchTags::kNone) tags.fields.emplace(tag, f);
+    if (f != MatchTags::kNone && tag.size() == 2)
+      tags.fields[static_cast<size_t>((tag[0] - 'A') * 26 + (tag[1] - 'A'))] = f;
   }
   return tags;
 }
@@ -420,7 +435,7 @@ void KeyBuilder::Field(std::string_view tag, std::string_view value) {
     return;
   }
   const MatchTags::Field f = tags_.Of(tag);
-  if (f == MatchTags::kNone || ExportText(value).empty()) return;
+  if (f == MatchTags::kNone || !HasText(value)) return;
   switch (f) {
     case MatchTags::kTitle:
       Keep(title_, value);
@@ -639,8 +654,8 @@ int32_t DuplicateFinder::Add(const RecordKey& key) {
   };
   if (key.fields) {
     look(key.doi, by_doi_);
-    look(key.title.full, by_title_);
-    if (key.title.main != key.title.full) look(key.title.main, by_title_);
+    look(TitleIndex(key, key.title.full), by_title_);
+    if (key.title.main != key.title.full) look(TitleIndex(key, key.title.main), by_title_);
   } else {
     look(key.text, by_text_);
   }
@@ -668,8 +683,8 @@ int32_t DuplicateFinder::Add(const RecordKey& key) {
   decisions_.push_back(decision);
   if (key.fields) {
     Index(key.doi, id, by_doi_);
-    Index(key.title.full, id, by_title_);
-    if (key.title.main != key.title.full) Index(key.title.main, id, by_title_);
+    Index(TitleIndex(key, key.title.full), id, by_title_);
+    if (key.title.main != key.title.full) Index(TitleIndex(key, key.title.main), id, by_title_);
   } else {
     Index(key.text, id, by_text_);
   }
@@ -709,7 +724,7 @@ KeyScanResult ScanRecordKeys(LineSource& source, const MatchTags& tags,
       builder.Reset();
       joining = false;
     } else if (!open) {
-      if (!ExportText(line).empty()) ++result.outside;
+      if (HasText(line)) ++result.outside;
     } else if (IsTagLine(line)) {
       end_field();
       field_tag = line.substr(0, 2);

@@ -18,6 +18,7 @@
 // "Part II").
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -48,7 +49,8 @@ struct MatchTags {
     kPages,
     kUrl
   };
-  std::unordered_map<std::string, Field> fields;
+  // By tag, "AA" to "ZZ": looked up for every tag line read.
+  std::array<Field, 26 * 26> fields{};
   std::string type_tag;
   Field Of(std::string_view tag) const;
 };

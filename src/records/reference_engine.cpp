@@ -1,6 +1,7 @@
 #include "records/reference_engine.h"
 
 #include <algorithm>
+#include <array>
 
 #include "files/cp437.h"
 
@@ -383,11 +384,25 @@ std::string YearIn(std::string_view text) {
 }
 
 void AppendFolded(std::string& out, std::string_view text) {
+  // ASCII, by far the most of it, a run at a time through a table.
+  static constexpr auto kAscii = [] {
+    std::array<char, 128> t{};
+    for (int c = 0; c < 128; ++c)
+      t[static_cast<size_t>(c)] = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') ? char(c)
+                                  : (c >= 'A' && c <= 'Z')                         ? char(c + 32)
+                                                                                   : ' ';
+    return t;
+  }();
   for (size_t i = 0; i < text.size();) {
     const auto b = static_cast<unsigned char>(text[i]);
     if (b < 0x80) {
-      AppendFoldedCodePoint(out, b);
-      ++i;
+      size_t end = i;
+      while (end < text.size() && static_cast<unsigned char>(text[end]) < 0x80) ++end;
+      const size_t at = out.size();
+      out.resize(at + end - i);
+      for (size_t k = i; k < end; ++k)
+        out[at + k - i] = kAscii[static_cast<unsigned char>(text[k])];
+      i = end;
       continue;
     }
     size_t n = 0;
