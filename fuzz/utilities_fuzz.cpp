@@ -45,6 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       entry.name = word;
       entry.size = a_size < 0 ? 0 : a_size;
       entry.mtime = a_size;
+      entry.broken_link = kind == EntryKind::kFile && (a_size & 1) != 0;
       FUZZ_CHECK(EntryText(entry).size() == static_cast<size_t>(kEntryWidth));
     }
     const Location at = SplitLocation(word);
