@@ -32,8 +32,10 @@ TransferResult Failed(int error, bool at_source = false) {
   return r;
 }
 
-// A new entry that the file system has no room for is no full disk: the
-// space may be there, but not the room for another file.
+// A file system that has no room for a new file or name says "no space"
+// while it may have space left (no free inode, an inode quota; on tmpfs
+// every name counts as one): that is no room for another file, not a full
+// disk. Only writing the bytes needs the space.
 int AsNoRoomForAFile(int error) {
   return error == kErrorDiskFull ? kErrorDirectoryFull : error;
 }
@@ -52,10 +54,10 @@ TransferResult CopyKeepingMode(const std::string& source, const std::string& tar
     case CopyResult::kSourceFailed:
       return Failed(DosErrorNumber(), true);
     case CopyResult::kCreateFailed:
+    case CopyResult::kPlaceFailed:  // the bytes are written: what it lacks is a name
       return Failed(AsNoRoomForAFile(DosErrorNumber()));
     case CopyResult::kTargetRefused:
     case CopyResult::kWriteFailed:
-    case CopyResult::kPlaceFailed:
     case CopyResult::kDirectorySyncFailed:
       break;
   }

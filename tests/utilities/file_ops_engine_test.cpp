@@ -86,9 +86,9 @@ TEST_F(FileOpsTest, FailedCopyLeavesTheOldTargetAndNoPartialFile) {
 }
 
 // A file system that cannot make another file (no free inode, an inode
-// quota) answers a new file with ENOSPC while its space may be free: that is
-// no room for another file (67), not a full disk, for the copy's new file
-// and for a move's new name alike.
+// quota, tmpfs out of inodes for a new name) answers a new file or name with
+// ENOSPC while its space may be free: that is no room for another file (67),
+// not a full disk, for the copy's file, its name and a move's new name alike.
 TEST_F(FileOpsTest, NoRoomForAnotherFileIsNoFullDisk) {
   dir.Write("a.txt", "a");
   const struct {
@@ -97,6 +97,7 @@ TEST_F(FileOpsTest, NoRoomForAnotherFileIsNoFullDisk) {
     int error;
   } cases[] = {
       {TransferKind::kCopy, FileOp::Create, 67},
+      {TransferKind::kCopy, FileOp::Rename, 67},  // the complete copy's name
       {TransferKind::kMove, FileOp::Rename, 67},
       {TransferKind::kCopy, FileOp::Write, 61},
   };
