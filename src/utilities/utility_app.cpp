@@ -88,6 +88,7 @@ const std::vector<Binding>& ListBindings() {
       {ExtKey(scan::kAltF10), Command::kDisplayStripped, {}},
       {kEnterKey, Command::kEnter, HelpLine(10)},
       {" ", Command::kSpace, {}},
+      // The "M" and the "C" of " Alt-M/C  Mark/Clear All".
       {ExtKey(scan::kAltM), Command::kMarkAll, HelpCell(11, 53)},
       {ExtKey(scan::kAltC), Command::kClearMarks, HelpCell(11, 55)},
       {ExtKey(scan::kAltF), Command::kListFile, {}},
