@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -17,6 +18,10 @@ using namespace file_internal;
 
 // Bytes gathered before they go to the system in one write.
 constexpr size_t kWriteBlock = 64 * 1024;
+// The system is asked to start writing the file to disk every this many
+// bytes, so the sync at the commit waits for the last few only: the disk
+// works while the program goes on.
+constexpr int64_t kWriteBehind = 8 * 1024 * 1024;
 
 }  // namespace
 
@@ -29,11 +34,22 @@ struct SafeWriter::Impl {
   size_t used = 0;           // bytes held in buf
   int failure = kErrorNone;  // error number of the first failed write
 
+  int64_t written = 0;  // bytes handed to the system
+  int64_t started = 0;  // bytes whose writing to disk was started
+
   bool WriteOut(const char* data, size_t size) {
-    if (SysWriteAll(fd.get(), data, size, name)) return true;
-    FailErrno(errno, name);
-    failure = DosErrorNumber();
-    return false;
+    if (!SysWriteAll(fd.get(), data, size, name)) {
+      FailErrno(errno, name);
+      failure = DosErrorNumber();
+      return false;
+    }
+    written += static_cast<int64_t>(size);
+    if (written - started >= kWriteBehind) {
+      // Only a hint: the sync at the commit is what makes the file durable.
+      ::sync_file_range(fd.get(), started, written - started, SYNC_FILE_RANGE_WRITE);
+      started = written;
+    }
+    return true;
   }
   bool Flush() {
     if (failure != kErrorNone) return false;
@@ -46,6 +62,7 @@ struct SafeWriter::Impl {
     UnlinkTemp(temp);
     temp.clear();
     used = 0;
+    written = started = 0;
   }
   ~Impl() { Drop(); }
 };
