@@ -2,7 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <span>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "files/cp437.h"
 #include "files/text.h"
@@ -343,96 +348,6 @@ bool IsBlank(unsigned char c) {
   return c <= ' ' || c == 255;
 }
 
-// Takes the reformatted record file line by line and hands out its records.
-class RecordCollector final : public ByteSink {
- public:
-  explicit RecordCollector(const TaggedRecordHandler& handler) : handler_(handler) {}
-
-  bool Write(std::string_view bytes) override {
-    if (stopped_) return false;
-    // The reformat engine ends every line it writes with CR LF.
-    while (!bytes.empty()) {
-      const size_t lf = bytes.find('\n');
-      if (lf == std::string_view::npos) {
-        partial_.append(bytes);
-        return true;
-      }
-      std::string_view line = bytes.substr(0, lf);
-      if (!partial_.empty()) {
-        partial_.append(line);
-        line = partial_;
-      }
-      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-      Line(line);
-      partial_.clear();
-      if (stopped_) return false;
-      bytes.remove_prefix(lf + 1);
-    }
-    return true;
-  }
-  // Failing writes are the handler's; the run stops without an error number
-  // of its own.
-  int Error() const override { return 0; }
-
-  // The last record.
-  void Finish() {
-    if (!partial_.empty()) {
-      const std::string last = std::move(partial_);
-      partial_.clear();
-      Line(last);
-    }
-    EndRecord();
-  }
-  int64_t records() const { return records_; }
-  bool stopped() const { return stopped_; }
-
- private:
-  void Line(std::string_view line) {
-    if (line.starts_with(kRecordMark)) {
-      EndRecord();
-      open_ = true;
-      return;
-    }
-    if (!open_ || line.empty()) return;
-    // Held as text; the views are made once the record is complete, as the
-    // text may move while it grows.
-    const bool tag = IsTagLine(line);
-    spans_.push_back({text_.size(), line.size(), tag});
-    text_.append(line);
-  }
-
-  void EndRecord() {
-    if (!open_ || stopped_) return;
-    record_.fields.clear();
-    for (const Span& s : spans_) {
-      const std::string_view line(text_.data() + s.at, s.size);
-      if (s.tag) {
-        record_.fields.push_back({line.substr(0, 2), line.substr(4)});
-      } else {
-        record_.fields.push_back({{}, line});
-      }
-    }
-    ++records_;
-    if (!handler_(record_)) stopped_ = true;
-    spans_.clear();
-    text_.clear();
-    open_ = false;
-  }
-
-  struct Span {
-    size_t at = 0, size = 0;
-    bool tag = false;
-  };
-  const TaggedRecordHandler& handler_;
-  std::string partial_;  // a line not yet ended
-  bool open_ = false;
-  bool stopped_ = false;
-  std::string text_;
-  std::vector<Span> spans_;
-  TaggedRecord record_;
-  int64_t records_ = 0;
-};
-
 }  // namespace
 
 std::string_view FieldTable::TypeOf(std::string_view value) const {
@@ -476,60 +391,167 @@ bool IsCslDateVariable(std::string_view variable) {
   return OneOf(kCslDates, variable);
 }
 
-std::string ExportText(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size());
-  size_t i = 0;
+namespace {
+
+// Where ExportText stands between two calls on the pieces of one value.
+struct ExportTextState {
+  bool started = false;  // a byte was written
+  bool blank = false;    // a blank is due before the next byte written
+};
+
+// A byte that goes over as it is: printable ASCII but the blank.
+bool IsPlain(unsigned char c) {
+  return c > ' ' && c < 127;
+}
+
+// Writes `cp` (below 0x10000, as every PC character is) as UTF-8.
+size_t PutUtf8(char* dst, char32_t cp) {
+  if (cp < 0x80) {
+    dst[0] = static_cast<char>(cp);
+    return 1;
+  }
+  if (cp < 0x800) {
+    dst[0] = static_cast<char>(0xC0 | (cp >> 6));
+    dst[1] = static_cast<char>(0x80 | (cp & 0x3F));
+    return 2;
+  }
+  dst[0] = static_cast<char>(0xE0 | (cp >> 12));
+  dst[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+  dst[2] = static_cast<char>(0x80 | (cp & 0x3F));
+  return 3;
+}
+
+#if defined(__SSE2__)
+// The first of the 16 places from `p` where a run stops (16 when none); the
+// first `skip` places are not asked about. Reads p .. p + 16.
+inline size_t RunStop16(const char* p, unsigned skip = 0) {
+  const __m128i blank = _mm_set1_epi8(' ');
+  const __m128i del = _mm_set1_epi8(127);
+  // Signed compares: bytes above 127 are negative, so neither plain nor blank.
+  const auto plain = [&](__m128i v) {
+    return _mm_and_si128(_mm_cmpgt_epi8(v, blank), _mm_cmplt_epi8(v, del));
+  };
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
+  const __m128i ok = _mm_or_si128(plain(v), _mm_and_si128(_mm_cmpeq_epi8(v, blank), plain(w)));
+  const unsigned stops = (~static_cast<unsigned>(_mm_movemask_epi8(ok)) & 0xFFFFu) >> skip << skip;
+  return stops == 0 ? 16 : static_cast<size_t>(__builtin_ctz(stops));
+}
+#endif
+
+// The end of the run from `i` that goes over as it is: plain bytes and
+// single blanks each followed by a plain byte (so a run never ends in a
+// blank); the run starts at a plain byte.
+size_t PlainRunEnd(const char* p, size_t i, size_t n) {
+#if defined(__SSE2__)
+  if (n >= 17) {
+    for (; i + 17 <= n; i += 16) {
+      if (const size_t stop = RunStop16(p + i); stop < 16) return i + stop;
+    }
+    // The last 17 bytes tell of all places but the last; the places of the
+    // window before `i` are not asked about.
+    if (i < n - 1) {
+      const size_t stop = n - 17 + RunStop16(p + n - 17, static_cast<unsigned>(i - (n - 17)));
+      if (stop < n - 1) return stop;
+    }
+    return IsPlain(static_cast<unsigned char>(p[n - 1])) ? n : n - 1;
+  }
+#endif
+  for (; i < n; ++i) {
+    const auto c = static_cast<unsigned char>(p[i]);
+    if (IsPlain(c)) continue;
+    if (c == ' ' && i + 1 < n && IsPlain(static_cast<unsigned char>(p[i + 1]))) continue;
+    break;
+  }
+  return i;
+}
+
+// ExportText of the bytes into `dst` (room for 3 bytes a byte, plus one),
+// going on from `state`; returns the bytes written.
+size_t PutExportText(std::string_view bytes, char* dst, ExportTextState& state) {
+  const char* p = bytes.data();
   const size_t n = bytes.size();
+  size_t out = 0;
+  size_t i = 0;
   while (i < n) {
-    // A run of blanks becomes one, none at either end.
-    const size_t word = i;
-    while (i < n && IsBlank(static_cast<unsigned char>(bytes[i]))) ++i;
-    if (i == n) break;
-    if (i > word && !out.empty()) out += ' ';
-    // Plain ASCII goes over as it is, a run at a time.
-    const size_t run = i;
-    while (i<n&& static_cast<unsigned char>(bytes[i])> ' ' &&
-           static_cast<unsigned char>(bytes[i]) < 127)
+    const auto c = static_cast<unsigned char>(p[i]);
+    if (IsBlank(c)) {
+      state.blank = state.started;
       ++i;
-    out.append(bytes.substr(run, i - run));
-    if (i < n && static_cast<unsigned char>(bytes[i]) >= 127 &&
-        static_cast<unsigned char>(bytes[i]) != 255) {
-      AppendUtf8(out, Cp437ToUnicode(static_cast<unsigned char>(bytes[i])));
+      continue;
+    }
+    if (state.blank) {
+      dst[out++] = ' ';
+      state.blank = false;
+    }
+    state.started = true;
+    if (IsPlain(c)) {
+      const size_t end = PlainRunEnd(p, i, n);
+      std::memcpy(dst + out, p + i, end - i);
+      out += end - i;
+      i = end;
+    } else {
+      out += PutUtf8(dst + out, Cp437ToUnicode(c));
       ++i;
     }
   }
   return out;
 }
 
-std::vector<std::string_view> SplitValues(std::string_view value) {
-  std::vector<std::string_view> pieces;
-  size_t start = 0;
-  for (size_t i = 0; i < value.size(); ++i) {
-    if (value[i] == ';' || value[i] == '\0') {
-      pieces.push_back(value.substr(start, i - start));
-      start = i + 1;
-    } else if (value.substr(i, 3) == " / ") {
-      pieces.push_back(value.substr(start, i - start));
-      start = i + 3;
-      i += 2;
-    }
-  }
-  pieces.push_back(value.substr(start));
-  return pieces;
+}  // namespace
+
+std::string ExportText(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  constexpr size_t kPiece = 4096;
+  char put[3 * kPiece + 1];
+  ExportTextState state;
+  for (size_t at = 0; at < bytes.size(); at += kPiece)
+    out.append(put, PutExportText(bytes.substr(at, kPiece), put, state));
+  return out;
 }
 
-TaggedRecordsResult ReadTaggedRecords(LineSource& in, const TaggedRecordHandler& handler,
-                                      const RewriteProgress& progress) {
-  RecordCollector records(handler);
-  TaggedRecordsResult result;
-  result.rewrite = ReformatRecords(in, records, progress);
-  if (!records.stopped()) records.Finish();
-  // The collector fails no write of its own: a stop is the handler's.
-  result.rewrite.write_error = 0;
-  result.records = records.records();
-  result.stopped = records.stopped();
-  return result;
+bool HasExportText(std::string_view bytes) {
+  for (const char c : bytes)
+    if (!IsBlank(static_cast<unsigned char>(c))) return true;
+  return false;
+}
+
+void AppendExportText(BufferedSink& out, std::string_view bytes) {
+  // A piece at a time: the room asked for stays small.
+  constexpr size_t kPiece = 16 * 1024;
+  ExportTextState state;
+  while (!bytes.empty()) {
+    const std::string_view piece = bytes.substr(0, kPiece);
+    const size_t room = 3 * piece.size() + 1;
+    out.Shrink(room - PutExportText(piece, out.Extend(room), state));
+    bytes.remove_prefix(piece.size());
+    if (!bytes.empty() && !out.Due()) return;  // the failure is the output's to tell
+  }
+}
+
+const char* FindValueMark(const char* p, const char* end) {
+#if defined(__SSE2__)
+  const __m128i semicolon = _mm_set1_epi8(';');
+  const __m128i slash = _mm_set1_epi8('/');
+  const __m128i nul = _mm_setzero_si128();
+  for (; end - p >= 16; p += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const int hits = _mm_movemask_epi8(
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, semicolon), _mm_cmpeq_epi8(v, slash)),
+                     _mm_cmpeq_epi8(v, nul)));
+    if (hits != 0) return p + __builtin_ctz(static_cast<unsigned>(hits));
+  }
+#endif
+  for (; p < end; ++p)
+    if (*p == ';' || *p == '/' || *p == '\0') return p;
+  return end;
+}
+
+std::vector<std::string_view> SplitValues(std::string_view value) {
+  std::vector<std::string_view> pieces;
+  ForEachValue(value, [&](std::string_view piece) { pieces.push_back(piece); });
+  return pieces;
 }
 
 }  // namespace tnvx

@@ -81,10 +81,37 @@ bool IsCslDateVariable(std::string_view variable);
 // end, each byte above 126 as its letter or sign of the PC character set, in
 // UTF-8.
 std::string ExportText(std::string_view bytes);
+// Whether ExportText(bytes) is not empty, without making it.
+bool HasExportText(std::string_view bytes);
+// ExportText(bytes) appended to `out` as it is made, a piece at a time, so a
+// value of any length costs no copy of its own.
+void AppendExportText(BufferedSink& out, std::string_view bytes);
 
 // The values of a field that holds several: separated by ";", " / " (a bar
 // in descriptors) or a NUL (what the reformat makes of other bars).
 std::vector<std::string_view> SplitValues(std::string_view value);
+// The same, each piece handed to `each` in turn.
+// The first ";", "/" or NUL in [p, end), else end.
+const char* FindValueMark(const char* p, const char* end);
+template <typename Each>
+void ForEachValue(std::string_view value, Each&& each) {
+  const char* const begin = value.data();
+  const char* const end = begin + value.size();
+  const char* start = begin;
+  for (const char* p = FindValueMark(begin, end); p != end; p = FindValueMark(p, end)) {
+    if (*p != '/') {
+      each(std::string_view(start, static_cast<size_t>(p - start)));
+      start = ++p;
+    } else if (p > start && p[-1] == ' ' && end - p >= 2 && p[1] == ' ') {
+      // " / ": the blank before it may not end the piece before.
+      each(std::string_view(start, static_cast<size_t>(p - 1 - start)));
+      start = p += 2;
+    } else {
+      ++p;
+    }
+  }
+  each(std::string_view(start, static_cast<size_t>(end - start)));
+}
 
 // One field of a record, joined into one line as the reformat engine joins
 // it. `tag` is "" for text outside any field.

@@ -529,13 +529,19 @@ std::string CitationKeys::Next(std::string_view family, std::string_view year,
   std::erase_if(key, [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
   if (key.empty()) key = "anon";
   if (used_.insert(key).second) return key;
-  for (uint64_t n = 0;; ++n) {
-    std::string suffix;
-    for (uint64_t k = n;; k = k / 26 - 1) {
-      suffix.insert(suffix.begin(), static_cast<char>('a' + k % 26));
+  uint64_t& next = next_suffix_[key];
+  for (;; ++next) {
+    std::string suffixed = key;
+    const size_t at = suffixed.size();
+    for (uint64_t k = next;; k = k / 26 - 1) {
+      suffixed.insert(suffixed.begin() + static_cast<std::ptrdiff_t>(at),
+                      static_cast<char>('a' + k % 26));
       if (k < 26) break;
     }
-    if (used_.insert(key + suffix).second) return key + suffix;
+    if (used_.insert(suffixed).second) {
+      ++next;
+      return suffixed;
+    }
   }
 }
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -97,6 +98,10 @@ class CitationKeys {
 
  private:
   std::unordered_set<std::string> used_;
+  // Per key the first suffix not yet tried: a suffix found taken stays
+  // taken, so many records alike cost one look each, not one per record
+  // before them.
+  std::unordered_map<std::string, uint64_t> next_suffix_;
 };
 
 }  // namespace tnvx

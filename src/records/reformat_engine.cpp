@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -10,6 +12,7 @@
 
 #include "files/text.h"
 #include "filters/cleaning_engine.h"
+#include "records/field_table_engine.h"
 
 namespace tnvx {
 namespace {
@@ -208,9 +211,13 @@ std::string_view ShortenedLine(std::string_view line, std::string& buffer, std::
 // the replacements done in turn: none of them makes or breaks a pair a later
 // one looks for. A mark whose meaning depends on the byte after it waits when
 // it ends a piece.
+//
+// `Out` is where the lines go: a BufferedSink, or the records of an export
+// (RecordBuilder), which take the same calls.
+template <typename Out>
 class FieldWriter {
  public:
-  explicit FieldWriter(BufferedSink& out) : out_(out) {}
+  explicit FieldWriter(Out& out) : out_(out) {}
   FieldWriter(const FieldWriter&) = delete;
   FieldWriter& operator=(const FieldWriter&) = delete;
 
@@ -391,7 +398,7 @@ class FieldWriter {
     size_ += carets_;
   }
 
-  BufferedSink& out_;
+  Out& out_;
   Mode mode_ = Mode::kNone;
   size_t size_ = 0;      // bytes of the field held at the end of the output
   size_t decided_ = 0;   // bytes of the field compared with "DE- " so far
@@ -443,18 +450,107 @@ std::string FormatField(std::string_view field) {
   if (field.empty()) return {};
   StringSink sink;
   BufferedSink out(sink);
-  FieldWriter writer(out);
+  FieldWriter<BufferedSink> writer(out);
   writer.AppendShortened(field);
   writer.End();
   out.Flush();
   return sink.bytes().substr(0, sink.bytes().size() - 2);  // without the line end
 }
 
-RewriteResult ReformatRecords(LineSource& source, ByteSink& sink, const RewriteProgress& progress) {
-  BufferedSink out(sink);
-  LineScanner in(source);
-  FieldWriter field(out);
-  RewriteCounters counters;
+namespace {
+
+// The records of the reformatted lines, for the exports: the lines are built
+// in one buffer as the reformat engine writes them, and each record (from a
+// line beginning with "Record -" to the next) goes to the handler with its
+// fields as views into the buffer. Lines before the first record are not
+// part of any.
+class RecordBuilder {
+ public:
+  explicit RecordBuilder(const TaggedRecordHandler& handler) : handler_(handler) {}
+  RecordBuilder(const RecordBuilder&) = delete;
+  RecordBuilder& operator=(const RecordBuilder&) = delete;
+
+  char* Extend(size_t n) {
+    if (n > capacity_ - size_) Grow(n);
+    char* at = bytes_.get() + size_;
+    size_ += n;
+    return at;
+  }
+  void Shrink(size_t n) { size_ -= n; }
+  char* HeldEnd() { return bytes_.get() + size_; }
+  // Ends the line begun after the last one; false once the handler said stop.
+  bool EndLine() {
+    const std::string_view line(bytes_.get() + line_start_, size_ - line_start_);
+    if (line.starts_with(kRecordMark)) {
+      EndRecord();
+      open_ = true;
+      size_ = 0;  // the header line is no part of the record
+    } else if (!open_ || line.empty()) {
+      size_ = line_start_;
+    } else {
+      spans_.push_back({line_start_, line.size(), IsTagLine(line)});
+    }
+    line_start_ = size_;
+    return !stopped_;
+  }
+  // A stop is the handler's (a failed write of its own): it has no error
+  // number here.
+  int Error() const { return stopped_ ? kErrorWriteFault : 0; }
+
+  // The last record.
+  void Finish() { EndRecord(); }
+  int64_t records() const { return records_; }
+  bool stopped() const { return stopped_; }
+
+ private:
+  void Grow(size_t n) {
+    size_t capacity = capacity_ == 0 ? 64 * 1024 : capacity_;
+    while (capacity - size_ < n) capacity *= 2;
+    auto bytes = std::make_unique_for_overwrite<char[]>(capacity);
+    if (size_ > 0) std::memcpy(bytes.get(), bytes_.get(), size_);
+    bytes_ = std::move(bytes);
+    capacity_ = capacity;
+  }
+
+  void EndRecord() {
+    if (!open_ || stopped_) return;
+    record_.fields.clear();
+    for (const Span& s : spans_) {
+      const std::string_view line(bytes_.get() + s.at, s.size);
+      if (s.tag) {
+        record_.fields.push_back({line.substr(0, 2), line.substr(4)});
+      } else {
+        record_.fields.push_back({{}, line});
+      }
+    }
+    ++records_;
+    if (!handler_(record_)) stopped_ = true;
+    spans_.clear();
+    open_ = false;
+  }
+
+  struct Span {
+    size_t at = 0, size = 0;
+    bool tag = false;
+  };
+  const TaggedRecordHandler& handler_;
+  std::unique_ptr<char[]> bytes_;
+  size_t size_ = 0;
+  size_t capacity_ = 0;
+  size_t line_start_ = 0;  // where the line being written starts
+  bool open_ = false;
+  bool stopped_ = false;
+  std::vector<Span> spans_;
+  TaggedRecord record_;
+  int64_t records_ = 0;
+};
+
+// The one pass of the reformat engine into `out`; false when a write failed
+// (the run stopped there).
+template <typename Out>
+bool ReformatLines(LineScanner& in, Out& out, RewriteCounters& counters,
+                   const RewriteProgress& progress) {
+  FieldWriter<Out> field(out);
   std::string line;  // a shortened line
   std::string doubled;
   std::string_view view;
@@ -487,8 +583,32 @@ RewriteResult ReformatRecords(LineSource& source, ByteSink& sink, const RewriteP
     }
     if (!failed) ReportProgress(progress, counters);
   }
-  if (!failed) field.End();
+  return failed || field.End();
+}
+
+}  // namespace
+
+RewriteResult ReformatRecords(LineSource& source, ByteSink& sink, const RewriteProgress& progress) {
+  BufferedSink out(sink);
+  LineScanner in(source);
+  RewriteCounters counters;
+  ReformatLines(in, out, counters, progress);
   return FinishRewrite(counters, progress, in, out);
+}
+
+TaggedRecordsResult ReadTaggedRecords(LineSource& source, const TaggedRecordHandler& handler,
+                                      const RewriteProgress& progress) {
+  RecordBuilder records(handler);
+  LineScanner in(source);
+  TaggedRecordsResult result;
+  ReformatLines(in, records, result.rewrite.counters, progress);
+  if (!records.stopped()) records.Finish();
+  if (progress) progress(result.rewrite.counters);
+  // A stop is the handler's: no write failed here.
+  if (!records.stopped()) result.rewrite.read_error = in.Error();
+  result.records = records.records();
+  result.stopped = records.stopped();
+  return result;
 }
 
 }  // namespace tnvx

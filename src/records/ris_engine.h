@@ -6,6 +6,7 @@
 // screens show it (PC character set).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -19,18 +20,26 @@ namespace tnvx {
 inline constexpr std::string_view kRisNoteTag = "N1";
 
 // One RIS record per record, blank line after each.
+// Each value goes to the output as it is made, straight from the record's
+// bytes.
 class RisWriter final : public RecordWriter {
  public:
-  RisWriter(const FieldTable& table, ByteSink& out) : table_(table), out_(out) {}
+  RisWriter(const FieldTable& table, ByteSink& out);
   bool Begin() override { return true; }
   bool Record(const TaggedRecord& record) override;
   bool End() override { return out_.Flush(); }
   int Error() const override { return out_.Error(); }
 
  private:
+  void Head(std::string_view ris_tag);
+  void Line(std::string_view ris_tag, std::string_view bytes);
+  void Note(const TaggedField& field);
+
   const FieldTable& table_;
   BufferedSink out_;
-  std::string lines_;  // the record's lines after TY
+  // The rule of each service tag (two capitals), by (first - 'A') * 26 +
+  // (second - 'A'); null for a tag the table does not map.
+  std::array<const FieldRule*, 26 * 26> rules_{};
 };
 
 // One pass over `in`: the reformat engine joins the fields, and every record

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "files/cp437.h"
 #include "records/reformat_engine.h"
 #include "records/rewrite_test_support.h"
 
@@ -140,6 +141,77 @@ TEST(ExportTextTest, BlanksControlsAndThePcCharacterSet) {
     SCOPED_TRACE(c.bytes);
     EXPECT_EQ(ExportText(c.bytes), c.expected);
   }
+}
+
+// The rules of ExportText and SplitValues one byte at a time, to hold the
+// engine's (which looks at 16 bytes at once) to on values of every length.
+std::string PlainExportText(std::string_view bytes) {
+  std::string out;
+  bool blank = false;
+  for (const char ch : bytes) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c <= ' ' || c == 255) {
+      blank = !out.empty();
+      continue;
+    }
+    if (blank) out += ' ';
+    blank = false;
+    if (c < 127) {
+      out += ch;
+    } else {
+      AppendUtf8(out, Cp437ToUnicode(c));
+    }
+  }
+  return out;
+}
+
+std::vector<std::string> PlainSplit(std::string_view value) {
+  std::vector<std::string> pieces(1);
+  for (size_t i = 0; i < value.size(); ++i) {
+    if (value[i] == ';' || value[i] == '\0') {
+      pieces.emplace_back();
+    } else if (value.substr(i, 3) == " / ") {
+      pieces.emplace_back();
+      i += 2;
+    } else {
+      pieces.back() += value[i];
+    }
+  }
+  return pieces;
+}
+
+TEST(ExportTextTest, EveryLengthAndPlaceOfBlanksMarksAndHighBytes) {
+  // Runs of plain text broken at every place by the bytes that end them.
+  const std::string alphabet = "ab  /;\t\0\x82\xff\x7f"s;
+  uint32_t state = 7;
+  for (int round = 0; round < 4000; ++round) {
+    std::string value;
+    const size_t size = static_cast<size_t>(round) % 90;
+    for (size_t i = 0; i < size; ++i) {
+      state = state * 1103515245u + 12345u;
+      // Mostly letters, as in real values.
+      value += (state >> 16) % 3 != 0 ? 'a' : alphabet[(state >> 20) % alphabet.size()];
+    }
+    SCOPED_TRACE(::testing::PrintToString(value));
+    EXPECT_EQ(ExportText(value), PlainExportText(value));
+    StringSink sink;
+    BufferedSink out(sink);
+    AppendExportText(out, value);
+    out.Flush();
+    EXPECT_EQ(sink.bytes(), PlainExportText(value));
+    EXPECT_EQ(HasExportText(value), !PlainExportText(value).empty());
+    const std::vector<std::string_view> split = SplitValues(value);
+    EXPECT_EQ(std::vector<std::string>(split.begin(), split.end()), PlainSplit(value));
+  }
+  // A value longer than the pieces it is made in.
+  std::string long_value;
+  for (int i = 0; i < 20000; ++i) long_value += i % 7 == 0 ? "  \x82" : "word ";
+  StringSink sink;
+  BufferedSink out(sink);
+  AppendExportText(out, long_value);
+  out.Flush();
+  EXPECT_EQ(sink.bytes(), PlainExportText(long_value));
+  EXPECT_EQ(ExportText(long_value), PlainExportText(long_value));
 }
 
 const std::string kRecords = Lines({
