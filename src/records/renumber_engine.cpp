@@ -7,25 +7,22 @@ std::string RenumberedHeader(int64_t number) {
   return std::string(bytes, PutRecordHead(bytes, number));
 }
 
-RewriteResult RenumberRecords(LineSource& source, ByteSink& sink, const RewriteProgress& progress) {
-  BufferedSink out(sink);
-  LineScanner in(source);
-  RewriteCounters counters;
-  std::string_view raw;
-  while (in.Next(raw)) {
-    ++counters.line_number;
-    // A header line is replaced whole: it needs no cleaning.
-    if (HasRecordMark(raw)) {
-      ++counters.record_count;
-      out.Shrink(kRecordHeadRoom -
-                 PutRecordHead(out.Extend(kRecordHeadRoom), counters.record_count));
-    } else {
-      CleanInto(out, raw);
-    }
-    if (!out.EndLine()) break;
-    ReportProgress(progress, counters);
+namespace {
+
+// A header line is replaced whole: it needs no cleaning.
+class Renumbering final : public MarkedLineRule {
+ public:
+  void Write(BufferedSink& out, std::string_view, const RewriteCounters& counters) override {
+    out.Shrink(kRecordHeadRoom - PutRecordHead(out.Extend(kRecordHeadRoom), counters.record_count));
+    out.EndLine();
   }
-  return FinishRewrite(counters, progress, in, out);
+};
+
+}  // namespace
+
+RewriteResult RenumberRecords(LineSource& source, ByteSink& sink, const RewriteProgress& progress) {
+  Renumbering rule;
+  return RewriteMarkedLines(source, sink, rule, progress);
 }
 
 }  // namespace tnvx

@@ -113,4 +113,21 @@ inline void CleanInto(BufferedSink& out, std::string_view raw) {
 RewriteResult FinishRewrite(const RewriteCounters& counters, const RewriteProgress& progress,
                             const LineScanner& in, BufferedSink& out);
 
+// What renumbering and page breaks do with a line that holds the mark.
+class MarkedLineRule {
+ public:
+  virtual ~MarkedLineRule() = default;
+  // Writes what stands for the line (`raw`, as read, without its line end),
+  // line end included. The record count has been counted already.
+  virtual void Write(BufferedSink& out, std::string_view raw, const RewriteCounters& counters) = 0;
+};
+
+// Renumbering's and page breaks' one pass: every line cleaned into `out`
+// with CR LF, a line that holds the mark written by `rule` instead. From a
+// source that reads in blocks, the lines between marked ones are cleaned a
+// run at a time, as one stretch of bytes; any other source is read a line at
+// a time. Stops at the first failed write.
+RewriteResult RewriteMarkedLines(LineSource& source, ByteSink& sink, MarkedLineRule& rule,
+                                 const RewriteProgress& progress);
+
 }  // namespace tnvx
