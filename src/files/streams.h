@@ -227,8 +227,9 @@ class BufferedSink final : public ByteSink {
   }
   // Takes back the last `n` bytes.
   void Shrink(size_t n) { size_ -= n; }
-  // The end of the bytes held (they stand right before it).
+  // The end of the bytes held (they stand right before it), and how many.
   char* HeldEnd() { return bytes_.get() + size_; }
+  size_t Held() const { return size_; }
   void Append(std::string_view bytes) {
     if (bytes.size() >= kPiece) {
       AppendLong(bytes);

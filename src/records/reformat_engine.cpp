@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -203,10 +204,66 @@ std::string_view ShortenedLine(std::string_view line, std::string& buffer, std::
   return doubled;
 }
 
+// Step 1 on a line longer than a piece, a piece at a time, so that the line
+// is held once (by the reader): the blank runs cut, and a blank more after
+// each period and colon followed by a blank where the doubling step applies
+// to the line (a period, or a colon, before a run of 17 blanks or more: the
+// only way the cut line holds ".  " or ":  ").
+class LongLineShortener {
+ public:
+  explicit LongLineShortener(std::string_view line) : line_(line) {
+    for (size_t at = line.find("                 "); at != kNone;
+         at = line.find("                 ", at + 1)) {
+      // The start of the run.
+      size_t run = at;
+      while (run > 0 && line[run - 1] == ' ') --run;
+      if (run > 0) {
+        period_ = period_ || line[run - 1] == '.';
+        colon_ = colon_ || line[run - 1] == ':';
+      }
+      at = line.find_first_not_of(' ', at);
+      if (at == kNone || (period_ && colon_)) break;
+    }
+    piece_.reserve(2 * kPiece);
+  }
+
+  // The next piece of the shortened line (some kPiece bytes); false when all
+  // of it was given.
+  bool Next(std::string_view& piece) {
+    piece_.clear();
+    while (at_ < line_.size() && piece_.size() < kPiece) {
+      if (line_[at_] != ' ') {
+        const size_t blank = std::min(line_.find(' ', at_), line_.size());
+        const size_t end = std::min(blank, at_ + kPiece);
+        piece_.append(line_, at_, end - at_);
+        at_ = end;
+        continue;
+      }
+      const size_t end = std::min(line_.find_first_not_of(' ', at_), line_.size());
+      const char before = at_ > 0 ? line_[at_ - 1] : '\0';
+      size_t kept = (end - at_ + 15) / 16;
+      if ((period_ && before == '.') || (colon_ && before == ':')) ++kept;
+      piece_.append(kept, ' ');
+      at_ = end;
+    }
+    piece = piece_;
+    return !piece_.empty();
+  }
+
+ private:
+  static constexpr size_t kPiece = BufferedSink::kPiece;
+  std::string_view line_;
+  size_t at_ = 0;
+  bool period_ = false;
+  bool colon_ = false;
+  std::string piece_;
+};
+
 // The field being joined, built straight in the output in its final form:
 // the separator marks of each piece are replaced as the piece is appended,
-// and the field stays in the output's buffer until it ends (nothing is handed
-// on in between), so the steps that look at its end can still change it.
+// and the field stays in the output's buffer until it ends, so the steps
+// that look at its end can still change it; a field that grows long goes on
+// as far as it is final (Settle), so no field of any length is held.
 // One pass from the left over each table of replacements gives the bytes of
 // the replacements done in turn: none of them makes or breaks a pair a later
 // one looks for. A mark whose meaning depends on the byte after it waits when
@@ -269,6 +326,7 @@ class FieldWriter {
 
  private:
   static constexpr size_t kPiece = BufferedSink::kPiece;
+  static constexpr size_t kHold = 16 * kPiece;
   static constexpr std::string_view kDescriptorTag = "DE- ";
   // kUndecided: the field's bytes so far begin "DE- " but are fewer than
   // four; they hold no mark, so nothing was replaced yet.
@@ -371,7 +429,39 @@ class FieldWriter {
     }
     out_.Shrink(room - out);
     size_ += out;
+    Settle();
     return true;
+  }
+
+  // Into a file, a field longer than kHold goes on as far as it is final: all
+  // of it but a descriptor field's end, its last byte that is not a blank and
+  // the blanks after it, which the steps at its end may still cut or widen
+  // (a caret there becomes ", " only after the cut). The carets before the
+  // end become ", " now. An export's records are held whole.
+  void Settle() {
+    if constexpr (std::is_same_v<Out, BufferedSink>) {
+      if (size_ < kHold) return;
+      size_t keep = 0;
+      if (mode_ == Mode::kDescriptors) {
+        char* field = out_.HeldEnd() - size_;
+        while (keep < size_ && field[size_ - 1 - keep] == ' ') ++keep;
+        if (keep < size_) ++keep;
+        const auto kept_carets =
+            static_cast<size_t>(std::count(field + size_ - keep, field + size_, '^'));
+        const size_t widen = carets_ - kept_carets;
+        if (widen > 0) {
+          field = out_.Extend(widen) - size_;
+          std::memmove(field + size_ - keep + widen, field + size_ - keep, keep);
+          WidenCarets(field, size_ - keep, widen);
+          size_ += widen;
+          carets_ = kept_carets;
+        }
+      }
+      // Whole pieces go; the end kept must stand in what stays held.
+      if (out_.Held() % kPiece < keep) return;
+      out_.Due();
+      size_ = std::min(size_, out_.Held());
+    }
   }
 
   // Trailing blanks, one final "/", then "^" -> ", " (none was cut off).
@@ -383,10 +473,17 @@ class FieldWriter {
     out_.Shrink(cut);
     size_ -= cut;
     if (carets_ == 0) return;
-    // Widened in place from the end: each caret takes one byte more.
     char* field = out_.Extend(carets_) - size_;
-    size_t to = size_ + carets_;
-    for (size_t from = size_; from > 0;) {
+    WidenCarets(field, size_, carets_);
+    size_ += carets_;
+    carets_ = 0;
+  }
+
+  // The `carets` carets of field[0, size) as ", ", widened in place from the
+  // end into field[0, size + carets): each caret takes one byte more.
+  static void WidenCarets(char* field, size_t size, size_t carets) {
+    size_t to = size + carets;
+    for (size_t from = size; from > 0;) {
       const char ch = field[--from];
       if (ch == '^') {
         field[--to] = ' ';
@@ -395,7 +492,6 @@ class FieldWriter {
         field[--to] = ch;
       }
     }
-    size_ += carets_;
   }
 
   Out& out_;
@@ -557,6 +653,22 @@ bool ReformatLines(LineScanner& in, Out& out, RewriteCounters& counters,
   bool failed = false;
   while (!failed && in.Next(view)) {
     ++counters.line_number;
+    if (view.size() > kLongLine) {
+      // Shortened a piece at a time; the first piece tells the line's kind
+      // (a line this long is never empty).
+      LongLineShortener shortener(view);
+      std::string_view piece;
+      shortener.Next(piece);
+      const bool tag = IsTagLine(piece);
+      const bool header = !tag && piece.starts_with(kRecordMark);
+      if (header) ++counters.record_count;
+      if (tag || header) failed = !field.End();
+      do {
+        field.AppendShortened(piece);
+      } while (shortener.Next(piece));
+      if (!failed) ReportProgress(progress, counters);
+      continue;
+    }
     // Most lines tell their kind as read, and are shortened on their way
     // into the field; the others are shortened first.
     const bool as_read = view.size() <= kLongLine && KeepsItsBeginning(view);

@@ -405,6 +405,43 @@ TEST(ReformatEngineTest, MarksAcrossThePiecesOfALongLine) {
   }
 }
 
+// A field of megabytes goes on to the output while it grows: held to the
+// steps in turn at its end, whatever ends it, made of many lines or of one.
+TEST(ReformatEngineTest, FieldsOfMegabytesEndAsTheStepsInTurnSay) {
+  std::string words;
+  while (words.size() < 3000000) words += "soil erosion^wind|damage^_x||y_z / ";
+  for (const std::string tag : {"DE- ", "TI- "}) {
+    for (const std::string end : {"^", "^   ", "/  ", "^ /", "a^/ ", "|", "||", "^_", "   "}) {
+      for (const bool one_line : {true, false}) {
+        SCOPED_TRACE(tag + end + (one_line ? ", one line" : ", many lines"));
+        std::string input = "Record - 1 \r\n\r\n" + tag;
+        if (one_line) {
+          input += words + "      " + words;
+        } else {
+          for (size_t at = 0; at < words.size(); at += 70)
+            input += words.substr(at, 70) + "\r\n      ";
+        }
+        input += end + "\r\n\r\nTI- after\r\n";
+        MemoryLineSource in(input);
+        StringSink out;
+        EXPECT_TRUE(ReformatRecords(in, out, {}).ok());
+        EXPECT_TRUE(testing::SameBytes(out.bytes(), LiteralReformat(input)));
+      }
+    }
+  }
+  // Megabytes of blanks after a descriptor field's last caret or slash: the
+  // field goes on meanwhile, but not its end.
+  for (const std::string last : {"x^", "x/", "x^/"}) {
+    SCOPED_TRACE(last);
+    const std::string input = "Record - 1 \r\n\r\nDE- a^b|c\r\n " + last + "\r\n" +
+                              std::string(40000000, ' ') + "\r\n\r\n";
+    MemoryLineSource in(input);
+    StringSink out;
+    EXPECT_TRUE(ReformatRecords(in, out, {}).ok());
+    EXPECT_TRUE(testing::SameBytes(out.bytes(), LiteralReformat(input)));
+  }
+}
+
 TEST(ReformatEngineTest, FormatsFieldsAsTheReplacementsInTurn) {
   std::mt19937 random(7);
   const std::string alphabet = "|^_/ aD";
