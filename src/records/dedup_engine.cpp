@@ -32,6 +32,36 @@ uint64_t Hash(std::string_view s) {
   return h == 0 ? 1 : h;
 }
 
+// Hash of the text with its blanks left out: Hash of the compact text,
+// without making it.
+uint64_t HashWithoutBlanks(std::string_view s) {
+  uint64_t h = 1469598103934665603ull;
+  for (const char c : s) {
+    if (c == ' ') continue;
+    h ^= static_cast<unsigned char>(c);
+    h *= 1099511628211ull;
+  }
+  h ^= h >> 29;
+  h *= 0xbf58476d1ce4e5b9ull;
+  h ^= h >> 32;
+  return h == 0 ? 1 : h;
+}
+
+bool AllBlanks(std::string_view s) {
+  return s.find_first_not_of(' ') == std::string_view::npos;
+}
+
+void WordsInto(std::string_view folded, std::vector<std::string_view>& words) {
+  words.clear();
+  size_t i = 0;
+  while (i < folded.size()) {
+    while (i < folded.size() && folded[i] == ' ') ++i;
+    const size_t start = i;
+    while (i < folded.size() && folded[i] != ' ') ++i;
+    if (i > start) words.push_back(folded.substr(start, i - start));
+  }
+}
+
 std::vector<std::string_view> WordsOf(std::string_view folded) {
   std::vector<std::string_view> words;
   size_t i = 0;
@@ -44,17 +74,17 @@ std::vector<std::string_view> WordsOf(std::string_view folded) {
   return words;
 }
 
-// The folded text with its blanks gone: what two spellings of one text
-// share.
-std::string Compact(std::string_view text) {
-  std::string folded = Folded(DecodeEntities(text));
-  std::erase(folded, ' ');
-  return folded;
-}
+// The text with its entities decoded: the text itself when it holds none,
+// else the decoded text in `scratch`.
+std::string_view Decoded(std::string_view text, std::string& scratch);
 
-uint64_t CompactHash(std::string_view text) {
-  const std::string c = Compact(text);
-  return c.empty() ? 0 : Hash(c);
+// The hash of the text folded (entities decoded) with its blanks gone, what
+// two spellings of one text share; 0 for an empty one. Folded into
+// `scratch`.
+uint64_t CompactHash(std::string_view text, std::string& scratch, std::string& decoded) {
+  scratch.clear();
+  AppendFolded(scratch, Decoded(text, decoded));
+  return AllBlanks(scratch) ? 0 : HashWithoutBlanks(scratch);
 }
 
 // Named entities of letters with a mark: the letter is what folding keeps.
@@ -121,25 +151,32 @@ std::string_view WithoutArticle(std::string_view text) {
   return text;
 }
 
-// Where a subtitle begins: the first ":" or a dash with blanks around it.
+// Where a subtitle begins: the first ":" or a dash with blanks around it
+// (" - ", " -- ", an en or em dash); `gap` is the mark's length.
 size_t SubtitleAt(std::string_view text, size_t& gap) {
-  size_t best = std::string_view::npos;
   gap = 0;
-  const struct {
-    std::string_view mark;
-  } marks[] = {{":"}, {" - "}, {" -- "}, {" \u2013 "}, {" \u2014 "}};
-  for (const auto& m : marks) {
-    const size_t at = text.find(m.mark);
-    if (at < best) {
-      best = at;
-      gap = m.mark.size();
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == ':') {
+      gap = 1;
+      return i;
+    }
+    if (text[i] != ' ') continue;
+    const std::string_view rest = text.substr(i);
+    for (const std::string_view mark : {" - ", " -- ", " \u2013 ", " \u2014 "}) {
+      if (rest.starts_with(mark)) {
+        gap = mark.size();
+        return i;
+      }
     }
   }
-  return best;
+  return std::string_view::npos;
 }
 
 bool OneOfWords(std::string_view w, std::initializer_list<std::string_view> words) {
-  return std::find(words.begin(), words.end(), w) != words.end();
+  // The first letter before the rest: most words differ there.
+  return !w.empty() && std::any_of(words.begin(), words.end(), [w](std::string_view x) {
+    return x.size() == w.size() && x[0] == w[0] && x == w;
+  });
 }
 
 // A part number: "i" to "xx", digits, or "one" to "ten".
@@ -261,17 +298,17 @@ bool IsCommonWord(std::string_view w) {
 // Record bytes as compared: entities decoded, control characters as
 // blanks, runs of blanks as one; bytes above 127 stay as they are, for the
 // folding to read as UTF-8 or the PC character set.
-std::string DecodedText(std::string_view raw) {
-  const std::string decoded = DecodeEntities(raw);
-  std::string out;
-  out.reserve(decoded.size());
+void DecodedText(std::string_view raw, std::string& out, std::string& scratch) {
+  const std::string_view decoded = Decoded(raw, scratch);
+  out.resize(decoded.size());
+  size_t n = 0;
   for (const char c : decoded) {
     const bool blank = static_cast<unsigned char>(c) <= ' ';
-    if (blank && (out.empty() || out.back() == ' ')) continue;
-    out += blank ? ' ' : c;
+    if (blank && (n == 0 || out[n - 1] == ' ')) continue;
+    out[n++] = blank ? ' ' : c;
   }
-  while (!out.empty() && out.back() == ' ') out.pop_back();
-  return out;
+  while (n > 0 && out[n - 1] == ' ') --n;
+  out.resize(n);
 }
 
 // Anything but blanks and control characters.
@@ -322,8 +359,15 @@ MatchTags MatchTagsOf(const FieldTable& table) {
 }
 
 std::string DecodeEntities(std::string_view text) {
-  if (text.find('&') == std::string_view::npos) return std::string(text);
   std::string out;
+  return std::string(Decoded(text, out));
+}
+
+namespace {
+
+std::string_view Decoded(std::string_view text, std::string& out) {
+  if (text.find('&') == std::string_view::npos) return text;
+  out.clear();
   out.reserve(text.size());
   for (size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '&') {
@@ -339,6 +383,8 @@ std::string DecodeEntities(std::string_view text) {
   return out;
 }
 
+}  // namespace
+
 std::vector<std::string> TitleWords(std::string_view title) {
   const std::string decoded = DecodeEntities(title);
   const std::string folded = Folded(WithoutArticle(decoded));
@@ -348,31 +394,38 @@ std::vector<std::string> TitleWords(std::string_view title) {
 }
 
 TitleKey TitleKeyOf(std::string_view title, std::string_view document_type) {
+  TitleScratch scratch;
+  return TitleKeyOf(title, document_type, scratch);
+}
+
+TitleKey TitleKeyOf(std::string_view title, std::string_view document_type, TitleScratch& scratch) {
   TitleKey key;
-  const std::string decoded = DecodeEntities(title);
-  const std::string_view text = WithoutArticle(decoded);
-  const std::string folded = Folded(text);
-  const std::vector<std::string_view> words = WordsOf(folded);
+  const std::string_view text = WithoutArticle(Decoded(title, scratch.decoded));
+  scratch.folded.clear();
+  AppendFolded(scratch.folded, text);
+  std::vector<std::string_view>& words = scratch.words;
+  WordsInto(scratch.folded, words);
   if (words.empty()) return key;
-  std::string all;
-  for (const std::string_view w : words) all.append(w);
-  key.full = Hash(all);
+  // The words run together.
+  key.full = HashWithoutBlanks(scratch.folded);
   key.main = key.full;
   size_t gap = 0;
   if (const size_t at = SubtitleAt(text, gap); at != std::string_view::npos) {
-    const std::string folded_main = Folded(text.substr(0, at));
-    const std::string folded_rest = Folded(text.substr(at + gap));
-    std::string main;
-    for (const std::string_view w : WordsOf(folded_main)) main.append(w);
-    std::string rest;
-    for (const std::string_view w : WordsOf(folded_rest)) rest.append(w);
-    if (!main.empty() && !rest.empty()) {
-      key.main = Hash(main);
-      key.subtitle = true;
+    std::string& part = scratch.part;
+    part.clear();
+    AppendFolded(part, text.substr(at + gap));
+    if (!AllBlanks(part)) {
+      part.clear();
+      AppendFolded(part, text.substr(0, at));
+      if (!AllBlanks(part)) {
+        key.main = HashWithoutBlanks(part);
+        key.subtitle = true;
+      }
     }
   }
   key.kind = KindOfWords(words);
-  if (key.kind == RecordKind::kPaper) key.kind = KindOfType(document_type);
+  if (key.kind == RecordKind::kPaper && !document_type.empty())
+    key.kind = KindOfType(document_type);
   for (size_t i = 0; i + 1 < words.size(); ++i)
     if ((words[i] == "part" || words[i] == "pt") && PartNumber(words[i + 1]) != 0)
       key.part = PartNumber(words[i + 1]);
@@ -484,43 +537,55 @@ RecordKey KeyBuilder::Finish() {
     key.text = text_.empty() ? 0 : Hash(text_);
     return key;
   }
-  key.title = TitleKeyOf(DecodedText(FormatField(title_)), type_);
+  Scratch& s = scratch_;
+  FormatField(title_, s.formatted);
+  DecodedText(s.formatted, s.text, s.decoded);
+  key.title = TitleKeyOf(s.text, type_, s.title);
   if (!doi_.empty()) key.doi = Hash(doi_);
   // Persons after the reformat's marks: "Family^ Given^_..." is "Family,
   // Given; ...".
   int person = 0;
-  const std::string persons = FormatField(authors_);
-  for (const std::string_view piece : SplitValues(persons)) {
-    const PersonName name = SplitName(DecodedText(piece));
-    if (IsEmpty(name)) continue;
-    std::string family = name.family;
-    std::string given = name.given;
+  FormatField(authors_, s.persons);
+  ForEachValue(s.persons, [&](std::string_view piece) {
+    if (person > 1) return;
+    DecodedText(piece, s.text, s.decoded);
+    const PersonName name = SplitName(s.text);
+    if (IsEmpty(name)) return;
+    std::string_view family = name.family;
+    std::string_view given = name.given;
     if (!name.literal.empty()) {
       // "Jane Doe" and "Doe, Jane" alike: the last word as the family name.
-      const size_t blank = name.literal.rfind(' ');
-      family = blank == std::string::npos ? name.literal : name.literal.substr(blank + 1);
-      given = blank == std::string::npos ? "" : name.literal.substr(0, blank);
+      const std::string_view literal = name.literal;
+      const size_t blank = literal.rfind(' ');
+      family = blank == std::string_view::npos ? literal : literal.substr(blank + 1);
+      given = blank == std::string_view::npos ? std::string_view() : literal.substr(0, blank);
     }
-    const uint64_t hash = CompactHash(family);
-    if (hash == 0) continue;
+    const uint64_t hash = CompactHash(family, s.folded, s.decoded);
+    if (hash == 0) return;
     if (person == 0) {
       key.first_author = hash;
-      const std::string initial = Compact(given);
-      key.first_initial = initial.empty() ? 0 : initial[0];
-    } else if (person == 1) {
+      // The first letter of the given name, folded.
+      s.folded.clear();
+      AppendFolded(s.folded, Decoded(given, s.decoded));
+      const size_t initial = s.folded.find_first_not_of(' ');
+      key.first_initial = initial == std::string::npos ? 0 : s.folded[initial];
+    } else {
       key.second_author = hash;
-      break;
     }
     ++person;
-  }
-  const Citation cited = SplitCitation(DecodedText(source_));
-  key.source = CompactHash(cited.container);
-  key.volume = CompactHash(volume_.empty() ? std::string_view(cited.volume) : volume_);
-  key.issue = CompactHash(issue_.empty() ? std::string_view(cited.issue) : issue_);
+  });
+  DecodedText(source_, s.text, s.decoded);
+  const Citation cited = SplitCitation(s.text);
+  key.source = CompactHash(cited.container, s.folded, s.decoded);
+  key.volume =
+      CompactHash(volume_.empty() ? std::string_view(cited.volume) : volume_, s.folded, s.decoded);
+  key.issue =
+      CompactHash(issue_.empty() ? std::string_view(cited.issue) : issue_, s.folded, s.decoded);
   std::string first, last;
   PageRange(pages_.empty() ? std::string_view(cited.pages) : pages_, first, last);
   key.first_page = first.empty() ? 0 : Hash(first);
-  std::string year = YearIn(DecodedText(year_));
+  DecodedText(year_, s.text, s.decoded);
+  std::string year = YearIn(s.text);
   if (year.empty()) year = cited.year;
   key.year = year.empty() ? 0 : static_cast<int16_t>(std::stoi(year));
   return key;
@@ -638,26 +703,30 @@ Comparison Compare(const RecordKey& a, const RecordKey& b) {
   return {Verdict::kPossible, agree | kTooLittle};
 }
 
-void DuplicateFinder::Index(uint64_t hash, int32_t id,
-                            std::unordered_map<uint64_t, std::vector<int32_t>>& map) {
-  if (hash != 0) map[hash].push_back(id);
+void DuplicateFinder::Index(uint64_t hash, int32_t id, HashIndex& index) {
+  if (hash == 0) return;
+  const auto [it, fresh] = index.last.try_emplace(hash, -1);
+  index.entries.push_back({id, it->second});
+  it->second = static_cast<int32_t>(index.entries.size() - 1);
+}
+
+void DuplicateFinder::Look(uint64_t hash, const HashIndex& index) {
+  if (hash == 0) return;
+  const auto it = index.last.find(hash);
+  if (it == index.last.end()) return;
+  for (int32_t e = it->second; e >= 0; e = index.entries[static_cast<size_t>(e)].before)
+    candidates_.push_back(index.entries[static_cast<size_t>(e)].record);
 }
 
 int32_t DuplicateFinder::Add(const RecordKey& key) {
   const auto id = static_cast<int32_t>(keys_.size());
   candidates_.clear();
-  const auto look = [&](uint64_t hash,
-                        const std::unordered_map<uint64_t, std::vector<int32_t>>& map) {
-    if (hash == 0) return;
-    if (const auto it = map.find(hash); it != map.end())
-      candidates_.insert(candidates_.end(), it->second.begin(), it->second.end());
-  };
   if (key.fields) {
-    look(key.doi, by_doi_);
-    look(TitleIndex(key, key.title.full), by_title_);
-    if (key.title.main != key.title.full) look(TitleIndex(key, key.title.main), by_title_);
+    Look(key.doi, by_doi_);
+    Look(TitleIndex(key, key.title.full), by_title_);
+    if (key.title.main != key.title.full) Look(TitleIndex(key, key.title.main), by_title_);
   } else {
-    look(key.text, by_text_);
+    Look(key.text, by_text_);
   }
   std::sort(candidates_.begin(), candidates_.end());
   candidates_.erase(std::unique(candidates_.begin(), candidates_.end()), candidates_.end());

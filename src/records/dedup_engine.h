@@ -78,6 +78,12 @@ struct TitleKey {
   uint16_t part = 0;  // "Part II" gives 2; 0 when none
 };
 TitleKey TitleKeyOf(std::string_view title, std::string_view document_type);
+// The same with the room of its texts kept between calls.
+struct TitleScratch {
+  std::string decoded, folded, part;
+  std::vector<std::string_view> words;
+};
+TitleKey TitleKeyOf(std::string_view title, std::string_view document_type, TitleScratch& scratch);
 // The words of a normalised title (entities decoded, folded, split at every
 // character that is not a letter or digit, the leading article dropped).
 std::vector<std::string> TitleWords(std::string_view title);
@@ -132,6 +138,11 @@ class KeyBuilder {
   std::string pages_;
   bool fields_ = false;
   std::string text_;  // folded text, while no field was met
+  // Room for the texts Finish makes, kept from record to record.
+  struct Scratch {
+    std::string formatted, persons, text, decoded, folded;
+    TitleScratch title;
+  } scratch_;
 };
 
 // Evidence and contradictions, as bits.
@@ -182,13 +193,24 @@ class DuplicateFinder {
   int64_t possible() const { return possible_; }
 
  private:
-  void Index(uint64_t hash, int32_t id, std::unordered_map<uint64_t, std::vector<int32_t>>& map);
+  // The records by a hash: per hash the last entry, per entry the record
+  // and the entry before it of the same hash (-1 for none).
+  struct HashIndex {
+    std::unordered_map<uint64_t, int32_t> last;
+    struct Entry {
+      int32_t record;
+      int32_t before;
+    };
+    std::vector<Entry> entries;
+  };
+  static void Index(uint64_t hash, int32_t id, HashIndex& index);
+  void Look(uint64_t hash, const HashIndex& index);
 
   std::vector<RecordKey> keys_;
   std::vector<Decision> decisions_;
-  std::unordered_map<uint64_t, std::vector<int32_t>> by_title_;
-  std::unordered_map<uint64_t, std::vector<int32_t>> by_doi_;
-  std::unordered_map<uint64_t, std::vector<int32_t>> by_text_;
+  HashIndex by_title_;
+  HashIndex by_doi_;
+  HashIndex by_text_;
   std::vector<int32_t> candidates_;
   int64_t removed_ = 0;
   int64_t possible_ = 0;

@@ -542,15 +542,47 @@ bool IsTagLine(std::string_view line) {
          line[3] == ' ';
 }
 
-std::string FormatField(std::string_view field) {
-  if (field.empty()) return {};
-  StringSink sink;
-  BufferedSink out(sink);
-  FieldWriter<BufferedSink> writer(out);
+namespace {
+
+// A field formatted into a string: the calls FieldWriter makes of its
+// output, without a line end.
+class StringOut {
+ public:
+  explicit StringOut(std::string& bytes) : bytes_(bytes) { bytes_.clear(); }
+  ~StringOut() { bytes_.resize(size_); }
+  StringOut(const StringOut&) = delete;
+  StringOut& operator=(const StringOut&) = delete;
+
+  char* Extend(size_t n) {
+    if (bytes_.size() < size_ + n) bytes_.resize(std::max(size_ + n, 2 * bytes_.size()));
+    char* at = bytes_.data() + size_;
+    size_ += n;
+    return at;
+  }
+  void Shrink(size_t n) { size_ -= n; }
+  char* HeldEnd() { return bytes_.data() + size_; }
+  bool EndLine() { return true; }
+  int Error() const { return 0; }
+
+ private:
+  std::string& bytes_;
+  size_t size_ = 0;
+};
+
+}  // namespace
+
+void FormatField(std::string_view field, std::string& formatted) {
+  StringOut out(formatted);
+  if (field.empty()) return;
+  FieldWriter<StringOut> writer(out);
   writer.AppendShortened(field);
   writer.End();
-  out.Flush();
-  return sink.bytes().substr(0, sink.bytes().size() - 2);  // without the line end
+}
+
+std::string FormatField(std::string_view field) {
+  std::string formatted;
+  FormatField(field, formatted);
+  return formatted;
 }
 
 namespace {

@@ -38,6 +38,8 @@ bool IsTagLine(std::string_view line);
 // trailing blanks removed, one final "/" removed, "^_" -> "; ", "^" -> ", ".
 // Any other field: "|" -> NUL, "^_" -> "; ", "^" -> ", ".
 std::string FormatField(std::string_view field);
+// The same into `formatted`, whose room is used again.
+void FormatField(std::string_view field, std::string& formatted);
 
 // One pass over `in`. A field is held in one buffer that grows as needed (the
 // output's own, where it is built in its final form), so a field of many
