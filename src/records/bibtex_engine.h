@@ -34,7 +34,6 @@ class BibtexWriter final : public RecordWriter {
   const FieldTable& table_;
   BufferedSink out_;
   CitationKeys keys_;
-  std::string entry_;
 };
 
 }  // namespace tnvx

@@ -31,7 +31,6 @@ class CslJsonWriter final : public RecordWriter {
   BufferedSink out_;
   CitationKeys keys_;
   bool first_ = true;
-  std::string object_;
 };
 
 }  // namespace tnvx

@@ -218,11 +218,11 @@ bool SplitMedline(std::string_view text, Citation& c) {
   return true;
 }
 
+// The field as a note, its tag kept: ExportText of "XX- value" (the tag's
+// blank goes with the value's blanks).
 void Note(ExportItem& item, const TaggedField& field) {
-  std::string text(field.tag);
-  if (!text.empty()) text += "- ";
-  text.append(field.value);
-  std::string value = ExportText(text);
+  std::string value = ExportText(field.value);
+  if (!field.tag.empty()) value = std::string(field.tag) + (value.empty() ? "-" : "- ") + value;
   if (!value.empty()) item.notes.push_back(std::move(value));
 }
 
@@ -432,7 +432,7 @@ ExportItem BuildItem(const TaggedRecord& record, const FieldTable& table, Export
       Note(item, field);
       continue;
     }
-    const std::string text = ExportText(field.value);
+    std::string text = ExportText(field.value);
     if (text.empty()) continue;
     if (field.tag == table.type_tag) {
       const std::string_view known = ris_type.empty() ? table.TypeOf(field.value) : "";
@@ -458,10 +458,10 @@ ExportItem BuildItem(const TaggedRecord& record, const FieldTable& table, Export
     switch (holds) {
       case Holds::kNames:
         // Names are split at ";" whether or not the table says "each".
-        for (const std::string_view piece : SplitValues(field.value)) {
+        ForEachValue(field.value, [&](std::string_view piece) {
           PersonName person = SplitName(ExportText(piece));
           if (!IsEmpty(person)) into->names.push_back(std::move(person));
-        }
+        });
         break;
       case Holds::kList:
         for (const std::string_view piece : rule->second.each
@@ -482,15 +482,15 @@ ExportItem BuildItem(const TaggedRecord& record, const FieldTable& table, Export
       }
       default:
         if (rule->second.each && holds == Holds::kText) {
-          for (const std::string_view piece : SplitValues(field.value)) {
+          ForEachValue(field.value, [&](std::string_view piece) {
             std::string value = ExportText(piece);
             if (!value.empty()) into->values.push_back(std::move(value));
-          }
+          });
         } else if (!into->values.empty()) {
           // One value for a field of one.
           Note(item, field);
         } else {
-          into->values.push_back(text);
+          into->values.push_back(std::move(text));
         }
         break;
     }
@@ -528,9 +528,9 @@ std::string CitationKeys::Next(std::string_view family, std::string_view year,
   // Folded text may keep letters of other scripts: only ASCII goes in a key.
   std::erase_if(key, [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
   if (key.empty()) key = "anon";
-  if (used_.insert(key).second) return key;
-  uint64_t& next = next_suffix_[key];
-  for (;; ++next) {
+  if (Take(key)) return key;
+  const uint64_t hash = HashOf(key);
+  for (uint64_t next = Find(key, hash)->next;; ++next) {
     std::string suffixed = key;
     const size_t at = suffixed.size();
     for (uint64_t k = next;; k = k / 26 - 1) {
@@ -538,11 +538,43 @@ std::string CitationKeys::Next(std::string_view family, std::string_view year,
                       static_cast<char>('a' + k % 26));
       if (k < 26) break;
     }
-    if (used_.insert(suffixed).second) {
-      ++next;
+    if (Take(suffixed)) {
+      Find(key, hash)->next = static_cast<uint32_t>(next + 1);
       return suffixed;
     }
   }
+}
+
+CitationKeys::Slot* CitationKeys::Find(std::string_view key, uint64_t hash) {
+  const size_t mask = slots_.size() - 1;
+  for (size_t i = hash & mask;; i = (i + 1) & mask) {
+    Slot& slot = slots_[i];
+    if (slot.hash == 0) return &slot;
+    if (slot.hash == hash && std::string_view(text_).substr(slot.at, slot.size) == key)
+      return &slot;
+  }
+}
+
+void CitationKeys::Grow() {
+  std::vector<Slot> old = std::move(slots_);
+  slots_.assign(old.empty() ? 1024 : 2 * old.size(), Slot{});
+  for (const Slot& slot : old)
+    if (slot.hash != 0) *Find(std::string_view(text_).substr(slot.at, slot.size), slot.hash) = slot;
+}
+
+uint64_t CitationKeys::HashOf(std::string_view key) {
+  return std::hash<std::string_view>{}(key) | 1;  // never 0
+}
+
+bool CitationKeys::Take(std::string_view key) {
+  if (2 * (used_ + 1) > slots_.size()) Grow();
+  const uint64_t hash = HashOf(key);
+  Slot* slot = Find(key, hash);
+  if (slot->hash != 0) return false;
+  *slot = {hash, text_.size(), static_cast<uint32_t>(key.size()), 0};
+  text_.append(key);
+  ++used_;
+  return true;
 }
 
 }  // namespace tnvx

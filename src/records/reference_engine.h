@@ -9,8 +9,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "records/field_table_engine.h"
@@ -97,11 +95,27 @@ class CitationKeys {
   std::string Next(std::string_view family, std::string_view year, std::string_view title);
 
  private:
-  std::unordered_set<std::string> used_;
-  // Per key the first suffix not yet tried: a suffix found taken stays
-  // taken, so many records alike cost one look each, not one per record
-  // before them.
-  std::unordered_map<std::string, uint64_t> next_suffix_;
+  // Whether `key` was given before; gives it when not. The keys given are
+  // held one after another in one text, found through an open table of
+  // their hashes, so a key costs no allocation of its own.
+  bool Take(std::string_view key);
+
+  struct Slot {
+    uint64_t hash = 0;  // 0: empty
+    uint64_t at = 0;    // in text_
+    uint32_t size = 0;
+    // The first suffix of the key not yet tried: a suffix found taken stays
+    // taken, so many records alike cost one look each, not one per record
+    // before them.
+    uint32_t next = 0;
+  };
+  static uint64_t HashOf(std::string_view key);
+  Slot* Find(std::string_view key, uint64_t hash);
+  void Grow();
+
+  std::string text_;
+  std::vector<Slot> slots_;
+  size_t used_ = 0;
 };
 
 }  // namespace tnvx
