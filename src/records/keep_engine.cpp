@@ -22,8 +22,15 @@ int KeepRecord(LineSource& record_file, const RecordSpan& span, std::string_view
                const KeepProgress& progress) {
   const std::string keep_path = ResolveName(keep_file);
   RecordLineReader reader(record_file);
+  // The record's size first, so that its bytes are gathered without being
+  // moved as they grow: a record with a long line is held once beside it.
+  if (!reader.Start(span)) return reader.Error();
+  size_t size = kCrLf.size();
+  for (std::string_view line; reader.Next(line);) size += line.size() + kCrLf.size();
+  if (reader.Error() != 0) return reader.Error();
   if (!reader.Start(span)) return reader.Error();
   std::string bytes;
+  bytes.reserve(size);
   bool last_empty = true;
   std::string_view line;
   int64_t n = 0;

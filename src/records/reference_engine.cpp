@@ -520,8 +520,19 @@ std::string CitationKeys::Next(std::string_view family, std::string_view year,
   if (key.empty()) key = "anon";
   for (const char c : year)
     if (IsDigit(c)) key += c;
-  const std::string words = Folded(title);
-  const std::vector<std::string_view> all = Words(words);
+  // Only the first words count: the title is folded a piece at a time until
+  // three words stand (the first two whole), each piece ending before a
+  // letter's first byte so that no letter is cut.
+  std::string words;
+  std::vector<std::string_view> all;
+  for (size_t at = 0; at < title.size();) {
+    size_t end = std::min(title.size(), at + 256);
+    while (end < title.size() && (static_cast<unsigned char>(title[end]) & 0xC0) == 0x80) ++end;
+    AppendFolded(words, title.substr(at, end - at));
+    at = end;
+    all = Words(words);
+    if (all.size() >= 3) break;
+  }
   size_t first = 0;
   if (all.size() > 1 && (all[0] == "a" || all[0] == "an" || all[0] == "the")) first = 1;
   if (first < all.size()) key.append(all[first]);
