@@ -43,6 +43,7 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using tnvx::bench::Seconds;
+using tnvx::bench::SyncedCopySeconds;
 
 constexpr double kMiB = 1024.0 * 1024.0;
 
@@ -103,28 +104,6 @@ Run RunProgram(const std::vector<std::string>& words) {
   run.seconds = seconds;
   run.peak_mb = static_cast<double>(usage.ru_maxrss) / 1024.0;
   return run;
-}
-
-// What dd bs=64K conv=fsync does: read in 64 KB blocks, write over `to`
-// (cut to nothing first), fsync. Seconds, or -1.
-double SyncedCopySeconds(const fs::path& from, const fs::path& to) {
-  const auto start = Clock::now();
-  const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
-  const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  bool ok = in >= 0 && out >= 0;
-  std::vector<char> buf(64 * 1024);
-  while (ok) {
-    const ssize_t n = ::read(in, buf.data(), buf.size());
-    if (n <= 0) {
-      ok = n == 0;
-      break;
-    }
-    ok = ::write(out, buf.data(), static_cast<size_t>(n)) == n;
-  }
-  ok = ok && ::fsync(out) == 0;
-  if (in >= 0) ::close(in);
-  if (out >= 0) ok = ::close(out) == 0 && ok;
-  return ok ? Seconds(Clock::now() - start) : -1;
 }
 
 // The capture of about `megabytes` MB and the record file the filter makes

@@ -93,6 +93,11 @@ double ReplaceByCopy64KSeconds(const fs::path& from, const fs::path& to) {
   return ReplaceByCopy64K(from, to) ? Seconds(std::chrono::steady_clock::now() - start) : -1;
 }
 
+double SyncedCopySeconds(const fs::path& from, const fs::path& to) {
+  const auto start = std::chrono::steady_clock::now();
+  return CopyInto(from, to, O_TRUNC) ? Seconds(std::chrono::steady_clock::now() - start) : -1;
+}
+
 double Seconds(std::chrono::steady_clock::duration d) {
   return std::chrono::duration<double>(d).count();
 }

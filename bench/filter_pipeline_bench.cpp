@@ -2,15 +2,14 @@
 // read through LineReader, filtered with the progress numbers the screens
 // show, written through SafeWriter and committed over the output of the run
 // before; and the same run from the filter's screen on a virtual terminal.
-// Each timed run is paired with a plain copy of the same capture made just
-// before it onto the same output name (read/write in 64 KB blocks into a new
-// file, fsync, rename over the older file, as the safe write does), at 20 MB
-// and at 200 MB. Every benchmark checks its output once against the record
-// files the sample was made with.
+// Each timed run is paired with a synced copy of the same capture made just
+// before it (what dd bs=64K conv=fsync does: read and write in 64 KB blocks
+// over a file of its own, fsync), at 20 MB and at 200 MB. Every benchmark checks its output once
+// against the record files the sample was made with.
 //
-// Counters: speed_vs_copy = copy time / filter time (target at least 0.5);
+// Counters: vs_copy = filter time / synced copy time (1 as fast as the copy);
 // screen_vs_file = screen run time / file-to-file time of the same pairs
-// (target at most 1.1); peak_added_MB = the peak resident memory the runs
+// (target at most 1.05); peak_added_MB = the peak resident memory the runs
 // added to what the process held before them (flat in the file size; the
 // long-line run holds its line once; 0 is nothing above it). Repeat for
 // medians and spread (each line of the command on one line):
@@ -43,8 +42,8 @@ namespace fs = std::filesystem;
 using namespace tnvx;
 using bench::Pairs;
 using bench::PeakMemory;
-using bench::ReplaceByCopy64KSeconds;
 using bench::Seconds;
+using bench::SyncedCopySeconds;
 using Clock = std::chrono::steady_clock;
 
 constexpr double kMiB = 1024.0 * 1024.0;
@@ -57,6 +56,11 @@ struct Capture {
   bench::CaptureSample sample;
   int64_t bytes = 0;
 };
+
+// Where the synced copy each run is paired with writes.
+fs::path SyncedCopyName() {
+  return bench::ScratchDirectory() / "synced.copy";
+}
 
 const Capture& CaptureOf(int megabytes) {
   static std::map<int, std::unique_ptr<Capture>> captures;
@@ -96,7 +100,7 @@ double FileToFileSeconds(const fs::path& input, const fs::path& output) {
 }
 
 void Report(benchmark::State& state, const Pairs& sums, double run_seconds, int64_t bytes) {
-  state.counters["speed_vs_copy"] = sums.copy / run_seconds;
+  state.counters["vs_copy"] = run_seconds / sums.copy;
   state.counters["copy_ms"] = sums.copy / static_cast<double>(state.iterations()) * 1000;
   state.SetBytesProcessed(state.iterations() * bytes);
 }
@@ -107,10 +111,12 @@ void Report(benchmark::State& state, const Pairs& sums, double run_seconds, int6
 bool RunFileToFilePairs(benchmark::State& state, const fs::path& input, const fs::path& output,
                         Pairs& sums) {
   PeakMemory peak;
+  // Every run replaces an older output.
+  bench::ReplaceByCopy64K(input, output);
   peak.Reset();
   for (auto _ : state) {
     state.PauseTiming();
-    const double copy = ReplaceByCopy64KSeconds(input, output);
+    const double copy = SyncedCopySeconds(input, SyncedCopyName());
     state.ResumeTiming();
     const double run = FileToFileSeconds(input, output);
     if (copy < 0 || run < 0) {
@@ -124,8 +130,8 @@ bool RunFileToFilePairs(benchmark::State& state, const fs::path& input, const fs
   return true;
 }
 
-// The reference alone: the plain copy replacing its older output, as every
-// paired copy here does.
+// The copy that replaces its older output as the safe write does (a new
+// file beside it, synced and renamed over it), for comparison.
 void BM_PlainCopy(benchmark::State& state) {
   const Capture& c = CaptureOf(static_cast<int>(state.range(0)));
   const fs::path output = bench::ScratchDirectory() / "copy.out";
@@ -153,7 +159,7 @@ void BM_FilterFileToFile(benchmark::State& state) {
 
 // From the filter's screen: the name typed at the prompt, the run with its
 // progress numbers on a virtual terminal, the report, Esc. Each screen run
-// is paired with a plain copy and a file-to-file run onto the same name.
+// is paired with a synced copy and a file-to-file run onto the same name.
 void BM_FilterFromMenu(benchmark::State& state) {
   const Capture& c = CaptureOf(static_cast<int>(state.range(0)));
   const fs::path old_cwd = fs::current_path();
@@ -165,7 +171,7 @@ void BM_FilterFromMenu(benchmark::State& state) {
   peak.Reset();
   for (auto _ : state) {
     state.PauseTiming();
-    const double copy = ReplaceByCopy64KSeconds(c.path, output);
+    const double copy = SyncedCopySeconds(c.path, SyncedCopyName());
     const double file = FileToFileSeconds(c.path, output);
     VirtualTerminal term;
     Console con(term);
@@ -205,7 +211,7 @@ void BM_FilterSeparateFilesToDisk(benchmark::State& state) {
   Pairs sums;
   for (auto _ : state) {
     state.PauseTiming();
-    const double copy = ReplaceByCopy64KSeconds(c.path, copy_output);
+    const double copy = SyncedCopySeconds(c.path, copy_output);
     VirtualTerminal term;
     Console con(term);
     state.ResumeTiming();

@@ -1,17 +1,18 @@
 // Renumbering, page breaks and reformatting as a user runs them: a record
 // file read through LineReader, rewritten by the engine with the progress
 // callback on, written through SafeWriter and committed over the output of
-// the run before. Each run is paired with a plain copy of the same file made
-// just before it onto the same name (read/write in 64 KB blocks into a new
-// file, fsync, rename over the older file, as the safe write does), at 20 MB
-// and at 200 MB, with the peak memory of each run.
+// the run before. Each run is paired with a synced copy of the same file made
+// just before it (what dd bs=64K conv=fsync does: read and write in 64 KB
+// blocks over a file of its own, fsync), at 20 MB and at 200 MB, with the
+// peak memory of each run.
 //
 // The *Screen benchmarks run the same through the operation's screen on a
 // virtual terminal, typed names and progress numbers included; each screen
-// run is paired with a copy and a file-to-file run as well.
+// run is paired with a synced copy and a file-to-file run as well.
 //
-// Counters: speed_vs_copy = copy time / rewriter time (target at least 0.5);
-// screen_vs_file = screen run time / file-to-file time (target at most 1.1);
+// Counters: vs_copy = rewriter time / synced copy time (1 as fast as the
+// copy, 1.5 half as fast again);
+// screen_vs_file = screen run time / file-to-file time (target at most 1.05);
 // peak_rss_MB = the process's peak resident memory during the run (flat in
 // the file size). Repeat for medians:
 //   build/bench/rewriters_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
@@ -46,11 +47,16 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using tnvx::bench::Pairs;
 using tnvx::bench::PeakMemory;
-using tnvx::bench::ReplaceByCopy64KSeconds;
 using tnvx::bench::Seconds;
+using tnvx::bench::SyncedCopySeconds;
 
 const fs::path& ScratchPath() {
   return tnvx::bench::ScratchDirectory();
+}
+
+// Where the synced copy each run is paired with writes.
+fs::path SyncedCopyName() {
+  return ScratchPath() / "synced.copy";
 }
 
 // ---- a realistic record file ------------------------------------------------
@@ -261,9 +267,11 @@ void RunRewriter(benchmark::State& state, Kind kind, const Engine& engine) {
   const int64_t peak_before = PeakMemory::Peak();
   Pairs sums;
   bool checked = false;
+  // Every run replaces an older output.
+  tnvx::bench::ReplaceByCopy64K(input.path, output);
   for (auto _ : state) {
     state.PauseTiming();
-    const double copy = ReplaceByCopy64KSeconds(input.path, output);
+    const double copy = SyncedCopySeconds(input.path, SyncedCopyName());
     state.ResumeTiming();
     tnvx::RewriteResult result;
     const double run = FileToFileSeconds(engine, input, output, result);
@@ -286,7 +294,7 @@ void RunRewriter(benchmark::State& state, Kind kind, const Engine& engine) {
   }
   std::remove(output.c_str());
   const auto n = static_cast<double>(state.iterations());
-  state.counters["speed_vs_copy"] = sums.copy / sums.file;
+  state.counters["vs_copy"] = sums.file / sums.copy;
   state.counters["copy_ms"] = sums.copy / n * 1000;
   state.counters["peak_rss_MB"] =
       static_cast<double>(std::max(PeakMemory::Peak(), peak_before)) / (1024.0 * 1024.0);
@@ -334,9 +342,10 @@ void BM_FileLayerOnly(benchmark::State& state) {
   const RecordFile& input = InputFile(static_cast<int>(state.range(0)));
   const std::string output = input.path + ".out";
   Pairs sums;
+  tnvx::bench::ReplaceByCopy64K(input.path, output);
   for (auto _ : state) {
     state.PauseTiming();
-    const double copy = ReplaceByCopy64KSeconds(input.path, output);
+    const double copy = SyncedCopySeconds(input.path, SyncedCopyName());
     state.ResumeTiming();
     const auto start = Clock::now();
     tnvx::LineReader in;
@@ -357,7 +366,7 @@ void BM_FileLayerOnly(benchmark::State& state) {
     sums.file += Seconds(Clock::now() - start);
   }
   std::remove(output.c_str());
-  state.counters["speed_vs_copy"] = sums.copy / sums.file;
+  state.counters["vs_copy"] = sums.file / sums.copy;
   state.SetBytesProcessed(state.iterations() * input.bytes);
 }
 
@@ -397,7 +406,7 @@ void RunScreen(benchmark::State& state, Kind kind, const Engine& engine,
   for (auto _ : state) {
     state.PauseTiming();
     tnvx::RewriteResult result;
-    const double copy = ReplaceByCopy64KSeconds(input.path, output);
+    const double copy = SyncedCopySeconds(input.path, SyncedCopyName());
     const double file = FileToFileSeconds(engine, input, output, result);
     tnvx::VirtualTerminal term;
     tnvx::Console con(term);
@@ -431,7 +440,7 @@ void RunScreen(benchmark::State& state, Kind kind, const Engine& engine,
   }
   std::remove(output.c_str());
   fs::current_path(old_cwd);
-  state.counters["speed_vs_copy"] = sums.copy / sums.screen;
+  state.counters["vs_copy"] = sums.screen / sums.copy;
   state.counters["screen_vs_file"] = sums.screen / sums.file;
   state.SetBytesProcessed(state.iterations() * input.bytes);
 }
