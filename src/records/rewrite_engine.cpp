@@ -94,10 +94,11 @@ void PutStretch(BufferedSink& out, const char* from, const char* to) {
   if (n > 0) CleanStretch(from, n, out.Extend(n));
 }
 
-// Whether the 8 bytes at `p` of a stretch clean to the mark on one line (a
-// line end within them cleans to a blank; only the mark's blank can be one).
+// Whether the 8 bytes at `p` of a stretch clean to the mark. They stand on
+// one line: a line end in a stretch is CR LF, and only the mark's blank
+// could be a byte that cleans to a blank.
 bool MarkAt(const char* p) {
-  return CleanWord(Load8(p)) == Load8(kRecordMark.data()) && p[6] != '\n';
+  return CleanWord(Load8(p)) == Load8(kRecordMark.data());
 }
 
 // One stretch [p, end) of whole CR LF lines into `out`: the lines that hold
