@@ -6,6 +6,7 @@
 
 #include "batch/progress.h"
 #include "files/files.h"
+#include "shell/config_engine.h"
 
 namespace tnvx::batch {
 
@@ -31,8 +32,13 @@ bool ReadCommandLine(std::span<const std::string> words, std::span<const OptionS
   return true;
 }
 
-std::string InstallationFile(std::string_view name) {
-  return FileInDirectory(InstallationDirectory(), name);
+std::string DataFile(std::string_view name) {
+  return FileInDirectory(FindInstallation().data_dir, name);
+}
+
+std::string ConfigFile() {
+  const Installation where = FindInstallation();
+  return ConfigToRead(PlacesOfConfig(where.program_dir, UserConfigDirectory(), where.installed()));
 }
 
 bool NameAccepted(const Reporter& report, std::string_view name, std::string_view own_extension) {

@@ -33,9 +33,12 @@ int PrintText(std::string_view text);
 bool ReadCommandLine(std::span<const std::string> words, std::span<const OptionSpec> specs,
                      std::string_view help, Reporter& report, Arguments& args, int& exit);
 
-// A file of the installation directory (TNVX.CFG, the RIS table); "" when
-// the program cannot tell where it is installed.
-std::string InstallationFile(std::string_view name);
+// A data file (the RIS table): in an installed copy's data directory, else
+// beside the program; "" when the program cannot tell where it is installed.
+std::string DataFile(std::string_view name);
+// The TNVX.CFG the menus read: the user's own, else the installation
+// directory's.
+std::string ConfigFile();
 
 using Engine =
     std::function<RewriteResult(LineSource& in, ByteSink& out, const RewriteProgress& progress)>;

@@ -22,7 +22,7 @@ CR LF, the text is UTF-8. "-" reads standard input.
                      is named after RECORDS with the extension .RIS, or is
                      standard output for standard input
   --map FILE         the mapping table to use instead of the one installed
-                     beside the program (ris_map.txt, whose comments describe
+                     with the program (ris_map.txt, whose comments describe
                      its lines)
   -v, --verbose      tell what was written
   -h, --help         this text
@@ -62,7 +62,7 @@ int RunRis(std::span<const std::string> words) {
   // Only a name made here can be the input's own.
   if (!NameAccepted(report, input, chosen ? "" : ".RIS")) return kExitRefused;
   RisTable table;
-  if (!LoadTable(report, args.Value("map").value_or(InstallationFile(kRisTableName)), table))
+  if (!LoadTable(report, args.Value("map").value_or(DataFile(kRisTableName)), table))
     return kExitRefused;
 
   const std::string output = chosen ? *chosen : OutputNamedAfter(input, ".RIS");
