@@ -394,13 +394,6 @@ TEST_F(DispatchTest, DosUtilitiesRunsTnutilBesideTheProgram) {
   EXPECT_TRUE(HasText(12, 47, "Error 53 occurred"));
   EXPECT_TRUE(HasText(13, 47, "File not found"));
   EXPECT_TRUE(HasText(15, 47, "Press any key to continue ..."));
-  // The file it looked for, its end kept, inside the box.
-  std::string looked_for = TextAt(14, 47, 30);
-  looked_for.erase(looked_for.find_last_not_of(' ') + 1);
-  EXPECT_TRUE(looked_for.ends_with("/tnutil")) << Dump();
-  EXPECT_TRUE(dir.Join("tnutil").ends_with(looked_for)) << Dump();
-  EXPECT_EQ(AttrAt(14, 47), kErrorName);
-  EXPECT_EQ(con.At(14, 77).ch, 179);
   EXPECT_EQ(con.At(11, 45).ch, 218);
   EXPECT_TRUE(term.events.empty());
   ASSERT_TRUE(Press("F9", 10, "x"));
@@ -411,6 +404,23 @@ TEST_F(DispatchTest, DosUtilitiesRunsTnutilBesideTheProgram) {
   ASSERT_TRUE(Press("F9", 20));
   EXPECT_EQ(result, 1);
   EXPECT_EQ(term.events, (std::vector<std::string>{"suspend", "resume"}));
+}
+
+// A tnutil that cannot be started: the box names the file looked for, its
+// end kept where the path is too long, inside the frame.
+TEST_F(DispatchTest, DosUtilitiesNamesTheProgramItLookedFor) {
+  for (const std::string& install_dir : {dir.path().string(), dir.Join(std::string(60, 'd'))}) {
+    SCOPED_TRACE(install_dir);
+    app.install_dir = install_dir;
+    ASSERT_FALSE(Press("F9", 10));
+    EXPECT_TRUE(HasText(12, 47, "Error 53 occurred"));
+    std::string looked_for = TextAt(14, 47, 30);
+    looked_for.erase(looked_for.find_last_not_of(' ') + 1);
+    EXPECT_TRUE(looked_for.ends_with("/tnutil")) << Dump();
+    EXPECT_TRUE((install_dir + "/tnutil").ends_with(looked_for)) << Dump();
+    EXPECT_EQ(AttrAt(14, 47), kErrorName);
+    EXPECT_EQ(con.At(14, 77).ch, 179);
+  }
 }
 
 }  // namespace
