@@ -9,9 +9,10 @@
 
 namespace tnvx::batch {
 
-int PrintText(std::string_view text) {
+int PrintText(const Reporter& report, std::string_view text) {
   DescriptorSink out(STDOUT_FILENO);
-  return out.Write(text) && out.Flush() ? kExitDone : kExitRefused;
+  if (out.Write(text) && out.Flush()) return kExitDone;
+  return report.FileError(ShownOutputName(kStandardStream), out.Error());
 }
 
 bool ReadCommandLine(std::span<const std::string> words, std::span<const OptionSpec> specs,
@@ -24,7 +25,7 @@ bool ReadCommandLine(std::span<const std::string> words, std::span<const OptionS
     return false;
   }
   if (args.Has("help")) {
-    exit = PrintText(help);
+    exit = PrintText(report, help);
     return false;
   }
   report.verbose = args.Has("verbose");
@@ -38,7 +39,7 @@ std::string InstallationFile(std::string_view name) {
 bool NameAccepted(const Reporter& report, std::string_view name, std::string_view own_extension) {
   if (IsStandardStream(name)) return true;
   if (HasWildcards(name)) {
-    report.Refused(name, "the wildcards * and ? do not work here (no file matched them)");
+    report.Refused(name, "the wildcards * and ? do not work here; give each file's own name");
     return false;
   }
   if (NameHoldsExtension(name, own_extension)) {
@@ -48,6 +49,32 @@ bool NameAccepted(const Reporter& report, std::string_view name, std::string_vie
     return false;
   }
   return true;
+}
+
+namespace {
+
+// The file a name of the command line stands for: "-" the standard stream
+// open on `standard` (only when it is a regular file), else the named file.
+std::optional<FileIdentity> IdentityOfArgument(std::string_view name, int standard) {
+  return IsStandardStream(name) ? IdentityOfDescriptor(standard) : IdentityOf(name);
+}
+
+}  // namespace
+
+bool RefuseOutputOverInput(const Reporter& report, std::string_view input,
+                           std::string_view output) {
+  const std::optional<FileIdentity> in = IdentityOfArgument(input, STDIN_FILENO);
+  if (!in || in != IdentityOfArgument(output, STDOUT_FILENO)) return false;
+  report.Refused(ShownOutputName(output),
+                 "is the same file as the input " + ShownInputName(input) + "; nothing is written");
+  return true;
+}
+
+int CommitFailed(const Reporter& report, const Output& output, int number) {
+  return report.FileError(
+      ShownOutputName(output.FileName()), number,
+      output.Replaced() ? "the file was written, but its folder's entry may not be on disk yet"
+                        : "");
 }
 
 std::string OutputNamedAfter(std::string_view input, std::string_view extension) {
@@ -66,6 +93,7 @@ int RunEngine(const Reporter& report, std::string_view input, std::string_view o
 int RunToOutput(const Reporter& report, std::string_view input, LineSource& source, int64_t size,
                 const std::function<int64_t()>& done, std::string_view output, const Engine& engine,
                 RewriteCounters& counters, const Refusal& refusal) {
+  if (RefuseOutputOverInput(report, input, output)) return kExitRefused;
   Output out;
   if (!out.Open(output)) return report.FileError(ShownOutputName(output), DosErrorNumber());
   ProgressBar bar(ShownInputName(input), size);
@@ -86,7 +114,7 @@ int RunToOutput(const Reporter& report, std::string_view input, LineSource& sour
       return report.Refused(ShownInputName(input), why);
     }
   }
-  if (!out.Commit()) return report.FileError(ShownOutputName(out.FileName()), DosErrorNumber());
+  if (!out.Commit()) return CommitFailed(report, out, DosErrorNumber());
   counters = result.counters;
   return kExitDone;
 }

@@ -1,5 +1,7 @@
 // tnvx ris: a record file (or a reformatted .FMT file) as RIS, for reference
 // managers.
+#include <unistd.h>
+
 #include <string>
 
 #include "batch/command.h"
@@ -23,7 +25,7 @@ CR LF, the text is UTF-8. "-" reads standard input.
                      standard output for standard input
   --map FILE         the mapping table to use instead of the one installed
                      beside the program (ris_map.txt, whose comments describe
-                     its lines)
+                     its lines); "-" reads it from standard input
   -v, --verbose      tell what was written
   -h, --help         this text
 
@@ -38,13 +40,14 @@ bool LoadTable(const Reporter& report, const std::string& path, RisTable& table)
     report.FileError(kRisTableName, kErrorFileNotFound);
     return false;
   }
-  if (!ReadWholeFile(path, bytes)) {
-    report.FileError(path, DosErrorNumber());
+  if (!(IsStandardStream(path) ? ReadAll(STDIN_FILENO, bytes) : ReadWholeFile(path, bytes))) {
+    report.FileError(ShownInputName(path), DosErrorNumber());
     return false;
   }
   RisTableError error;
   if (!ParseRisTable(bytes, table, error)) {
-    report.Refused(path + ":" + std::to_string(error.line), "bad line: " + error.what);
+    report.Refused(ShownInputName(path) + ":" + std::to_string(error.line),
+                   "bad line: " + error.what);
     return false;
   }
   return true;
@@ -59,13 +62,16 @@ int RunRis(std::span<const std::string> words) {
   if (args.names.size() != 1) return report.Usage("give one record file");
   const std::string& input = args.names[0];
   const std::optional<std::string> chosen = args.Value("output");
+  const std::string map = args.Value("map").value_or(InstallationFile(kRisTableName));
+  if (IsStandardStream(input) && IsStandardStream(map))
+    return report.Usage("the records and the table cannot both come from standard input");
   // Only a name made here can be the input's own.
   if (!NameAccepted(report, input, chosen ? "" : ".RIS")) return kExitRefused;
-  RisTable table;
-  if (!LoadTable(report, args.Value("map").value_or(InstallationFile(kRisTableName)), table))
-    return kExitRefused;
-
   const std::string output = chosen ? *chosen : OutputNamedAfter(input, ".RIS");
+  if (RefuseOutputOverInput(report, map, output)) return kExitRefused;
+  RisTable table;
+  if (!LoadTable(report, map, table)) return kExitRefused;
+
   int64_t records = 0;
   RewriteCounters counters;
   exit = RunEngine(

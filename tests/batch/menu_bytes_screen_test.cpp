@@ -105,8 +105,9 @@ TEST_F(MenuBytesTest, Filters) {
   Copy(kSamples / "tagged.cap");
   const Case cases[] = {
       {"all types", {}, false, "capture.txt{Enter}", FilterAllTypes, {"filter", "capture.txt"}},
+      // The command line adds the extension as TNVX.CFG holds it.
       {"all types, the default extension",
-       {"TXT", {}, {}},
+       {"txt", {}, {}},
        true,
        "capture{Enter}",
        FilterAllTypes,
