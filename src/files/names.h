@@ -46,7 +46,8 @@ std::string DirectoryPart(std::string_view path);  // "" or "dir/" (with the sla
 std::string FileNamePart(std::string_view path);   // after the last "/"
 
 // The output beside an input: the input's directory and base name as they are
-// on disk, everything from the base name's first "." replaced by `extension`
+// on disk (typed names; exact names: as given), everything from the base
+// name's first "." replaced by `extension`
 // (given in capitals, e.g. ".PRO"): capture.txt -> capture.PRO,
 // data/cap0312 -> data/cap0312.PRO. Names as the file system holds them
 // (UTF-8); a name typed into a field goes through DerivedOutputName

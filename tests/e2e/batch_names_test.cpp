@@ -284,6 +284,19 @@ TEST_F(BatchNamesTest, AFailedStandardOutputIsToldOnce) {
     EXPECT_EQ(Count(run.err, "standard output: Error 61 occurred: Disk is full\n"), 1u)
         << words[0] << ": " << run.err;
   }
+  // A closed standard output is no output: no file the command opens takes
+  // its place (the index of standard input went into the copy it was read
+  // from, and the run ended 0).
+  ChildOptions closed;
+  closed.close_output = true;
+  closed.input_file = "r.PRO";
+  for (const std::vector<std::string>& words :
+       {std::vector<std::string>{"index", "-"}, std::vector<std::string>{"renumber", "-", "-"}}) {
+    const ChildRun run = Tnvx(words, closed);
+    EXPECT_EQ(run.status, 1) << words[0];
+    EXPECT_EQ(run.err,
+              "tnvx " + words[0] + ": standard output: Error 52 occurred: Invalid file handle\n");
+  }
 }
 
 // A keep stopped part-way (the disk full at the third record of four) cuts

@@ -35,6 +35,7 @@ struct ChildOptions {
   // file (relative to `dir`), instead of the pipes; "" for the pipes.
   std::string input_file;
   std::string output_file;
+  bool close_output = false;  // standard output closed (">&-")
 };
 
 inline ChildRun RunChild(const std::vector<std::string>& argv, const ChildOptions& options = {}) {
@@ -62,7 +63,9 @@ inline ChildRun RunChild(const std::vector<std::string>& argv, const ChildOption
     } else {
       ::dup2(in[0], 0);
     }
-    if (!options.output_file.empty()) {
+    if (options.close_output) {
+      ::close(1);
+    } else if (!options.output_file.empty()) {
       const int file = ::open(options.output_file.c_str(), O_WRONLY | O_APPEND);
       if (file < 0) std::_Exit(126);
       ::dup2(file, 1);
