@@ -134,7 +134,11 @@ class FieldEditor {
         }
         continue;
       }
-      if (key.size() != 1) continue;
+      if (key.size() != 1) {
+        // A character the PC set lacks cannot be taken, and must not vanish unnoticed.
+        if (IsNonPcChar(key)) con_.Beep();
+        continue;
+      }
       const auto ch = static_cast<unsigned char>(key[0]);
       switch (ch) {
         case 13:

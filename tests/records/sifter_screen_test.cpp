@@ -499,6 +499,18 @@ TEST_F(SifterScreenTest, KeepAppendsTheRecordAndShowsTheNextOne) {
   EXPECT_TRUE(HasText(5, 58, "Record No. 1 of 3 "));
 }
 
+TEST_F(SifterScreenTest, TheKeepPromptRingsForEachCharacterItCannotTake) {
+  // The PC character set has the é, not the two CJK letters: the name shown and used lacks
+  // them, and the bell has said so twice.
+  dir.Write("rec.PRO", RecordFileText({2, 3}));
+  std::filesystem::create_directory(dir.path() / "out");
+  Sift("rec.PRO", "kout/k\x82{U+65E5}{U+672C}.txt");
+  EXPECT_EQ(term.bells, 1 + 2);  // the tune after indexing, then one a character
+  EXPECT_TRUE(HasText(25, 19, "out/k\x82.txt "));
+  Sift("rec.PRO", "kout/k\x82{U+65E5}{U+672C}.txt{Enter}");
+  EXPECT_TRUE(std::filesystem::exists(dir.path() / "out" / "k\xc3\xa9.txt"));
+}
+
 TEST_F(SifterScreenTest, KeepExpressNeedsAKeepFile) {
   dir.Write("rec.PRO", RecordFileText({2, 3, 1}));
   Sift("rec.PRO", "{AltK}");
