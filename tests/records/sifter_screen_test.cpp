@@ -1,7 +1,6 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -301,31 +300,6 @@ TEST_F(SifterScreenTest, RefusesMissingDamagedAndStaleIndexFiles) {
   EXPECT_TRUE(HasText(5, 58, "Record No. 1 of 4 "));
 }
 
-// Sets $SHELL, which Ctrl-F1 runs, for one test.
-class ShellScript {
- public:
-  ShellScript(const testing::ScratchDir& dir, std::string_view script) {
-    const char* saved = std::getenv("SHELL");
-    if (saved) saved_ = saved;
-    had_ = saved != nullptr;
-    dir.Write("shell.sh", "#!/bin/sh\n" + std::string(script));
-    ::chmod(dir.Join("shell.sh").c_str(), 0755);
-    ::setenv("SHELL", dir.Join("shell.sh").c_str(), 1);
-  }
-  ~ShellScript() {
-    if (had_)
-      ::setenv("SHELL", saved_.c_str(), 1);
-    else
-      ::unsetenv("SHELL");
-  }
-  ShellScript(const ShellScript&) = delete;
-  ShellScript& operator=(const ShellScript&) = delete;
-
- private:
-  std::string saved_;
-  bool had_ = false;
-};
-
 TEST_F(SifterScreenTest, ARecordFileChangedSinceItWasIndexedShowsNoOtherLines) {
   // The loaded index fits the file when it is accepted; then, from the shell (Ctrl-F1), the
   // file is cut in place inside the last record: that record is neither shown nor kept in
@@ -334,7 +308,9 @@ TEST_F(SifterScreenTest, ARecordFileChangedSinceItWasIndexedShowsNoOtherLines) {
   dir.Write("rec.PRO", RecordFileText({2, 9000, 450}));
   EXPECT_TRUE(Run("{AltC}rec.PRO{Enter}{F10}{Esc}{Esc}", [&] { SiftRecords(app); }));
   const std::string whole = dir.Read("rec.PRO");
-  const ShellScript shell(dir, "cat cut.PRO > rec.PRO\n");
+  dir.Write("shell.sh", "#!/bin/sh\ncat cut.PRO > rec.PRO\n");
+  ::chmod(dir.Join("shell.sh").c_str(), 0755);
+  const testing::ScopedEnv shell("SHELL", dir.Join("shell.sh"));
   struct Case {
     const char* cut_at;  // the file ends before this line
     const char* keys;    // after the index was loaded

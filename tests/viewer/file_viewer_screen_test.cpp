@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <filesystem>
 #include <functional>
@@ -125,6 +127,21 @@ TEST_F(ViewerScreenTest, HelpTopicsOfThePromptAndTheScreen) {
   EXPECT_FALSE(View("text\r\n", "{F1}"));
   EXPECT_NE(Dump().find(" HELP:  Viewing/Searching/Record Stepping a File "), std::string::npos)
       << Dump();
+}
+
+TEST_F(ViewerScreenTest, ThePromptKeepsWhatWasTypedAcrossTheCommands) {
+  dir.Write("abc", "the file abc\r\n");
+  dir.Write("tnutil", "#!/bin/sh\nexit 0\n");  // the utilities program beside the program
+  ::chmod(dir.Join("tnutil").c_str(), 0755);
+  const testing::ScopedEnv shell("SHELL", "/bin/true");
+  for (const char* command : {"{F9}", "{CtrlF1}", "{F2}{Esc}", "{AltF5}{Esc}"}) {
+    SCOPED_TRACE(command);
+    term.events.clear();
+    EXPECT_FALSE(Run(std::string("abc") + command));
+    EXPECT_TRUE(HasText(9, 45, "abc "));
+    EXPECT_FALSE(Run(std::string("abc") + command + "{Enter}"));
+    EXPECT_EQ(WindowRow(1), "the file abc");
+  }
 }
 
 TEST_F(ViewerScreenTest, RefusedNamesComeBackToAnEmptyPrompt) {
