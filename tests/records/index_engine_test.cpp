@@ -630,7 +630,8 @@ TEST(IndexFileTest, AFileAtTheLineLimitFitsWhatTheScanKeptOfIt) {
   WriteRecordIndex(all, whole, 1);
   RecordIndex index;
   ASSERT_EQ(ParseRecordIndex(all.bytes(), index).refusal, IndexRefusal::kNone);
-  MemoryLineSource source(Join(lines));
+  const std::string bytes = Join(lines);
+  MemoryLineSource source(bytes);
   EXPECT_EQ(FitRecordIndex(source, index, kLimit).refusal, IndexRefusal::kStale);
 }
 
