@@ -36,6 +36,33 @@ std::string InstallationFile(std::string_view name) {
   return FileInDirectory(InstallationDirectory(), name);
 }
 
+bool LoadFieldTable(const Reporter& report, const std::string& path, FieldTable& table) {
+  std::string bytes;
+  if (path.empty()) {
+    report.FileError(kFieldTableName, kErrorFileNotFound);
+    return false;
+  }
+  if (!(IsStandardStream(path) ? ReadAll(STDIN_FILENO, bytes) : ReadWholeFile(path, bytes))) {
+    report.FileError(ShownInputName(path), DosErrorNumber());
+    return false;
+  }
+  FieldTableError error;
+  if (!ParseFieldTable(bytes, table, error)) {
+    report.Refused(ShownInputName(path) + ":" + std::to_string(error.line),
+                   "bad line: " + error.what);
+    return false;
+  }
+  return true;
+}
+
+std::string FieldTablePath(const Arguments& args) {
+  return args.Value("map").value_or(InstallationFile(kFieldTableName));
+}
+
+bool LoadFieldTable(const Reporter& report, const Arguments& args, FieldTable& table) {
+  return LoadFieldTable(report, FieldTablePath(args), table);
+}
+
 bool NameAccepted(const Reporter& report, std::string_view name, std::string_view own_extension) {
   if (IsStandardStream(name)) return true;
   if (HasWildcards(name)) {
