@@ -15,6 +15,7 @@ namespace {
 
 constexpr int kModelRows = 25;
 constexpr int kHighRows = 50, kMiddleRows = 43;
+constexpr int kFewestRows = 24;
 constexpr int kListWidth = 40;
 constexpr int kLocationWidth = 40;
 constexpr char kStandIn = '?';
@@ -85,10 +86,11 @@ Action ActionOfKey(const std::string& key) {
 
 // A left press on the help box or the location box acts as the key
 // named there; "" elsewhere.
-std::string KeyOfClick(const MouseEvent& m) {
+std::string KeyOfClick(const MouseEvent& m, int screen_rows) {
   if (m.button != MouseButton::kLeft || m.action != MouseAction::kPress) return {};
   if ((m.row == 1 || m.row == 2) && m.col > kLocationField) return ExtKey(scan::kF1);
-  if (m.row < kHelpFirstKeyRow || m.row > kHelpLastKeyRow || m.col < kHelpLeft + 1 ||
+  const HelpBoxRows help = HelpBoxRowsOn(screen_rows);
+  if (m.row < help.first_key || m.row > help.last_key || m.col < kHelpLeft + 1 ||
       m.col > kHelpRight - 3)
     return {};
   static const std::string kRowKeys[] = {
@@ -108,13 +110,13 @@ std::string KeyOfClick(const MouseEvent& m) {
       "",
       kEscKey,
   };
-  constexpr int kMarkRow = 20, kMarkAllColumn = 53, kClearColumn = 55;
-  if (m.row == kMarkRow) {
+  constexpr int kMarkLine = 11, kMarkAllColumn = 53, kClearColumn = 55;
+  if (m.row == help.first_key + kMarkLine) {
     if (m.col == kMarkAllColumn) return ExtKey(scan::kAltM);
     if (m.col == kClearColumn) return ExtKey(scan::kAltC);
     return {};
   }
-  return kRowKeys[m.row - kHelpFirstKeyRow];
+  return kRowKeys[m.row - help.first_key];
 }
 
 class Utilities {
@@ -166,13 +168,15 @@ class Utilities {
         ShowCombinedSize();
       }
 
+      if (UtilityRows(options_, con.terminal().Rows()) != con.Rows()) FollowTerminalRows();
+
       con.Locate(kProgressRow, 1);
       box_.TypedAhead(s_.typed_ahead);
       const ListBoxAnswer answer = box_.Turn(con, s_.list.Items(), s_.cursor, kListWidth,
                                              con.Rows() - 1, mode_, s_.colours.list);
       std::string key = answer.key;
       if (answer.outside) {
-        key = KeyOfClick(*answer.outside);
+        key = KeyOfClick(*answer.outside, con.Rows());
         if (key == kEnterKey || key == kEscKey) mode_ = kListClosed;
       }
       if (key.empty()) continue;
@@ -248,6 +252,19 @@ class Utilities {
           break;
       }
     }
+  }
+
+  // The terminal was resized to another number of rows the screen can
+  // have (24 or 25, or those of /H): everything drawn again in the new rows.
+  void FollowTerminalRows() {
+    Console& con = s_.con;
+    con.Resize(UtilityRows(options_, con.terminal().Rows()));
+    con.SetColourAttr(7);
+    con.Cls();
+    DrawLocationBox(con, s_.colours, s_.location);
+    DrawHelpBox(con, s_.colours);
+    ShowCombinedSize();
+    mode_ = kListOpen;
   }
 
   // Reads the directory the location names (step by step as the
@@ -372,10 +389,11 @@ class Utilities {
 }  // namespace
 
 int UtilityRows(const UtilityOptions& options, int terminal_rows) {
-  if (!options.high_rows) return kModelRows;
-  if (terminal_rows >= kHighRows) return kHighRows;
-  if (terminal_rows >= kMiddleRows) return kMiddleRows;
-  return kModelRows;
+  if (options.high_rows && terminal_rows >= kHighRows) return kHighRows;
+  if (options.high_rows && terminal_rows >= kMiddleRows) return kMiddleRows;
+  // 24 on an 80x24 terminal, and on a smaller one, whose notice then names
+  // the fewest rows the program can do with.
+  return terminal_rows >= kModelRows ? kModelRows : kFewestRows;
 }
 
 std::string RunUtilities(Console& con, const UtilityOptions& options) {
