@@ -126,7 +126,10 @@ class Utilities {
   std::string Run() {
     Console& con = s_.con;
     const int start_rows = con.Rows();
+    const int start_fold = con.FoldRow();
     const CursorState start_cursor = con.cursor;
+    // No row is left out of this screen: it is laid out in 24 rows instead.
+    con.SetFoldRow(0);
     con.EnableMouse(true);
     s_.colours = ChooseUtilityColours(con.MonitorType(), options_.monochrome);
     con.Resize(UtilityRows(options_, con.terminal().Rows()));
@@ -141,6 +144,7 @@ class Utilities {
     Loop(program);
 
     con.Resize(start_rows);
+    con.SetFoldRow(start_fold);
     con.cursor = start_cursor;
     con.EnableMouse(false);
     return program;
