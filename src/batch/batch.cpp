@@ -77,9 +77,9 @@ std::string ProgramHelp() {
 }  // namespace
 
 std::span<const Command> Commands() {
-  static const std::array kCommands = {kFilterCommand, kSelectCommand,   kRenumberCommand,
-                                       kBreaksCommand, kReformatCommand, kIndexCommand,
-                                       kKeepCommand,   kRisCommand};
+  static const std::array kCommands = {
+      kFilterCommand, kSelectCommand, kRenumberCommand, kBreaksCommand, kReformatCommand,
+      kIndexCommand,  kKeepCommand,   kRisCommand,      kExportCommand, kDedupCommand};
   return kCommands;
 }
 

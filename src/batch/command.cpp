@@ -35,6 +35,29 @@ std::string InstallationFile(std::string_view name) {
   return FileInDirectory(InstallationDirectory(), name);
 }
 
+bool LoadFieldTable(const Reporter& report, const std::string& path, FieldTable& table) {
+  std::string bytes;
+  if (path.empty()) {
+    report.FileError(kFieldTableName, kErrorFileNotFound);
+    return false;
+  }
+  if (!ReadWholeFile(path, bytes)) {
+    report.FileError(path, DosErrorNumber());
+    return false;
+  }
+  FieldTableError error;
+  if (!ParseFieldTable(bytes, table, error)) {
+    report.Refused(path + ":" + std::to_string(error.line), "bad line: " + error.what);
+    return false;
+  }
+  return true;
+}
+
+bool LoadFieldTable(const Reporter& report, const Arguments& args, FieldTable& table) {
+  return LoadFieldTable(report, args.Value("map").value_or(InstallationFile(kFieldTableName)),
+                        table);
+}
+
 bool NameAccepted(const Reporter& report, std::string_view name, std::string_view own_extension) {
   if (IsStandardStream(name)) return true;
   if (HasWildcards(name)) {

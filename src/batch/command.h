@@ -11,6 +11,7 @@
 #include "batch/arguments.h"
 #include "batch/report.h"
 #include "batch/streams.h"
+#include "records/field_table_engine.h"
 #include "records/rewrite_engine.h"
 
 namespace tnvx::batch {
@@ -36,6 +37,12 @@ bool ReadCommandLine(std::span<const std::string> words, std::span<const OptionS
 // A file of the installation directory (TNVX.CFG, the RIS table); "" when
 // the program cannot tell where it is installed.
 std::string InstallationFile(std::string_view name);
+
+// Reads and checks the field table at `path` ("" when the installed one
+// cannot be found); false after the message.
+bool LoadFieldTable(const Reporter& report, const std::string& path, FieldTable& table);
+// The table given with --map, else the one installed beside the program.
+bool LoadFieldTable(const Reporter& report, const Arguments& args, FieldTable& table);
 
 using Engine =
     std::function<RewriteResult(LineSource& in, ByteSink& out, const RewriteProgress& progress)>;

@@ -145,8 +145,7 @@ void TransferLoop(App& app, const TransferKind& kind, std::string& from, std::st
     if (kind.rename) {
       ok = RenameFile(FileSystemName(from), FileSystemName(to));
     } else {
-      CopyFile(FileSystemName(from), FileSystemName(to), 4096);
-      ok = !DosError();
+      ok = CopyFile(FileSystemName(from), FileSystemName(to), 4096) == CopyResult::kDone;
     }
     if (!ok) ReportError(app, 17, 6, 20);
     from.clear();

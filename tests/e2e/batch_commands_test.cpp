@@ -84,7 +84,11 @@ TEST_F(BatchCommandsTest, HelpVersionAndUsageErrors) {
       {{"renumber", "a"}, "give the record file and the name of its copy"},
       {{"breaks", "a.PRO", "100"}, "a number from 0 to 99"},
       {{"breaks", "a.PRO", "-1"}, "unknown option -1"},
-      {{"ris", "a", "b"}, "give one record file"},
+      {{"ris", "-", "b"}, "\"-\" (standard input) is the only record file"},
+      {{"export", "a.PRO"}, "name the format with --format"},
+      {{"export", "--format", "endnote", "a.PRO"}, "\"endnote\" is not a format"},
+      {{"dedup", "a.PRO", "b.PRO"}, "name the record file of the records kept with -o"},
+      {{"dedup", "-", "-o", "u.PRO"}, "read twice"},
   };
   for (const auto& u : usage) {
     run = Tnvx(u.words);

@@ -346,6 +346,28 @@ TEST_F(UtilityScreen, OnAnEightyByTwentyFourTerminal) {
   EXPECT_EQ(con.At(8, kMarkColumn).ch, 251);
 }
 
+// A click anywhere on a key line of the help box does what its key does
+// (one file marked, so that each key shows its own screen).
+TEST_F(UtilityScreen, EachKeyLineOfTheHelpBoxActsAsItsKey) {
+  const std::vector<std::pair<int, std::string>> lines = {
+      {9, "{F1}"},  {10, "{F2}"}, {11, "{F3}"},  {13, "{F6}"},    {14, "{F7}"},
+      {15, "{F8}"}, {16, "{F9}"}, {17, "{F10}"}, {19, "{Enter}"}, {23, "{Esc}"},
+  };
+  for (const auto& [row, key] : lines) {
+    for (const int col : {48, 77}) {
+      SCOPED_TRACE(key + " at column " + std::to_string(col));
+      const bool typed_ended = Start("{End} " + key);
+      const std::string typed = Dump();
+      EXPECT_EQ(Start("{End} {Click " + std::to_string(row) + " " + std::to_string(col) + "}"),
+                typed_ended);
+      EXPECT_EQ(Dump(), typed);
+    }
+  }
+  ASSERT_FALSE(Start("{End} {Click 12 60}"));  // Ctrl-F4 deletes the marked file
+  EXPECT_FALSE(dir.Exists("notes.txt"));
+  EXPECT_TRUE(dir.Exists("Makefile"));
+}
+
 TEST_F(UtilityScreen, ScrollBarWithTheMouse) {
   for (int i = 0; i < 40; ++i) dir.Write("f" + std::to_string(100 + i) + ".txt", "x");
   // 46 entries in 19 rows (5 to 23).
