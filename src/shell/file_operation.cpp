@@ -31,11 +31,16 @@ void RunFileOperation(App& app, FileOperation& op) {
   const FieldKeys keys{layout.help, layout.context};
   std::string field;
   bool picked = false;
+  bool typed = false;  // the field holds what was typed before a command
   for (;;) {
     DrawOperationScreen(app, layout.window_bottom);
     int runs = 0;
     for (Next next = Next::kPrompt; next == Next::kPrompt;) {
+      const std::string typed_text = field;
       op.BeforePrompt(field, picked);
+      if (typed) field = typed_text;  // what was typed wins over the pre-fill
+      typed = false;
+      const std::string offered = field;
       con.PrintAt(layout.title, 5, 44, kTitle);
       con.PrintAt(layout.label, 7, 45, kText);
       const auto clear_report = [&] {
@@ -61,6 +66,7 @@ void RunFileOperation(App& app, FileOperation& op) {
         case FieldOutcome::kBack:
           break;
         default:
+          typed = field != offered;
           next = Next::kSetUp;
           continue;
       }

@@ -32,6 +32,21 @@ class ScratchDir {
   std::filesystem::path old_cwd_;
 };
 
+// Sets an environment variable for one scope ($SHELL, which Ctrl-F1 runs)
+// and puts back what it was.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const std::string& value);
+  ~ScopedEnv();
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  std::string name_;
+  std::string saved_;
+  bool had_ = false;
+};
+
 // A virtual terminal that keeps the screen it last showed: when the key
 // script runs dry, that is the screen the program waits on, before any
 // scoped box is put away by the unwinding.
