@@ -56,6 +56,9 @@ int main(int argc, char** argv) {
     tnvx::LocateFiles(app);
     tnvx::RunMainProgram(app, kOperations);
     terminal.EndShowing(console, tnvx::kClosingLastRow, tnvx::kClosingBlankLines);
+  } catch (const tnvx::TerminalUnusable& e) {
+    std::cerr << "tnvx: " << e.what() << '\n';
+    return e.status();
   } catch (const std::exception& e) {
     std::cerr << "tnvx: " << e.what() << '\n';
     return 1;

@@ -40,13 +40,13 @@ void CheckValue(std::string_view v) {
   FUZZ_CHECK(ValidUtf8(v));
 }
 
-const RisTable& ShippedTable() {
-  static const RisTable table = [] {
+const FieldTable& ShippedTable() {
+  static const FieldTable table = [] {
     std::ifstream in(std::string(TNVX_SOURCE_DIR) + "/data/ris_map.txt", std::ios::binary);
     const std::string text{std::istreambuf_iterator<char>(in), {}};
-    RisTable t;
-    RisTableError error;
-    if (!ParseRisTable(text, t, error)) std::abort();
+    FieldTable t;
+    FieldTableError error;
+    if (!ParseFieldTable(text, t, error)) std::abort();
     return t;
   }();
   return table;
@@ -62,11 +62,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view table_text = fuzz::AsText(data + 2, table_length);
   const std::string_view records = fuzz::AsText(data + 2 + table_length, size - 2 - table_length);
 
-  CheckValue(RisValue(records.substr(0, 300)));
+  CheckValue(ExportText(records.substr(0, 300)));
 
-  RisTable table;
-  RisTableError error;
-  const bool parsed = ParseRisTable(table_text, table, error);
+  FieldTable table;
+  FieldTableError error;
+  const bool parsed = ParseFieldTable(table_text, table, error);
   if (!parsed) {
     size_t lines = 1;
     for (char c : table_text) lines += c == '\n';
@@ -75,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   MemoryLineSource in(records);
   StringSink out;
-  const RisResult result = WriteRis(in, parsed ? table : ShippedTable(), out);
+  const ExportResult result = WriteRis(in, parsed ? table : ShippedTable(), out);
   FUZZ_CHECK(result.rewrite.ok());
   const std::string& ris = out.bytes();
   FUZZ_CHECK(ValidUtf8(ris));

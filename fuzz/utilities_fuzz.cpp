@@ -5,7 +5,8 @@
 // The input is cut at NUL bytes into words: the command line, and each word
 // also a name on disk and a typed location.
 //
-// Properties: the command line always gives a pattern; a name on disk is
+// Properties: the command line always gives a pattern, and a refusal has
+// its reason without control characters; a name on disk is
 // shown in its cells and never more, a directory entry in its 40; every
 // entry is 40 cells; the size column is 8 cells for any size; the list file
 // holds one CR LF line per name; a location has a pattern; a valid list
@@ -30,6 +31,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const UtilityOptions options = ParseUtilityCommandLine(words);
   FUZZ_CHECK(!options.pattern.empty());
+  // A refusal goes to standard error: it says why, with no control character.
+  FUZZ_CHECK((options.request == UtilityRequest::kRefused) == !options.refusal.empty());
+  for (char c : options.refusal) FUZZ_CHECK(static_cast<unsigned char>(c) >= 32);
   FUZZ_CHECK(SizeColumn(a_size < 0 ? -(a_size + 1) : a_size).size() == 8);
 
   for (const std::string& word : words) {
@@ -41,6 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       entry.name = word;
       entry.size = a_size < 0 ? 0 : a_size;
       entry.mtime = a_size;
+      entry.broken_link = kind == EntryKind::kFile && (a_size & 1) != 0;
       FUZZ_CHECK(EntryText(entry).size() == static_cast<size_t>(kEntryWidth));
     }
     const Location at = SplitLocation(word);

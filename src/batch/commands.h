@@ -12,6 +12,8 @@ extern const Command kReformatCommand;
 extern const Command kIndexCommand;  // record_commands.cpp
 extern const Command kKeepCommand;
 extern const Command kSelectCommand;
-extern const Command kRisCommand;  // ris_command.cpp
+extern const Command kRisCommand;     // ris_command.cpp
+extern const Command kExportCommand;  // export_command.cpp
+extern const Command kDedupCommand;   // dedup_command.cpp
 
 }  // namespace tnvx::batch

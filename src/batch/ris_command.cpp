@@ -1,27 +1,28 @@
-// tnvx ris: a record file (or a reformatted .FMT file) as RIS, for reference
-// managers.
+// tnvx ris: record files (or reformatted .FMT files) as RIS, for reference
+// managers; the same as tnvx export --format ris.
 #include <string>
 
 #include "batch/command.h"
 #include "batch/commands.h"
-#include "files/files.h"
-#include "records/ris_engine.h"
+#include "batch/export.h"
 
 namespace tnvx::batch {
 namespace {
 
 constexpr std::string_view kHelp =
-    R"(Usage: tnvx ris [OPTION]... RECORDS
+    R"(Usage: tnvx ris [OPTION]... RECORDS...
 Writes the records of a record file, or of a reformatted .FMT file, as RIS,
 the format reference managers import: one RIS record per record, TY first and
 ER last, every tagged field joined into one line first (as tnvx reformat
-does) and its tag mapped to a RIS tag by the mapping table; lines end with
-CR LF, the text is UTF-8. "-" reads standard input.
+does) and its tag mapped to a RIS tag by the field table; lines end with
+CR LF, the text is UTF-8. "-" reads standard input. The same as
+tnvx export --format ris.
 
-  -o, --output FILE  the RIS file ("-": standard output); without it the file
-                     is named after RECORDS with the extension .RIS, or is
-                     standard output for standard input
-  --map FILE         the mapping table to use instead of the one installed
+  -o, --output FILE  the RIS file ("-": standard output) for the records of
+                     all RECORDS; without it each is named after its record
+                     file with the extension .RIS, or is standard output for
+                     standard input
+  --map FILE         the field table to use instead of the one installed
                      with the program (ris_map.txt, whose comments describe
                      its lines)
   -v, --verbose      tell what was written
@@ -31,59 +32,8 @@ A tag the table does not map goes to N1 with the tag kept; TY comes from the
 field the table names as the document type, JOUR when there is none.
 )";
 
-// Reads and checks the mapping table; false after the message.
-bool LoadTable(const Reporter& report, const std::string& path, RisTable& table) {
-  std::string bytes;
-  if (path.empty()) {
-    report.FileError(kRisTableName, kErrorFileNotFound);
-    return false;
-  }
-  if (!ReadWholeFile(path, bytes)) {
-    report.FileError(path, DosErrorNumber());
-    return false;
-  }
-  RisTableError error;
-  if (!ParseRisTable(bytes, table, error)) {
-    report.Refused(path + ":" + std::to_string(error.line), "bad line: " + error.what);
-    return false;
-  }
-  return true;
-}
-
 int RunRis(std::span<const std::string> words) {
-  static constexpr OptionSpec kOptions[] = {{"output", 'o', true}, {"map", 0, true}};
-  Reporter report("ris");
-  Arguments args;
-  int exit = kExitDone;
-  if (!ReadCommandLine(words, kOptions, kHelp, report, args, exit)) return exit;
-  if (args.names.size() != 1) return report.Usage("give one record file");
-  const std::string& input = args.names[0];
-  const std::optional<std::string> chosen = args.Value("output");
-  // Only a name made here can be the input's own.
-  if (!NameAccepted(report, input, chosen ? "" : ".RIS")) return kExitRefused;
-  RisTable table;
-  if (!LoadTable(report, args.Value("map").value_or(DataFile(kRisTableName)), table))
-    return kExitRefused;
-
-  const std::string output = chosen ? *chosen : OutputNamedAfter(input, ".RIS");
-  int64_t records = 0;
-  RewriteCounters counters;
-  exit = RunEngine(
-      report, input, output,
-      [&](LineSource& in, ByteSink& out, const RewriteProgress& progress) {
-        const RisResult result = WriteRis(in, table, out, progress);
-        records = result.records;
-        return result.rewrite;
-      },
-      counters,
-      [&] {
-        return records == 0 ? std::string("holds no records (no \"Record -\" line); no RIS written")
-                            : std::string();
-      });
-  if (exit == kExitDone)
-    report.Done(ShownInputName(input) + ": " + std::to_string(records) +
-                " RIS records written to " + ShownOutputName(output));
-  return exit;
+  return RunExportCommand(words, "ris", Format::kRis, kHelp);
 }
 
 }  // namespace

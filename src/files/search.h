@@ -22,10 +22,14 @@ struct DirEntry {
   bool is_dir = false;
   int64_t size = 0;
   int64_t mtime = 0;  // last modification, seconds since 1970 (UTC)
+  // A symbolic link that leads to no file (its target is missing, or the
+  // links go round in a loop): size and time are the link's own.
+  bool broken_link = false;
 };
 // Entries (files and directories, not "." and "..") matching the pattern,
-// sorted; a directory given by name lists what it holds.
-std::vector<DirEntry> ListDirectory(std::string_view pattern);
+// sorted; a directory given by name lists what it holds. Links that lead
+// nowhere are left out, unless `with_broken_links` asks for them.
+std::vector<DirEntry> ListDirectory(std::string_view pattern, bool with_broken_links = false);
 
 int64_t SizeOfFile(std::string_view name);  // of the first match; -1 if none or on failure
 

@@ -1,8 +1,13 @@
 #include "shell/app.h"
 
 #include "files/system.h"
+#include "shell/frame.h"
 
 namespace tnvx {
+
+App::App(Console& c) : con(c) {
+  con.SetFoldRow(kSeparatorRow);
+}
 
 void BuildColourSet(App& app, bool force_monochrome) {
   app.colours = BuildColourSet(app.con.MonitorType(), force_monochrome);

@@ -14,7 +14,10 @@
 namespace tnvx {
 
 struct App {
-  explicit App(Console& c) : con(c) {}
+  // The main program's screens do without the frame's separator line on a
+  // terminal one row short of them (80x24): it is left out and the command
+  // lines below it move up.
+  explicit App(Console& c);
 
   Console& con;
   // Entry 0 the display kind; 2, 3 and 5 the pick-list attributes.

@@ -146,8 +146,7 @@ void TransferLoop(App& app, const TransferKind& kind, std::string& from, std::st
     if (kind.rename) {
       ok = RenameFile(FileSystemName(from), FileSystemName(to));
     } else {
-      CopyFile(FileSystemName(from), FileSystemName(to), 4096);
-      ok = !DosError();
+      ok = CopyFile(FileSystemName(from), FileSystemName(to), 4096) == CopyResult::kDone;
     }
     if (!ok) ReportError(app, 17, 6, 20);
     from.clear();
@@ -212,12 +211,15 @@ void FullScreenListing(App& app, const std::string& pattern) {
   lines.emplace_back();
   lines.emplace_back("To return, press <esc> ");
 
-  // A listing longer than the screen shows its end, as a scrolled screen would.
-  const size_t rows = static_cast<size_t>(con.Rows());
+  // A listing longer than the screen shows its end, as a scrolled screen
+  // would, on the rows the terminal shows (without the one it leaves out).
+  const int left_out = con.LeftOutRow();
+  const size_t rows = static_cast<size_t>(con.Rows() - (left_out != 0 ? 1 : 0));
   const size_t first = lines.size() > rows ? lines.size() - rows : 0;
   con.Color(kText, 0);
   con.Cls();
   for (size_t i = first; i < lines.size(); ++i) {
+    if (con.cursor.row == left_out) con.Locate(left_out + 1, 1);
     if (i + 1 < lines.size())
       con.PrintLine(lines[i]);
     else

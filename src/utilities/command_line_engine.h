@@ -1,5 +1,6 @@
-// The utilities program's command line: options, the file pattern and the
-// usage request.
+// The utilities program's command line: options, the file pattern, and the
+// requests that end it at once (the usage lines, --help, --version, a word
+// that is no option).
 #pragma once
 
 #include <array>
@@ -12,8 +13,18 @@ namespace tnvx {
 // Sort orders of the directory list; kSortNone until the user picks one.
 enum class SortOrder { kNone = 0, kName = 1, kExtension = 2, kSize = 3, kDate = 4 };
 
+// What the command line asks for.
+enum class UtilityRequest {
+  kRun,      // the screen
+  kUsage,    // "?" or "HELP": the usage lines
+  kHelp,     // --help
+  kVersion,  // --version
+  kRefused,  // an unknown long option: a usage error, `refusal` says why
+};
+
 struct UtilityOptions {
-  bool usage = false;       // "?" or "HELP": print the usage lines and end
+  UtilityRequest request = UtilityRequest::kRun;
+  std::string refusal;      // kRefused: "unknown option --x", without the program's name
   bool high_rows = false;   // /H
   bool monochrome = false;  // /B
   SortOrder sort = SortOrder::kNone;
@@ -28,9 +39,15 @@ struct UtilityOptions {
 // option, joined by one blank, are the file pattern ("*.*" when none are
 // left). A later sort option overrides an earlier one; unknown letters are
 // ignored. A word "?", "/?" or "HELP" (either case) asks for the usage text.
+//
+// Words starting with "--" are long options, as in every Linux program: the
+// first of --help, --version or an unknown one decides, and a word after
+// "--" is always part of the pattern.
 UtilityOptions ParseUtilityCommandLine(const std::vector<std::string>& args);
 
 // The lines written to standard output for "?" and "HELP".
 const std::array<std::string_view, 12>& UtilityUsageLines();
+// The text of --help: how the program is started, then the usage lines.
+std::string UtilityHelpText();
 
 }  // namespace tnvx

@@ -173,7 +173,7 @@ std::string EntryText(const ListEntry& entry) {
   text += DateColumn(t);
   text += ' ';
   text += TimeColumn(t);
-  text += ' ';
+  text += entry.broken_link ? kLinkSign : ' ';
   text += static_cast<char>(kMarkRule);
   text += entry.marked ? static_cast<char>(kCheckMark) : ' ';
   return text;
@@ -219,18 +219,18 @@ bool DirectoryList::Load(std::string_view pattern) {
 
   // Directories whatever the pattern; files that match it. A pattern that
   // starts with "." asks for the hidden files too, so it is read apart.
-  std::vector<DirEntry> all = ListDirectory("*");
+  std::vector<DirEntry> all = ListDirectory("*", true);
   ok = ok && !DosError();
   for (const DirEntry& e : all)
     if (e.is_dir) entries.push_back({EntryKind::kDirectory, e.name, 0, 0, false});
   const std::string wanted = NormaliseName(pattern);
   if (!wanted.empty() && wanted[0] == '.') {
-    all = ListDirectory(wanted);
+    all = ListDirectory(wanted, true);
     ok = ok && !DosError();
   }
   for (const DirEntry& e : all) {
     if (e.is_dir || !WildcardMatch(wanted, e.name)) continue;
-    entries.push_back({EntryKind::kFile, e.name, e.size, e.mtime, false});
+    entries.push_back({EntryKind::kFile, e.name, e.size, e.mtime, false, e.broken_link});
   }
   Assign(std::move(entries));
   return ok;

@@ -21,6 +21,7 @@ inline constexpr int kEntryWidth = 40;
 inline constexpr int kShownNameCells = 12;  // a longer file name ends in "~"
 inline constexpr uint8_t kCheckMark = 251;
 inline constexpr uint8_t kMarkRule = 179;  // column 39 of a file entry
+inline constexpr char kLinkSign = '@';     // column 38 of a broken link's entry
 
 enum class EntryKind { kParent, kDirectory, kFile };
 
@@ -30,6 +31,12 @@ struct ListEntry {
   int64_t size = 0;   // bytes; files only
   int64_t mtime = 0;  // seconds since the epoch; files only
   bool marked = false;
+  // A symbolic link that leads to no file (its target missing, or a loop):
+  // listed among the files as itself, so that it can be seen and deleted.
+  // Its size is the link's own (the length of the name it holds), which is
+  // what the list shows, sorts by and counts in the marked total; there is
+  // nothing to copy or move.
+  bool broken_link = false;
 };
 
 // ---- columns of a file entry -------------------------------------------------
@@ -68,7 +75,7 @@ class DirectoryList {
 
   // Rebuilds the list from the current directory: ".." unless it is "/",
   // the subdirectories (no names starting with "."), then the regular files
-  // matching `pattern`. False with the error number when the directory
+  // and the broken links matching `pattern`. False with the error number when the directory
   // cannot be read (what could be read is kept).
   bool Load(std::string_view pattern);
   // For tests and for lists built by hand.

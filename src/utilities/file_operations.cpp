@@ -2,7 +2,10 @@
 
 #include <sys/stat.h>
 
+#include <iterator>
 #include <limits>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "console/keys.h"
@@ -19,15 +22,13 @@ namespace tnvx {
 namespace {
 
 constexpr std::string_view kPressAnyKeyDots = "Press any key to continue...";
-constexpr std::string_view kDiskNotReady =
-    "Disk Not Ready!!!   Press [Esc] to Quit, any other key to try again.";
-constexpr std::string_view kWriteProtected =
-    "Disk Write Protected!!!   Press [Esc] to Quit, any other key to try again.";
+constexpr std::string_view kTryAgain = "   Press [Esc] to Quit, any other key to try again.";
 constexpr int kTargetWidth = 40;
 // The list file's field ends inside the box's frame.
 constexpr int kListFileWidth = 58;
-constexpr int kNotFitWidth = 44;
-constexpr int kFirstNotFitRow = 5;
+// Lines of a copy or move about the files it passed over.
+constexpr int kListedWidth = 44;
+constexpr int kFirstListedRow = 5;
 constexpr char kStandIn = '?';
 
 std::string Shown(std::string_view utf8) {
@@ -83,8 +84,21 @@ bool SameFileSystem(const std::string& a, const std::string& b) {
   return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev;
 }
 
-std::string ErrorText(int number) {
-  return ErrorLine(number) + " " + std::string(ErrorWords(number));
+// What the drive check says when the directory is not ready.
+std::string_view DriveText(DriveState state) {
+  switch (state) {
+    case DriveState::kReady:
+      break;
+    case DriveState::kNotReady:
+      return "Disk Not Ready!!!";
+    case DriveState::kWriteProtected:
+      return "Disk Write Protected!!!";
+    case DriveState::kNoRoom:
+      return "No Room for Another File!!!";
+    case DriveState::kAccessDenied:
+      return "Access Denied!!!";
+  }
+  return "";
 }
 
 }  // namespace
@@ -95,8 +109,8 @@ bool CheckDrive(Console& con, const std::string& directory, bool write_test) {
     const DriveState state = TestDrive(directory, write_test);
     if (state == DriveState::kReady) break;
     asked = true;
-    const std::string_view text = state == DriveState::kNotReady ? kDiskNotReady : kWriteProtected;
-    if (StatusAndWait(con, text, kErrorName) == kEscKey) {
+    if (StatusAndWait(con, std::string(DriveText(state)) + std::string(kTryAgain), kErrorName) ==
+        kEscKey) {
       StatusMessage(con, "", kText);
       return false;
     }
@@ -105,120 +119,196 @@ bool CheckDrive(Console& con, const std::string& directory, bool write_test) {
   return true;
 }
 
+// ---- copy and move -------------------------------------------------------------
+
+namespace {
+
+// The target: an existing directory, asked until one is typed; none when
+// the field is left empty (the operation is dropped).
+std::optional<std::string> AskDestination(UtilityState& s, TransferKind kind) {
+  for (;;) {
+    PrepareRowTwo(s);
+    const std::string typed =
+        PromptField(s.con, kind == TransferKind::kMove ? "Move to - " : "Copy to - ", kTargetWidth,
+                    s.copy_target);
+    if (typed.empty()) return std::nullopt;
+    s.copy_target = typed;
+    std::string destination = TargetDirectory(PcToUtf8(typed));
+    if (!destination.empty()) return destination;
+    StatusMessage(s.con, typed + " does not exist!", kErrorName);
+  }
+}
+
+// What follows a file that failed, and what row 4 says about it: the first
+// text, the destination, the file's name field where asked, the second text.
+enum class AfterFailure { kStop, kKeyThenGoOn, kRetryOrStop, kGoOn };
+struct FailureReport {
+  TransferFailure failure;
+  AfterFailure after;
+  std::string_view before;
+  bool with_name;
+  std::string_view behind;
+};
+constexpr FailureReport kFailureReports[] = {
+    {TransferFailure::kPathNotFound, AfterFailure::kStop, "", false, " path not found!"},
+    {TransferFailure::kDiskFull, AfterFailure::kStop, "Disk full on ", false, ""},
+    {TransferFailure::kNoRoom, AfterFailure::kStop, "No room for another file on ", false, ""},
+    {TransferFailure::kReadOnly, AfterFailure::kKeyThenGoOn, "", true,
+     " is a READ ONLY file!  Press any key."},
+    {TransferFailure::kNotReady, AfterFailure::kRetryOrStop, "Drive ", false,
+     " Not Ready!  Press ``R'' to retry, any other key to quit."},
+    {TransferFailure::kOther, AfterFailure::kGoOn, "", false, ""},
+};
+
+const FailureReport& ReportOf(TransferFailure failure) {
+  for (const FailureReport& r : kFailureReports)
+    if (r.failure == failure) return r;
+  return kFailureReports[std::size(kFailureReports) - 1];
+}
+
+// One copy or move of the marked files into a directory that passed the
+// drive check: the files in list order, each one that is passed over named
+// in the list area with its reason.
+class MarkedFilesTransfer {
+ public:
+  MarkedFilesTransfer(UtilityState& s, TransferKind kind, std::string destination)
+      : s_(s),
+        kind_(kind),
+        destination_(std::move(destination)),
+        shown_destination_(Shown(destination_)),
+        same_file_system_(SameFileSystem(s.path, destination_)) {
+    if (!ReadRoom(destination_, room_)) room_.free = std::numeric_limits<int64_t>::max();
+  }
+
+  // Goes through the marked files until the last, an Esc or a failure that
+  // stops the loop; true when something did not fit or failed.
+  bool Run(OperationOutcome& out) {
+    for (int i = s_.list.Dirs() + 1; i <= s_.list.Count(); ++i) {
+      if (EscTyped(s_)) break;
+      if (!s_.list.Entry(i).marked) continue;
+      const int64_t needed = RoomFor(s_.list.Entry(i));
+      if (needed > room_.free) {
+        ListLine(NameField(s_, i) + " can't fit on " + shown_destination_);
+        continue;
+      }
+      if (!Transfer(i, needed, out)) break;
+    }
+    return problem_;
+  }
+
+ private:
+  // A rename needs no room, nor a link that leads nowhere (it is never
+  // copied); a copy needs whole blocks. An existing target is not counted as
+  // room: the copy is complete before it goes.
+  int64_t RoomFor(const ListEntry& e) const {
+    const bool renames =
+        kind_ == TransferKind::kMove && same_file_system_ && !EntryExists(destination_ + e.name);
+    if (renames || e.broken_link) return 0;
+    return RoomNeeded(e.size, room_.block);
+  }
+
+  // One file, again while the user asks for a retry; false when the loop stops.
+  bool Transfer(int i, int64_t needed, OperationOutcome& out) {
+    const std::string name_field = NameField(s_, i);
+    for (;;) {
+      ShowOnRowFour(s_.con, std::string(kind_ == TransferKind::kMove ? "Moving " : "Copying ") +
+                                Shown(s_.path) + name_field + "  to  " + shown_destination_);
+      s_.con.Present();
+      const TransferResult r = TransferFile(kind_, s_.path + s_.list.Entry(i).name, destination_);
+      if (r.error == 0) {
+        room_.free -= needed;
+        s_.list.SetMark(i, false);
+        out.marks_changed = true;
+        return true;
+      }
+      const Next next = Report(ReportOf(ClassifyTransferError(r)), name_field);
+      if (next == Next::kRetry) continue;
+      problem_ = true;
+      if (next == Next::kStop) return false;
+      ListLine(name_field + " " + std::string(ErrorWords(r.error)));
+      return true;
+    }
+  }
+
+  // Row 4's message for a failed file and, where it asks for one, the
+  // user's answer.
+  enum class Next { kGoOn, kStop, kRetry };
+  Next Report(const FailureReport& report, const std::string& name_field) {
+    if (report.after == AfterFailure::kGoOn) return Next::kGoOn;
+    if (report.after == AfterFailure::kKeyThenGoOn) {
+      FlushInput(s_.con);
+      s_.typed_ahead.clear();
+    }
+    ShowOnRowFour(s_.con, std::string(report.before) + shown_destination_ +
+                              (report.with_name ? name_field : "") + std::string(report.behind));
+    switch (report.after) {
+      case AfterFailure::kStop:
+        return Next::kStop;
+      case AfterFailure::kKeyThenGoOn:
+        s_.con.GetKey();
+        return Next::kGoOn;
+      case AfterFailure::kRetryOrStop: {
+        const std::string key = s_.con.GetKey();
+        return key == "R" || key == "r" ? Next::kRetry : Next::kStop;
+      }
+      case AfterFailure::kGoOn:
+        break;
+    }
+    return Next::kGoOn;
+  }
+
+  // A line in the list area, from row 5 down; at the second-to-last row the
+  // lines above scroll up.
+  void ListLine(const std::string& text) {
+    const int last_row = s_.con.Rows() - 1;
+    int row = kFirstListedRow + listed_;
+    if (row > last_row) {
+      ScrollUp(s_.con, kFirstListedRow, 1, last_row, kListAreaLastColumn, kUtilListArea);
+      --listed_;
+      row = last_row;
+    }
+    s_.con.PrintAt(text.substr(0, kListedWidth), row, 1, kErrorName);
+    s_.con.PresentSometimes();
+    ++listed_;
+    problem_ = true;
+  }
+
+  UtilityState& s_;
+  const TransferKind kind_;
+  const std::string destination_;
+  const std::string shown_destination_;
+  const bool same_file_system_;
+  Room room_;
+  int listed_ = 0;  // lines in the list area
+  bool problem_ = false;
+};
+
+}  // namespace
+
 OperationOutcome CopyMarkedFiles(UtilityState& s, TransferKind kind) {
   Console& con = s.con;
   OperationOutcome out;
   if (NothingMarked(s)) return out;
-  const bool move = kind == TransferKind::kMove;
-
-  // The target: empty drops the operation; it must be an existing directory.
-  std::string destination;
-  for (;;) {
-    PrepareRowTwo(s);
-    const std::string typed =
-        PromptField(con, move ? "Move to - " : "Copy to - ", kTargetWidth, s.copy_target);
-    if (typed.empty()) {
-      DrawLocationBox(con, s.colours, s.location);
-      return out;
-    }
-    s.copy_target = typed;
-    destination = TargetDirectory(PcToUtf8(typed));
-    if (!destination.empty()) break;
-    StatusMessage(con, typed + " does not exist!", kErrorName);
+  const std::optional<std::string> destination = AskDestination(s, kind);
+  if (!destination) {
+    DrawLocationBox(con, s.colours, s.location);
+    return out;
   }
   out.new_list = true;
-  if (SameFile(destination, s.path)) {
+  if (SameFile(*destination, s.path)) {
     DrawLocationBox(con, s.colours, s.location);
     return out;
   }
 
   ClearListArea(con);
-  bool problem = false;  // something did not fit or failed
-  if (CheckDrive(con, destination, true)) {
-    Room room;
-    if (!ReadRoom(destination, room)) room.free = std::numeric_limits<int64_t>::max();
-    const std::string shown_destination = Shown(destination);
-    const bool same_file_system = SameFileSystem(s.path, destination);
-    const int last_row = con.Rows() - 1;
-    int not_fit = 0;
-    bool stop = false;
-    for (int i = s.list.Dirs() + 1; i <= s.list.Count() && !stop; ++i) {
-      if (EscTyped(s)) break;
-      const ListEntry& e = s.list.Entry(i);
-      if (!e.marked) continue;
-      const std::string name_field = NameField(s, i);
-      // A rename needs no room; a copy needs whole blocks. An existing target
-      // is not counted as room: the copy is complete before it goes.
-      const bool renames = move && same_file_system && !EntryExists(destination + e.name);
-      const int64_t needed = renames ? 0 : RoomNeeded(e.size, room.block);
-      if (needed > room.free) {
-        int row = kFirstNotFitRow + not_fit;
-        if (row > last_row) {
-          ScrollUp(con, kFirstNotFitRow, 1, last_row, kListAreaLastColumn, kUtilListArea);
-          --not_fit;
-          row = last_row;
-        }
-        const std::string line = name_field + " can't fit on " + shown_destination;
-        con.PrintAt(line.substr(0, kNotFitWidth), row, 1, kErrorName);
-        con.PresentSometimes();
-        ++not_fit;
-        problem = true;
-        continue;
-      }
-      bool failed = false;
-      for (bool retry = true; retry;) {
-        retry = false;
-        ShowOnRowFour(con, std::string(move ? "Moving " : "Copying ") + Shown(s.path) + name_field +
-                               "  to  " + shown_destination);
-        con.Present();
-        const TransferResult r = TransferFile(kind, s.path + e.name, destination);
-        failed = r.error != 0;
-        switch (ClassifyTransferError(r)) {
-          case TransferFailure::kNone:
-            room.free -= needed;
-            s.list.SetMark(i, false);
-            out.marks_changed = true;
-            break;
-          case TransferFailure::kPathNotFound:
-            ShowOnRowFour(con, shown_destination + " path not found!");
-            stop = true;
-            break;
-          case TransferFailure::kDiskFull:
-            ShowOnRowFour(con, "Disk full on " + shown_destination);
-            stop = true;
-            break;
-          case TransferFailure::kReadOnly:
-            FlushInput(con);
-            s.typed_ahead.clear();
-            ShowOnRowFour(con,
-                          shown_destination + name_field + " is a READ ONLY file!  Press any key.");
-            con.GetKey();
-            break;
-          case TransferFailure::kNotReady: {
-            ShowOnRowFour(con, "Drive " + shown_destination +
-                                   " Not Ready!  Press ``R'' to retry, any other key to quit.");
-            const std::string key = con.GetKey();
-            if (key == "R" || key == "r") {
-              retry = true;
-            } else {
-              stop = true;
-            }
-            break;
-          }
-          case TransferFailure::kOther:
-            ShowOnRowFour(con, Shown(s.path) + name_field + "  " + ErrorText(r.error));
-            break;
-        }
-      }
-      if (failed) problem = true;
-    }
-  }
+  const bool problem =
+      CheckDrive(con, *destination, true) && MarkedFilesTransfer(s, kind, *destination).Run(out);
   if (problem) StatusAndWait(con, kPressAnyKeyDots, kText);
   StatusMessage(con, "", kText);
   EndRowFour(s);
   ClearListArea(con);
   DrawLocationBox(con, s.colours, s.location);
-  out.reload = move;
+  out.reload = kind == TransferKind::kMove;
   return out;
 }
 

@@ -32,16 +32,45 @@ TransferResult Failed(int error, bool at_source = false) {
   return r;
 }
 
+// A file system that has no room for a new file or name says "no space"
+// while it may have space left (no free inode, an inode quota; on tmpfs
+// every name counts as one): that is no room for another file, not a full
+// disk. Only writing the bytes needs the space.
+int AsNoRoomForAFile(int error) {
+  return error == kErrorDiskFull ? kErrorDirectoryFull : error;
+}
+
 // Copy through the file layer with the source's permission bits.
 TransferResult CopyKeepingMode(const std::string& source, const std::string& target,
                                int64_t* copied_size) {
   struct stat st;
   if (!StatOf(source, st)) return Failed(ErrnoToDosError(errno, source), true);
   if (!S_ISREG(st.st_mode)) return Failed(kErrorNotRegularFile, true);
-  const int stage = CopyFile(source, target, kCopyBlock, true);
-  if (DosError()) return Failed(DosErrorNumber(), stage < 2);
-  if (copied_size != nullptr) *copied_size = st.st_size;
-  return {};
+  switch (CopyFile(source, target, kCopyBlock, true)) {
+    case CopyResult::kDone:
+      if (copied_size != nullptr) *copied_size = st.st_size;
+      return {};
+    case CopyResult::kBufferTooSmall:
+    case CopyResult::kSourceFailed:
+      return Failed(DosErrorNumber(), true);
+    case CopyResult::kCreateFailed:
+    case CopyResult::kPlaceFailed:  // the bytes are written: what it lacks is a name
+      return Failed(AsNoRoomForAFile(DosErrorNumber()));
+    case CopyResult::kTargetRefused:
+    case CopyResult::kWriteFailed:
+    case CopyResult::kDirectorySyncFailed:
+      break;
+  }
+  return Failed(DosErrorNumber());
+}
+
+// A symbolic link whose target cannot be reached; `error` says why.
+bool IsBrokenLink(const std::string& name, int& error) {
+  struct stat st;
+  if (::lstat(name.c_str(), &st) != 0 || !S_ISLNK(st.st_mode) || ::stat(name.c_str(), &st) == 0)
+    return false;
+  error = ErrnoToDosError(errno, name);
+  return true;
 }
 
 // A rename to exactly `to` (no other spelling of it is looked for), never
@@ -55,7 +84,7 @@ int RenameExactly(const std::string& from, const std::string& to) {
     err = ::link(from.c_str(), to.c_str()) == 0 ? 0 : errno;
     if (err == 0) ::unlink(from.c_str());
   }
-  return err == 0 ? 0 : ErrnoToDosError(err, to);
+  return err == 0 ? 0 : AsNoRoomForAFile(ErrnoToDosError(err, to));
 }
 
 // The copy into `target` when only another spelling of it exists there (a
@@ -100,8 +129,23 @@ DriveState TestDrive(std::string_view directory, bool write_test) {
   if (dir.back() != '/') dir += '/';
   SafeWriter probe;
   const bool writable = probe.Open(dir + std::string(kWriteTestName));
+  const int error = DosErrorNumber();
   probe.Abandon();
-  return writable ? DriveState::kReady : DriveState::kWriteProtected;
+  if (writable) return DriveState::kReady;
+  // Only a read-only file system is write-protected; the test file is
+  // empty, so "full" means no room for another file.
+  switch (error) {
+    case kErrorWriteProtected:
+      return DriveState::kWriteProtected;
+    case kErrorDiskFull:
+    case kErrorDirectoryFull:
+      return DriveState::kNoRoom;
+    case kErrorAccessDenied:
+    case kErrorReadOnly:
+      return DriveState::kAccessDenied;
+    default:
+      return DriveState::kNotReady;
+  }
 }
 
 void SetRoomHook(RoomHook hook) {
@@ -126,6 +170,9 @@ int64_t RoomNeeded(int64_t size, int64_t block) {
 TransferResult TransferFile(TransferKind kind, const std::string& source,
                             const std::string& directory) {
   if (!EntryExists(source)) return Failed(kErrorFileNotFound, true);
+  // Nothing to copy; and a link moved elsewhere may lead elsewhere, or
+  // still nowhere.
+  if (int error = 0; IsBrokenLink(source, error)) return Failed(error, true);
   const std::string target = directory + FileNamePart(source);
   if (SameFile(source, target)) return Failed(kErrorAlreadyExists);
 
@@ -171,6 +218,8 @@ TransferFailure ClassifyTransferError(const TransferResult& result) {
       return TransferFailure::kPathNotFound;
     case kErrorDiskFull:
       return TransferFailure::kDiskFull;
+    case kErrorDirectoryFull:
+      return TransferFailure::kNoRoom;
     case kErrorReadOnly:
     case kErrorWriteProtected:
       return TransferFailure::kReadOnly;

@@ -15,10 +15,16 @@ namespace tnvx {
 
 // ---- the drive check ---------------------------------------------------------
 // There are no drives on this host: the check tests the directory itself.
-enum class DriveState { kReady, kNotReady, kWriteProtected };
+enum class DriveState {
+  kReady,
+  kNotReady,        // the directory cannot be read, or its device failed
+  kWriteProtected,  // a read-only file system
+  kNoRoom,          // no room for another file (no free inode, a quota)
+  kAccessDenied,    // the user may not make files in it
+};
 // Ready when the directory can be read; with the write test, writable when
-// a file can be created in it. The test file has a unique hidden name and
-// never outlives the call.
+// a file can be created in it, else why not. The test file has a unique
+// hidden name and never outlives the call.
 DriveState TestDrive(std::string_view directory, bool write_test);
 
 // ---- room ----------------------------------------------------------------------
@@ -49,7 +55,11 @@ struct TransferResult {
 // target and renamed into place only when complete, and takes the source's modification time and
 // permission bits; an existing target is replaced unless it is read-only (87). A move renames
 // within one file system; across file systems it copies, checks the copy is complete, then deletes
-// the source. A file is never copied or moved onto itself (error 58).
+// the source. A file is never copied or moved onto itself (error 58). A
+// symbolic link that leads to no file is neither copied nor moved: the
+// error is why its target cannot be reached (53 missing, 76 a loop).
+// A file that cannot even be made in `directory` for want of room gives 67:
+// there is no room for another file there, whatever space is left.
 TransferResult TransferFile(TransferKind kind, const std::string& source,
                             const std::string& directory);
 
@@ -58,6 +68,7 @@ enum class TransferFailure {
   kNone,
   kPathNotFound,  // "... path not found!", the loop stops
   kDiskFull,      // "Disk full on ...", the loop stops
+  kNoRoom,        // "No room for another file on ...", the loop stops
   kReadOnly,      // "... is a READ ONLY file!", a key, the loop goes on
   kNotReady,      // "Drive ... Not Ready!", retry or stop
   kOther,         // the file stays marked, the loop goes on

@@ -1,6 +1,7 @@
 #include "utilities/list_box.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "console/keys.h"
 
@@ -15,19 +16,30 @@ int64_t TicksToMs(int ticks) {
   return int64_t{ticks} * 10000 / 182;
 }
 
+// The keys the list box moves by, as the pick list does (typed characters
+// from 33 to 122 move to the next entry that starts with them). It hands
+// them back as it does every key.
+constexpr int kMovingKeys[] = {scan::kUp,   scan::kDown, scan::kPgUp,
+                               scan::kPgDn, scan::kHome, scan::kEnd};
+
 bool MovesTheList(const std::string& key) {
   if (key.size() == 1) return key[0] >= 33 && key[0] <= 122;
-  switch (ScanCode(key)) {
-    case scan::kUp:
-    case scan::kDown:
-    case scan::kPgUp:
-    case scan::kPgDn:
-    case scan::kHome:
-    case scan::kEnd:
-      return true;
-    default:
-      return false;
-  }
+  return std::ranges::find(kMovingKeys, ScanCode(key)) != std::end(kMovingKeys);
+}
+
+// Mouse buttons that stand for a key wherever they are pressed; their other
+// actions do nothing. The left button acts on what it is pressed on.
+struct ButtonKey {
+  MouseButton button;
+  std::string key;
+};
+const std::vector<ButtonKey>& ButtonKeys() {
+  static const std::vector<ButtonKey> kKeys = {
+      {MouseButton::kRight, kEscKey},
+      {MouseButton::kWheelUp, ExtKey(scan::kUp)},
+      {MouseButton::kWheelDown, ExtKey(scan::kDown)},
+  };
+  return kKeys;
 }
 
 }  // namespace
@@ -81,16 +93,9 @@ ListBoxAnswer ListBox::Key(const std::string& key) {
 }
 
 ListBoxAnswer ListBox::Mouse(Console& con, const MouseEvent& m) {
-  switch (m.button) {
-    case MouseButton::kRight:
-      if (m.action == MouseAction::kPress) return {kEscKey, std::nullopt};
-      return {};
-    case MouseButton::kWheelUp:
-      return Key(ExtKey(scan::kUp));
-    case MouseButton::kWheelDown:
-      return Key(ExtKey(scan::kDown));
-    default:
-      break;
+  for (const ButtonKey& b : ButtonKeys()) {
+    if (b.button != m.button) continue;
+    return m.action == MouseAction::kPress ? Key(b.key) : ListBoxAnswer{};
   }
   switch (m.action) {
     case MouseAction::kPress:

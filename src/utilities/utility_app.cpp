@@ -1,5 +1,7 @@
 #include "utilities/utility_app.h"
 
+#include <vector>
+
 #include "console/keys.h"
 #include "files/cp437.h"
 #include "files/files.h"
@@ -15,16 +17,16 @@ namespace {
 
 constexpr int kModelRows = 25;
 constexpr int kHighRows = 50, kMiddleRows = 43;
+constexpr int kFewestRows = 24;
 constexpr int kListWidth = 40;
 constexpr int kLocationWidth = 40;
 constexpr char kStandIn = '?';
 constexpr std::string_view kFilesMarked = "Files are marked!  Continue Anyway? [ Y, N ]";
 
-// What the keys of the list do.
-enum class Action {
-  kNone,
-  kEnter,
-  kSpace,
+// What the list does.
+enum class Command {
+  kEnter,  // marks a file, enters a directory
+  kSpace,  // marks a file
   kLeave,
   kEditLocation,
   kCopy,
@@ -43,78 +45,78 @@ enum class Action {
   kShell,
 };
 
-Action ActionOfKey(const std::string& key) {
-  if (key == kEnterKey) return Action::kEnter;
-  if (key == " ") return Action::kSpace;
-  if (key == kEscKey) return Action::kLeave;
-  switch (ScanCode(key)) {
-    case scan::kF1:
-      return Action::kEditLocation;
-    case scan::kF2:
-      return Action::kCopy;
-    case scan::kF3:
-      return Action::kMove;
-    case scan::kCtrlF4:
-      return Action::kDelete;
-    case scan::kF6:
-      return Action::kSortName;
-    case scan::kF7:
-      return Action::kSortExtension;
-    case scan::kF8:
-      return Action::kSortSize;
-    case scan::kF9:
-      return Action::kSortDate;
-    case scan::kF10:
-      return Action::kDisplay;
-    case scan::kAltF10:
-      return Action::kDisplayStripped;
-    case scan::kAltM:
-      return Action::kMarkAll;
-    case scan::kAltC:
-      return Action::kClearMarks;
-    case scan::kAltF:
-      return Action::kListFile;
-    case scan::kAltR:
-      return Action::kRun;
-    case scan::kAltS:
-      return Action::kShell;
-    default:
-      return Action::kNone;
+// Cells a left press acts on: rows and columns, inclusive.
+struct Area {
+  int top = 0, bottom = 0, left = 0, right = 0;  // all 0: none
+  bool Holds(int row, int col) const {
+    return row >= top && row <= bottom && col >= left && col <= right;
   }
+};
+
+// A line of the help box (0 the first key line), inside its frame, where
+// it stands on a screen of 25 rows.
+Area HelpLine(int line) {
+  const int row = HelpBoxRowsOn(kModelRows).first_key + line;
+  return {row, row, kHelpLeft + 1, kHelpRight - 3};
+}
+// One cell of such a line, where the line names two keys.
+Area HelpCell(int line, int col) {
+  const int row = HelpBoxRowsOn(kModelRows).first_key + line;
+  return {row, row, col, col};
 }
 
-// A left press on the help box or the location box acts as the key
-// named there; "" elsewhere.
-std::string KeyOfClick(const MouseEvent& m) {
-  if (m.button != MouseButton::kLeft || m.action != MouseAction::kPress) return {};
-  if ((m.row == 1 || m.row == 2) && m.col > kLocationField) return ExtKey(scan::kF1);
-  if (m.row < kHelpFirstKeyRow || m.row > kHelpLastKeyRow || m.col < kHelpLeft + 1 ||
-      m.col > kHelpRight - 3)
-    return {};
-  static const std::string kRowKeys[] = {
-      ExtKey(scan::kF1),
-      ExtKey(scan::kF2),
-      ExtKey(scan::kF3),
-      ExtKey(scan::kCtrlF4),
-      ExtKey(scan::kF6),
-      ExtKey(scan::kF7),
-      ExtKey(scan::kF8),
-      ExtKey(scan::kF9),
-      ExtKey(scan::kF10),
-      "",
-      kEnterKey,
-      "",
-      "",
-      "",
-      kEscKey,
+// The list's bindings: the key that runs each command, and where a left
+// press runs it too (its line of the help box; the location for F1). The
+// list box has acted on its own keys (the moves) before it hands them back
+// with every other key it read; those run nothing here.
+struct Binding {
+  std::string key;
+  Command command;
+  Area click;
+};
+
+const std::vector<Binding>& ListBindings() {
+  static const std::vector<Binding> kBindings = {
+      {ExtKey(scan::kF1), Command::kEditLocation, HelpLine(0)},
+      {ExtKey(scan::kF1), Command::kEditLocation, {1, 2, kLocationField + 1, kHelpRight}},
+      {ExtKey(scan::kF2), Command::kCopy, HelpLine(1)},
+      {ExtKey(scan::kF3), Command::kMove, HelpLine(2)},
+      {ExtKey(scan::kCtrlF4), Command::kDelete, HelpLine(3)},
+      {ExtKey(scan::kF6), Command::kSortName, HelpLine(4)},
+      {ExtKey(scan::kF7), Command::kSortExtension, HelpLine(5)},
+      {ExtKey(scan::kF8), Command::kSortSize, HelpLine(6)},
+      {ExtKey(scan::kF9), Command::kSortDate, HelpLine(7)},
+      {ExtKey(scan::kF10), Command::kDisplay, HelpLine(8)},
+      {ExtKey(scan::kAltF10), Command::kDisplayStripped, {}},
+      {kEnterKey, Command::kEnter, HelpLine(10)},
+      {" ", Command::kSpace, {}},
+      // The "M" and the "C" of " Alt-M/C  Mark/Clear All".
+      {ExtKey(scan::kAltM), Command::kMarkAll, HelpCell(11, 53)},
+      {ExtKey(scan::kAltC), Command::kClearMarks, HelpCell(11, 55)},
+      {ExtKey(scan::kAltF), Command::kListFile, {}},
+      {ExtKey(scan::kAltR), Command::kRun, {}},
+      {ExtKey(scan::kAltS), Command::kShell, {}},
+      {kEscKey, Command::kLeave, HelpLine(14)},
   };
-  constexpr int kMarkRow = 20, kMarkAllColumn = 53, kClearColumn = 55;
-  if (m.row == kMarkRow) {
-    if (m.col == kMarkAllColumn) return ExtKey(scan::kAltM);
-    if (m.col == kClearColumn) return ExtKey(scan::kAltC);
-    return {};
-  }
-  return kRowKeys[m.row - kHelpFirstKeyRow];
+  return kBindings;
+}
+
+const Binding* BindingOfKey(const std::string& key) {
+  for (const Binding& b : ListBindings())
+    if (b.key == key) return &b;
+  return nullptr;
+}
+
+// A click on a screen of `screen_rows`: on the help box of 24 rows, whose
+// key lines stand a row higher, it is taken where it would be on 25.
+const Binding* BindingOfClick(const MouseEvent& m, int screen_rows) {
+  if (m.button != MouseButton::kLeft || m.action != MouseAction::kPress) return nullptr;
+  int row = m.row;
+  if (row >= kHelpTop && m.col >= kHelpLeft)
+    row += HelpBoxRowsOn(kModelRows).first_key - HelpBoxRowsOn(screen_rows).first_key;
+  for (const Binding& b : ListBindings())
+    if (b.click.Holds(row, m.col)) return &b;
+  return nullptr;
 }
 
 class Utilities {
@@ -124,7 +126,10 @@ class Utilities {
   std::string Run() {
     Console& con = s_.con;
     const int start_rows = con.Rows();
+    const int start_fold = con.FoldRow();
     const CursorState start_cursor = con.cursor;
+    // No row is left out of this screen: it is laid out in 24 rows instead.
+    con.SetFoldRow(0);
     con.EnableMouse(true);
     s_.colours = ChooseUtilityColours(con.MonitorType(), options_.monochrome);
     con.Resize(UtilityRows(options_, con.terminal().Rows()));
@@ -139,6 +144,7 @@ class Utilities {
     Loop(program);
 
     con.Resize(start_rows);
+    con.SetFoldRow(start_fold);
     con.cursor = start_cursor;
     con.EnableMouse(false);
     return program;
@@ -166,88 +172,101 @@ class Utilities {
         ShowCombinedSize();
       }
 
+      if (UtilityRows(options_, con.terminal().Rows()) != con.Rows()) FollowTerminalRows();
+
       con.Locate(kProgressRow, 1);
       box_.TypedAhead(s_.typed_ahead);
       const ListBoxAnswer answer = box_.Turn(con, s_.list.Items(), s_.cursor, kListWidth,
                                              con.Rows() - 1, mode_, s_.colours.list);
-      std::string key = answer.key;
-      if (answer.outside) {
-        key = KeyOfClick(*answer.outside);
-        if (key == kEnterKey || key == kEscKey) mode_ = kListClosed;
-      }
-      if (key.empty()) continue;
+      const Binding* binding =
+          answer.outside ? BindingOfClick(*answer.outside, con.Rows()) : BindingOfKey(answer.key);
+      if (binding == nullptr) continue;
+      // Enter and Esc end the list box's turn, clicked as typed.
+      if (answer.outside && (binding->key == kEnterKey || binding->key == kEscKey))
+        mode_ = kListClosed;
 
-      switch (ActionOfKey(key)) {
-        case Action::kNone:
-          break;
-        case Action::kEnter:
+      switch (binding->command) {
+        case Command::kEnter:
           if (s_.list.IsFile(s_.cursor)) {
             ToggleMark();
           } else if (s_.cursor >= 1 && s_.cursor <= s_.list.Count()) {
             reload = EnterDirectory();
           }
           break;
-        case Action::kSpace:
+        case Command::kSpace:
           if (s_.list.IsFile(s_.cursor)) ToggleMark();
           break;
-        case Action::kLeave:
+        case Command::kLeave:
           if (ConfirmMarked()) return;
           mode_ = kListRedraw;
           break;
-        case Action::kEditLocation:
+        case Command::kEditLocation:
           EditLocation();
           reload = true;
           break;
-        case Action::kCopy:
+        case Command::kCopy:
           reload = Apply(CopyMarkedFiles(s_, TransferKind::kCopy));
           break;
-        case Action::kMove:
+        case Command::kMove:
           reload = Apply(CopyMarkedFiles(s_, TransferKind::kMove));
           break;
-        case Action::kDelete:
+        case Command::kDelete:
           reload = Apply(DeleteMarkedFiles(s_));
           break;
-        case Action::kSortName:
+        case Command::kSortName:
           Sort(SortOrder::kName);
           break;
-        case Action::kSortExtension:
+        case Command::kSortExtension:
           Sort(SortOrder::kExtension);
           break;
-        case Action::kSortSize:
+        case Command::kSortSize:
           Sort(SortOrder::kSize);
           break;
-        case Action::kSortDate:
+        case Command::kSortDate:
           Sort(SortOrder::kDate);
           break;
-        case Action::kDisplay:
+        case Command::kDisplay:
           DisplayCurrentFile(s_, false);
           break;
-        case Action::kDisplayStripped:
+        case Command::kDisplayStripped:
           DisplayCurrentFile(s_, true);
           break;
-        case Action::kMarkAll:
+        case Command::kMarkAll:
           s_.list.MarkAll();
           MarksChanged();
           break;
-        case Action::kClearMarks:
+        case Command::kClearMarks:
           s_.list.ClearMarks();
           MarksChanged();
           break;
-        case Action::kListFile:
+        case Command::kListFile:
           reload = Apply(WriteMarkedList(s_));
           break;
-        case Action::kRun:
+        case Command::kRun:
           program = ProgramToRun(s_);
           if (!program.empty()) {
             s_.list.ClearMarks();
             return;
           }
           break;
-        case Action::kShell:
+        case Command::kShell:
           reload = Apply(ShellToCurrent(s_));
           break;
       }
     }
+  }
+
+  // The terminal was resized to another number of rows the screen can
+  // have (24 or 25, or those of /H): everything drawn again in the new rows.
+  void FollowTerminalRows() {
+    Console& con = s_.con;
+    con.Resize(UtilityRows(options_, con.terminal().Rows()));
+    con.SetColourAttr(7);
+    con.Cls();
+    DrawLocationBox(con, s_.colours, s_.location);
+    DrawHelpBox(con, s_.colours);
+    ShowCombinedSize();
+    mode_ = kListOpen;
   }
 
   // Reads the directory the location names (step by step as the
@@ -372,10 +391,11 @@ class Utilities {
 }  // namespace
 
 int UtilityRows(const UtilityOptions& options, int terminal_rows) {
-  if (!options.high_rows) return kModelRows;
-  if (terminal_rows >= kHighRows) return kHighRows;
-  if (terminal_rows >= kMiddleRows) return kMiddleRows;
-  return kModelRows;
+  if (options.high_rows && terminal_rows >= kHighRows) return kHighRows;
+  if (options.high_rows && terminal_rows >= kMiddleRows) return kMiddleRows;
+  // 24 on an 80x24 terminal, and on a smaller one, whose notice then names
+  // the fewest rows the program can do with.
+  return terminal_rows >= kModelRows ? kModelRows : kFewestRows;
 }
 
 std::string RunUtilities(Console& con, const UtilityOptions& options) {

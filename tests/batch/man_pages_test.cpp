@@ -61,6 +61,8 @@ TEST(ManPagesTest, TnutilDescribesEveryOption) {
     EXPECT_NE(page.find(".B " + option + "\n"), std::string::npos) << option;
   }
   EXPECT_EQ(options, 6);
+  for (const char* option : {"\\-\\-help", "\\-\\-version", "\\-\\-"})
+    EXPECT_NE(page.find(".B " + std::string(option) + "\n"), std::string::npos) << option;
 }
 
 }  // namespace

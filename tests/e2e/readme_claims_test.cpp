@@ -77,25 +77,35 @@ std::vector<std::string> WithStandardInput(std::string_view command) {
       {"index", {"-"}},
       {"keep", {"-", "1", "-o", "keep.out"}},
       {"ris", {"-"}},
+      {"export", {"-", "--format", "bibtex", "-o", "out.bib"}},
+      {"dedup", {"-", "-o", "unique.PRO"}},
   };
   const auto shape = shapes.find(command);
   return shape == shapes.end() ? std::vector<std::string>{} : shape->second;
 }
 
+// The paragraph on "-" names the commands that take it, then, in its
+// sentence on names only, the ones that do not.
 TEST(ReadmeClaims, TheCommandsSaidToTakeADashDo) {
   const std::string readme = Readme();
-  const std::string lead = "`-` stands for standard input or output for ";
-  const size_t at = readme.find(lead);
+  const size_t at = readme.find("For every command, `-` is standard input");
   ASSERT_NE(at, std::string::npos);
-  const size_t from = at + lead.size();
-  const std::string sentence = readme.substr(from, readme.find(';', from) - from);
-  std::set<std::string> told;
-  for (const std::string& word : Quoted(sentence)) told.insert(word);
+  const std::string paragraph = readme.substr(at, readme.find("\n\n", at) - at);
+  const size_t only = paragraph.find("by name only");
+  ASSERT_NE(only, std::string::npos);
+  const size_t sentence = paragraph.rfind(". ", only);
+  std::set<std::string> names;
+  for (const batch::Command& c : batch::Commands()) names.insert(std::string(c.name));
+  std::set<std::string> told_take, told_refuse;
+  for (const std::string& word : Quoted(paragraph.substr(0, sentence)))
+    if (names.count(word) != 0) told_take.insert(word);
+  for (const std::string& word : Quoted(paragraph.substr(sentence, only - sentence)))
+    if (names.count(word) != 0) told_refuse.insert(word);
 
   const fs::path work = MakeTempDir("tnvx-readme");
   const std::string capture = ReadFile(kSource / "samples/capture.txt");
   const std::string records = ReadFile(kSource / "samples/expected/capture.PRO");
-  std::set<std::string> taking;
+  std::set<std::string> taking, refusing;
   for (const batch::Command& c : batch::Commands()) {
     std::vector<std::string> argv = WithStandardInput(c.name);
     ASSERT_FALSE(argv.empty()) << "a new command: tell this test how it takes \"-\": " << c.name;
@@ -104,10 +114,11 @@ TEST(ReadmeClaims, TheCommandsSaidToTakeADashDo) {
     options.dir = work;
     options.input = c.name == "filter" ? capture : records;
     const ChildRun run = RunChild(argv, options);
-    if (run.status == 0) taking.insert(std::string(c.name));
+    (run.status == 0 ? taking : refusing).insert(std::string(c.name));
   }
   fs::remove_all(work);
-  EXPECT_EQ(told, taking);
+  EXPECT_EQ(told_take, taking);
+  EXPECT_EQ(told_refuse, refusing);
 }
 
 }  // namespace

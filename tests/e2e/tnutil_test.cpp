@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "batch_run.h"
 #include "support/program_copy.h"
 #include "support/temp_dir.h"
 #include "support/tmux_session.h"
@@ -87,6 +88,54 @@ TEST_F(TnutilE2eTest, QuestionMarkPrintsTheUsageWithoutTouchingTheScreen) {
   const PaneState state = s.State();
   EXPECT_FALSE(state.alternate_screen);
   EXPECT_FALSE(state.mouse);
+}
+
+// --help and --version answer on standard output, as tnvx's do, also when
+// nothing is a terminal; an unknown long option is a usage error, never a
+// pattern to list. "--" ends the options.
+TEST(TnutilCommandLineE2eTest, LongOptionsWithoutATerminal) {
+  const std::string tnutil = TnutilBin().string();
+  const ChildRun help = RunChild({tnutil, "--help"});
+  EXPECT_EQ(help.status, 0) << help.err;
+  EXPECT_TRUE(help.out.starts_with("Usage: tnutil ")) << help.out;
+  EXPECT_NE(help.out.find("Valid command line options:\n"), std::string::npos) << help.out;
+  EXPECT_EQ(help.err, "");
+  EXPECT_EQ(RunChild({tnutil, "/N", "*.txt", "--help"}).out, help.out);
+
+  // The version is tnvx's, under tnutil's name.
+  const ChildRun tnvx = RunChild({TNVX_BIN, "--version"});
+  ASSERT_TRUE(tnvx.out.starts_with("tnvx ")) << tnvx.out;
+  const ChildRun version = RunChild({tnutil, "--version"});
+  EXPECT_EQ(version.status, 0) << version.err;
+  EXPECT_EQ(version.out, "tnutil" + tnvx.out.substr(4));
+
+  const std::vector<std::pair<std::vector<std::string>, std::string>> refused = {
+      {{"--hlep"}, "unknown option --hlep"},
+      {{"/N", "--sort=name", "*.txt"}, "unknown option --sort"},
+      {{"--version=2"}, "--version takes no value"},
+      {{"--\x1b[2J"}, "unknown option --?[2J"},
+  };
+  for (const auto& [words, why] : refused) {
+    std::vector<std::string> argv = {tnutil};
+    argv.insert(argv.end(), words.begin(), words.end());
+    const ChildRun bad = RunChild(argv);
+    EXPECT_EQ(bad.status, 2) << why;
+    EXPECT_EQ(bad.out, "");
+    EXPECT_EQ(bad.err, "tnutil: " + why + "\nTry 'tnutil --help'.\n");
+  }
+}
+
+// After "--" every word is the pattern, also one that looks like an option.
+TEST_F(TnutilE2eTest, WordsAfterTheEndOfOptionsAreThePattern) {
+  Write(work_ / "--notes.txt", "n");
+  Write(work_ / "other.txt", "o");
+  TmuxSession& s = Start({"--", "--*"});
+  ASSERT_TRUE(s.WaitForTextAt(2, 23, work_.string() + "/--*")) << s.Dump();
+  ASSERT_TRUE(s.WaitForTextAt(6, 3, "--notes.txt")) << s.Dump();
+  for (int r = 1; r <= 25; ++r) EXPECT_EQ(s.Row(r).find("other.txt"), std::string::npos) << r;
+  s.SendKeys({"Escape"});
+  ASSERT_TRUE(s.WaitForExit()) << s.Dump();
+  EXPECT_EQ(s.ExitStatus(), 0);
 }
 
 TEST_F(TnutilE2eTest, MarkCopySortViewAndLeave) {

@@ -500,22 +500,47 @@ TEST_F(FilesTest, AppendCutsBackOnFailure) {
   EXPECT_FALSE(fs::exists("new.txt"));  // not left behind empty
 }
 
-TEST_F(FilesTest, CopyFileStagesAndErrors) {
+// What a copy came to, step by step; every failure leaves only the source.
+TEST_F(FilesTest, CopyFileSaysWhereItStopped) {
   Put("src.txt", std::string(10000, 's'));
-  // Buffer of 64: stage 0, nothing touched.
-  EXPECT_EQ(CopyFile("src.txt", "dst.txt", 64), 0);
-  EXPECT_EQ(DosErrorNumber(), 83);
-  EXPECT_FALSE(fs::exists("dst.txt"));
-
-  EXPECT_EQ(CopyFile("none.txt", "dst.txt", 4096), 1);
-  EXPECT_EQ(DosErrorNumber(), 53);
-  EXPECT_EQ(CopyFile("", "dst.txt", 4096), 1);
-  EXPECT_EQ(DosErrorNumber(), 64);
-  EXPECT_EQ(CopyFile("src.txt", "", 4096), 2);
-  EXPECT_EQ(DosErrorNumber(), 64);
-  EXPECT_EQ(CopyFile("src.txt", "nodir/dst.txt", 4096), 2);
-  EXPECT_EQ(DosErrorNumber(), 76);
-  EXPECT_EQ(Entries(), (std::vector<std::string>{"src.txt"}));
+  const struct {
+    const char* what;
+    std::string source, destination;
+    int buffer;
+    FaultHook fault;
+    CopyResult result;
+    int error;
+  } cases[] = {
+      {"buffer of 64", "src.txt", "dst.txt", 64, {}, CopyResult::kBufferTooSmall, 83},
+      {"no source", "none.txt", "dst.txt", 4096, {}, CopyResult::kSourceFailed, 53},
+      {"empty source name", "", "dst.txt", 4096, {}, CopyResult::kSourceFailed, 64},
+      {"source unreadable", "src.txt", "dst.txt", 4096, FailNth(FileOp::Read, 2, EIO),
+       CopyResult::kSourceFailed, 57},
+      {"empty destination", "src.txt", "", 4096, {}, CopyResult::kTargetRefused, 64},
+      {"no such directory", "src.txt", "nodir/dst.txt", 4096, {}, CopyResult::kCreateFailed, 76},
+      {"no room for a file", "src.txt", "dst.txt", 4096, FailNth(FileOp::Create, 1, ENOSPC),
+       CopyResult::kCreateFailed, 61},
+      {"disk full", "src.txt", "dst.txt", 4096, FailNth(FileOp::Write, 2, ENOSPC),
+       CopyResult::kWriteFailed, 61},
+      {"sync", "src.txt", "dst.txt", 4096, FailNth(FileOp::Sync, 1, EIO), CopyResult::kPlaceFailed,
+       57},
+      {"rename", "src.txt", "dst.txt", 4096, FailNth(FileOp::Rename, 1, EACCES),
+       CopyResult::kPlaceFailed, 75},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetFaultHook(c.fault);
+    EXPECT_EQ(CopyFile(c.source, c.destination, c.buffer), c.result);
+    EXPECT_EQ(DosErrorNumber(), c.error);
+    SetFaultHook({});
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"src.txt"}));
+  }
+  // The directory's sync comes after the rename: the copy is whole and in place.
+  SetFaultHook(FailNth(FileOp::Sync, 2, EIO));
+  EXPECT_EQ(CopyFile("src.txt", "dst.txt"), CopyResult::kDirectorySyncFailed);
+  EXPECT_EQ(DosErrorNumber(), 57);
+  SetFaultHook({});
+  EXPECT_EQ(Get("dst.txt"), std::string(10000, 's'));
 }
 
 TEST_F(FilesTest, CopyFileKeepsTimeAndContent) {
@@ -526,7 +551,7 @@ TEST_F(FilesTest, CopyFileKeepsTimeAndContent) {
   ASSERT_EQ(::utimensat(AT_FDCWD, "src.txt", times, 0), 0);
   Put("dst.txt", "old and longer than nothing");
 
-  EXPECT_EQ(CopyFile("SRC.TXT   ", "DST.TXT", 100), 2);  // many blocks
+  EXPECT_EQ(CopyFile("SRC.TXT   ", "DST.TXT", 100), CopyResult::kDone);  // many blocks
   EXPECT_EQ(DosErrorNumber(), 0);
   EXPECT_EQ(Get("dst.txt"), bytes);
   struct stat st;
@@ -535,9 +560,9 @@ TEST_F(FilesTest, CopyFileKeepsTimeAndContent) {
   EXPECT_EQ(Entries(), (std::vector<std::string>{"dst.txt", "src.txt"}));
 
   // Onto itself, in the same or another case: the file survives whole.
-  EXPECT_EQ(CopyFile("src.txt", "src.txt", 4096), 2);
+  EXPECT_EQ(CopyFile("src.txt", "src.txt", 4096), CopyResult::kDone);
   EXPECT_EQ(DosErrorNumber(), 0);
-  EXPECT_EQ(CopyFile("src.txt", "SRC.TXT", 4096), 2);
+  EXPECT_EQ(CopyFile("src.txt", "SRC.TXT", 4096), CopyResult::kDone);
   EXPECT_EQ(Get("src.txt"), bytes);
   EXPECT_EQ(Entries(), (std::vector<std::string>{"dst.txt", "src.txt"}));
 }
@@ -563,7 +588,7 @@ const std::vector<Replacer>& Replacers() {
       {"CopyFile",
        [](const std::string& dest, const std::string& bytes) {
          { std::ofstream("src.txt", std::ios::binary | std::ios::trunc) << bytes; }
-         return CopyFile("src.txt", dest, 4096) == 2 && !DosError();
+         return CopyFile("src.txt", dest, 4096) == CopyResult::kDone && !DosError();
        }},
   };
   return replacers;
@@ -622,6 +647,37 @@ TEST_F(FilesTest, FailedDirectorySyncIsReported) {
     for (const auto& e : fs::directory_iterator("sub")) left.push_back(e.path().filename());
     EXPECT_EQ(left, std::vector<std::string>{"out.pro"}) << r.name;
   }
+}
+
+// A writer tells whether its file is in place, so a caller can say that a
+// failure came after the new content got its name.
+TEST_F(FilesTest, AWriterTellsWhetherItsFileWasReplaced) {
+  Put("out.pro", "old");
+  const struct {
+    const char* what;
+    FileOp op;
+    bool replaced;
+  } cases[] = {{"write", FileOp::Write, false},
+               {"rename", FileOp::Rename, false},
+               {"directory sync", FileOp::Sync, true}};
+  for (const auto& c : cases) {
+    SetFaultHook([&](FileOp op, const std::string& path) {
+      if (op != c.op) return 0;
+      return op != FileOp::Sync || path == "." ? EIO : 0;
+    });
+    SafeWriter w;
+    ASSERT_TRUE(w.Open("out.pro")) << c.what;
+    EXPECT_FALSE(w.Replaced());
+    w.Write("new");
+    EXPECT_FALSE(w.Commit()) << c.what;
+    EXPECT_EQ(w.Replaced(), c.replaced) << c.what;
+    SetFaultHook({});
+    EXPECT_EQ(Get("out.pro"), c.replaced ? "new" : "old") << c.what;
+    Put("out.pro", "old");
+  }
+  SafeWriter w;
+  ASSERT_TRUE(w.Open("out.pro") && w.Write("new") && w.Commit());
+  EXPECT_TRUE(w.Replaced());
 }
 
 // Writes through a link change the file it points to and keep the link.
@@ -720,9 +776,13 @@ TEST_F(FilesTest, OnlyRegularFilesAreReadWrittenOrCopied) {
        }},
       {"OpenHandle", [&](const std::string& n) { return refused_with(OpenHandle(n) == -1, 54); }},
       {"copy from",
-       [&](const std::string& n) { return refused_with(CopyFile(n, "c.txt") == 1, 54); }},
+       [&](const std::string& n) {
+         return refused_with(CopyFile(n, "c.txt") == CopyResult::kSourceFailed, 54);
+       }},
       {"copy onto",
-       [&](const std::string& n) { return refused_with(CopyFile("src.txt", n) == 2, 54); }},
+       [&](const std::string& n) {
+         return refused_with(CopyFile("src.txt", n) == CopyResult::kTargetRefused, 54);
+       }},
       {"SafeWriter",
        [&](const std::string& n) {
          SafeWriter w;
@@ -753,9 +813,9 @@ TEST_F(FilesTest, OnlyRegularFilesAreReadWrittenOrCopied) {
   LineReader reader;
   EXPECT_FALSE(reader.Open("dir"));
   EXPECT_EQ(DosErrorNumber(), 75);
-  EXPECT_EQ(CopyFile("dir", "c.txt"), 1);
+  EXPECT_EQ(CopyFile("dir", "c.txt"), CopyResult::kSourceFailed);
   EXPECT_EQ(DosErrorNumber(), 75);
-  EXPECT_EQ(CopyFile("src.txt", "dir"), 2);
+  EXPECT_EQ(CopyFile("src.txt", "dir"), CopyResult::kTargetRefused);
   EXPECT_EQ(DosErrorNumber(), 75);
   ::close(sock);
 }
@@ -770,8 +830,10 @@ TEST_F(FilesTest, RealDiskFullInChild) {
     ::signal(SIGXFSZ, SIG_IGN);
     struct rlimit limit = {100000, 100000};
     if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 10;
-    if (CopyFile("src.txt", "dst.txt", 4096) != 2 || DosErrorNumber() != 61) return 11;
-    if (CopyFile("src.txt", "new.txt", 4096) != 2 || DosErrorNumber() != 61) return 12;
+    if (CopyFile("src.txt", "dst.txt", 4096) != CopyResult::kWriteFailed || DosErrorNumber() != 61)
+      return 11;
+    if (CopyFile("src.txt", "new.txt", 4096) != CopyResult::kWriteFailed || DosErrorNumber() != 61)
+      return 12;
     {
       SafeWriter w;
       if (!w.Open("out.txt")) return 13;
@@ -799,13 +861,14 @@ TEST_F(FilesTest, ReadOnlyFileIsNotReplaced) {
   fs::permissions("ro.txt", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   const int failed_check = RunInChild([] {
     if (!testing::DropRootTo65534()) return 10;
-    if (CopyFile("src.txt", "RO.TXT", 4096) != 2 || DosErrorNumber() != 87) return 11;
+    if (CopyFile("src.txt", "RO.TXT", 4096) != CopyResult::kTargetRefused || DosErrorNumber() != 87)
+      return 11;
     {
       SafeWriter w;
       if (w.Open("ro.txt") || DosErrorNumber() != 87) return 12;
     }
     if (CreateEmptyFile("ro.txt") || DosErrorNumber() != 87) return 13;
-    if (CopyFile("src.txt", "other.txt", 4096) != 2 || DosErrorNumber() != 0) return 14;
+    if (CopyFile("src.txt", "other.txt", 4096) != CopyResult::kDone) return 14;
     // Reading needs no right to write.
     LineReader reader;
     std::string line;
@@ -975,6 +1038,28 @@ TEST_F(FilesTest, ListDirectoryGivesModificationTimes) {
   EXPECT_EQ(one[0].mtime, 86400);
 }
 
+// Links that lead nowhere are no files: only a listing that asks for them
+// gets them, as themselves.
+TEST_F(FilesTest, ListDirectoryGivesBrokenLinksOnlyWhenAsked) {
+  Put("file.txt", "x");
+  ASSERT_EQ(::symlink("no-such-file", "dangling.txt"), 0);
+  ASSERT_EQ(::symlink("loop.txt", "loop.txt"), 0);
+  EXPECT_EQ(ListDirectory("*.txt").size(), 1u);
+  EXPECT_TRUE(ListDirectory("loop.txt").empty());
+  EXPECT_FALSE(FileExists("dangling.txt"));
+  const std::vector<DirEntry> all = ListDirectory("*.txt", true);
+  ASSERT_EQ(all.size(), 3u);
+  EXPECT_EQ(all[0].name, "dangling.txt");
+  EXPECT_TRUE(all[0].broken_link);
+  EXPECT_EQ(all[0].size, 12);  // "no-such-file"
+  EXPECT_FALSE(all[1].broken_link);
+  EXPECT_TRUE(all[2].broken_link);
+  const std::vector<DirEntry> one = ListDirectory("loop.txt", true);
+  ASSERT_EQ(one.size(), 1u);
+  EXPECT_TRUE(one[0].broken_link);
+  EXPECT_FALSE(DosError());
+}
+
 TEST(FileInDirectoryTest, OneSlashBetweenAndNoFileWithoutADirectory) {
   const struct {
     std::string_view dir, name, expected;
@@ -1006,7 +1091,7 @@ TEST_F(FilesTest, CopyFileKeepsTheSourceModeOnlyWhenAsked) {
       {"fresh.txt", true, 0751},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(CopyFile("src.txt", c.destination, 4096, c.keep), 2) << c.destination;
+    EXPECT_EQ(CopyFile("src.txt", c.destination, 4096, c.keep), CopyResult::kDone) << c.destination;
     EXPECT_EQ(DosErrorNumber(), 0) << c.destination;
     struct stat st;
     ASSERT_EQ(::stat(c.destination.c_str(), &st), 0);

@@ -76,12 +76,13 @@ bool ErrorLines(const std::string& screen, int number) {
          screen.find(ErrorWords(number)) != std::string::npos;
 }
 
-// The utilities program's own words for a failed copy or move.
+// The utilities program's own words for a failed copy or move, or the
+// error's words on the line of the file in the list.
 bool TransferMessage(const std::string& screen, int number) {
-  for (const char* text : {"path not found!", "Disk full on ", "is a READ ONLY file!", "Not Ready!",
-                           "Disk Write Protected"})
+  for (const char* text : {"path not found!", "Disk full on ", "No room for another file on ",
+                           "is a READ ONLY file!", "Not Ready!", "Disk Write Protected"})
     if (screen.find(text) != std::string::npos) return true;
-  return ErrorLines(screen, number);
+  return screen.find("a.txt        " + std::string(ErrorWords(number))) != std::string::npos;
 }
 
 bool ListFileMessage(const std::string& screen, int) {

@@ -182,7 +182,7 @@ TEST_F(HostileNames, LongestNamesWorkAndLongerOnesAreRefused) {
     ASSERT_TRUE(reader.Open(name));
     std::string line;
     ASSERT_TRUE(reader.ReadLine(line));
-    EXPECT_EQ(CopyFile(name, name.substr(0, name.size() - 1) + "C"), 2);
+    EXPECT_EQ(CopyFile(name, name.substr(0, name.size() - 1) + "C"), CopyResult::kDone);
     EXPECT_EQ(DosErrorNumber(), 0);
   }
   const auto before = Files(dir.path());
@@ -193,7 +193,7 @@ TEST_F(HostileNames, LongestNamesWorkAndLongerOnesAreRefused) {
     EXPECT_EQ(DosErrorNumber(), kErrorBadName);
     EXPECT_FALSE(AppendToFile(name, "x"));
     EXPECT_EQ(DosErrorNumber(), kErrorBadName);
-    EXPECT_EQ(CopyFile(longest, name), 2);
+    EXPECT_EQ(CopyFile(longest, name), CopyResult::kPlaceFailed);
     EXPECT_EQ(DosErrorNumber(), kErrorBadName);
   }
   EXPECT_EQ(Files(dir.path()), before);

@@ -26,17 +26,18 @@ const char kTable[] =
     "type  BOOK  Book\n"
     "type  CONF  Conference   paper\n";
 
-RisTable Table(std::string_view text = kTable) {
-  RisTable table;
-  RisTableError error;
-  EXPECT_TRUE(ParseRisTable(text, table, error)) << error.line << ": " << error.what;
+FieldTable Table(std::string_view text = kTable) {
+  FieldTable table;
+  FieldTableError error;
+  EXPECT_TRUE(ParseFieldTable(text, table, error)) << error.line << ": " << error.what;
   return table;
 }
 
-std::string Ris(const std::string& records, const RisTable& table, RisResult* result = nullptr) {
+std::string Ris(const std::string& records, const FieldTable& table,
+                ExportResult* result = nullptr) {
   MemoryLineSource in(records);
   StringSink out;
-  const RisResult r = WriteRis(in, table, out);
+  const ExportResult r = WriteRis(in, table, out);
   if (result != nullptr) *result = r;
   return out.bytes();
 }
@@ -48,7 +49,7 @@ std::string ReadSource(const std::string& path) {
 }
 
 TEST(RisTableTest, ReadsFieldsEachTheTypeTagAndTypes) {
-  const RisTable table = Table();
+  const FieldTable table = Table();
   ASSERT_EQ(table.fields.size(), 4u);
   EXPECT_EQ(table.fields.at("TI").ris_tag, "TI");
   EXPECT_FALSE(table.fields.at("TI").each);
@@ -86,26 +87,26 @@ TEST(RisTableTest, RefusesABadLineWithItsNumber) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    RisTable table;
-    RisTableError error;
-    EXPECT_FALSE(ParseRisTable(c.text, table, error));
+    FieldTable table;
+    FieldTableError error;
+    EXPECT_FALSE(ParseFieldTable(c.text, table, error));
     EXPECT_EQ(error.line, c.line);
     EXPECT_FALSE(error.what.empty());
   }
 }
 
 TEST(RisTableTest, CommentsBlankLinesAndAnEmptyTableAreFine) {
-  RisTable table;
-  RisTableError error;
-  EXPECT_TRUE(ParseRisTable("", table, error));
-  EXPECT_TRUE(ParseRisTable("# only\n\n   \n\t# indented\n", table, error));
+  FieldTable table;
+  FieldTableError error;
+  EXPECT_TRUE(ParseFieldTable("", table, error));
+  EXPECT_TRUE(ParseFieldTable("# only\n\n   \n\t# indented\n", table, error));
   EXPECT_TRUE(table.fields.empty());
-  EXPECT_TRUE(ParseRisTable("CA A2\nST T2 each\n", table, error));
+  EXPECT_TRUE(ParseFieldTable("CA A2\nST T2 each\n", table, error));
   EXPECT_EQ(table.fields.at("CA").ris_tag, "A2");
 }
 
 TEST(RisTableTest, TheShippedTableIsGood) {
-  const RisTable table = Table(ReadSource("data/ris_map.txt"));
+  const FieldTable table = Table(ReadSource("data/ris_map.txt"));
   // What the exchange needs at least, as the README promises it.
   const std::vector<std::pair<std::string, std::string>> wanted = {
       {"TI", "TI"}, {"AU", "AU"}, {"SO", "JO"}, {"PY", "PY"}, {"AB", "AB"},
@@ -119,7 +120,7 @@ TEST(RisTableTest, TheShippedTableIsGood) {
   EXPECT_EQ(table.type_tag, "DT");
 }
 
-TEST(RisValueTest, BlanksControlsAndThePcCharacterSet) {
+TEST(ExportTextTest, BlanksControlsAndThePcCharacterSet) {
   struct Case {
     std::string bytes, expected;
   };
@@ -137,7 +138,7 @@ TEST(RisValueTest, BlanksControlsAndThePcCharacterSet) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.bytes);
-    EXPECT_EQ(RisValue(c.bytes), c.expected);
+    EXPECT_EQ(ExportText(c.bytes), c.expected);
   }
 }
 
@@ -150,7 +151,7 @@ const std::string kRecords = Lines({
 });
 
 TEST(RisEngineTest, OneRisRecordPerRecordTypeFirstAndEndLast) {
-  RisResult result;
+  ExportResult result;
   const std::string ris = Ris(kRecords, Table(), &result);
   EXPECT_EQ(ris, Lines({
                      "TY  - BOOK",
@@ -176,7 +177,7 @@ TEST(RisEngineTest, OneRisRecordPerRecordTypeFirstAndEndLast) {
 }
 
 TEST(RisEngineTest, TypeValuesSplitAndCompareWithoutCase) {
-  const RisTable table = Table();
+  const FieldTable table = Table();
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"DT- conference  PAPER", "TY  - CONF"},
       {"DT- Review; Book", "TY  - BOOK"},  // the first value the table knows
@@ -195,7 +196,7 @@ TEST(RisEngineTest, TypeValuesSplitAndCompareWithoutCase) {
 }
 
 TEST(RisEngineTest, WithoutRecordsNothingIsWritten) {
-  RisResult result;
+  ExportResult result;
   EXPECT_EQ(Ris(Lines({"TI- not in a record", "", "text"}), Table(), &result), "");
   EXPECT_EQ(result.records, 0);
   EXPECT_EQ(Ris("", Table(), &result), "");
@@ -205,7 +206,7 @@ TEST(RisEngineTest, WithoutRecordsNothingIsWritten) {
 }
 
 TEST(RisEngineTest, ARecordFileAndItsReformattedCopyGiveTheSameRis) {
-  const RisTable table = Table(ReadSource("data/ris_map.txt"));
+  const FieldTable table = Table(ReadSource("data/ris_map.txt"));
   const std::string pro = ReadSource("samples/expected/tagged.PRO");
   MemoryLineSource in(pro);
   StringSink fmt;
@@ -225,7 +226,7 @@ TEST(RisEngineTest, LongRecordsAndLinesCrossTheOutputPieces) {
                       "AB- " + std::string(30000, static_cast<char>('a' + r % 26)),
                       "TI- title " + std::to_string(r)});
   }
-  RisResult result;
+  ExportResult result;
   const std::string ris = Ris(records, Table("TI TI\nAB AB\n"), &result);
   EXPECT_EQ(result.records, 40);
   MemoryLineSource lines(ris);
@@ -248,7 +249,7 @@ TEST(RisEngineTest, StopsAtAFailedWriteAndSaysWhy) {
     records += Lines({"Record - " + std::to_string(r) + " ", "", "TI- a title of some length"});
   MemoryLineSource in(records);
   testing::FullSink out(100000, kErrorDiskFull);
-  const RisResult result = WriteRis(in, Table(), out);
+  const ExportResult result = WriteRis(in, Table(), out);
   EXPECT_EQ(result.rewrite.write_error, kErrorDiskFull);
   EXPECT_LT(result.rewrite.counters.line_number, 9000);
 }
@@ -257,7 +258,7 @@ TEST(RisEngineTest, AFailedReadIsReported) {
   const std::string records = Lines({"Record - 1 ", "", "TI- one", "Record - 2 ", "TI- two"});
   testing::FailingSource in(records, 3, kErrorDeviceError);
   StringSink out;
-  const RisResult result = WriteRis(in, Table(), out);
+  const ExportResult result = WriteRis(in, Table(), out);
   EXPECT_EQ(result.rewrite.read_error, kErrorDeviceError);
 }
 

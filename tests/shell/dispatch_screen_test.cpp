@@ -240,6 +240,21 @@ TEST_F(DispatchTest, FullScreenListing) {
   ASSERT_TRUE(ChangeDir(dir.path().string()));
 }
 
+// A listing longer than an 80x24 terminal: its last 24 lines, on the rows
+// the terminal shows.
+TEST_F(DispatchTest, FullScreenListingOnAnEightyByTwentyFourTerminal) {
+  term.SetSize(24);
+  for (int i = 0; i < 120; ++i) dir.Write("f" + std::to_string(1000 + i) + ".txt", "x");
+  ASSERT_FALSE(Press("F5", 10));
+  EXPECT_TRUE(HasText(25, 1, "To return, press <esc> "));
+  EXPECT_EQ(ShownRow(23).find_first_not_of(' '), std::string::npos);
+  EXPECT_TRUE(std::regex_match(ShownRow(22), std::regex(R"( [0-9]+ Bytes free *)")))
+      << ShownRow(22);
+  EXPECT_EQ(Row(23).find_first_not_of(' '), std::string::npos);  // the row left out
+  EXPECT_TRUE(HasText(21, 1, "f1116.txt"));
+  EXPECT_TRUE(HasText(1, 1, "f1036.txt"));
+}
+
 TEST_F(DispatchTest, CopyFiles) {
   dir.Write("a.txt", "alpha\r\n");
   const auto old_time = fs::file_time_type::clock::now() - std::chrono::hours(24 * 400);

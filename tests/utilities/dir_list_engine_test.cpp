@@ -297,17 +297,43 @@ TEST_F(DirListLoadTest, DirectoriesThenMatchingFiles) {
   ::mkfifo("pipe.txt", 0600);
   fs::create_symlink("b.txt", "link.txt");
   fs::create_symlink("missing", "dangling.txt");
+  fs::create_symlink("loop.txt", "loop.txt");
 
   DirectoryList list;
   ASSERT_TRUE(list.Load("*.txt"));
-  EXPECT_EQ(Names(list),
-            (std::vector<std::string>{"..", "another dir", "Sub", "A.TXT", "b.txt", "link.txt"}));
+  EXPECT_EQ(Names(list), (std::vector<std::string>{"..", "another dir", "Sub", "A.TXT", "b.txt",
+                                                   "dangling.txt", "link.txt", "loop.txt"}));
   EXPECT_EQ(list.Dirs(), 3);
   EXPECT_EQ(list.Entry(4).size, 7);
   EXPECT_EQ(list.Items()[3].substr(0, 4), "SUB ");
+  // Links that lead nowhere are listed as themselves: the link's own size
+  // (the length of the name it holds) and an "@" before the rule; a link to
+  // a file is listed as that file.
+  struct Shown {
+    int number;
+    int64_t size;
+    bool broken;
+  };
+  for (const Shown& e : {Shown{6, 7, true}, Shown{7, 5, false}, Shown{8, 8, true}}) {
+    SCOPED_TRACE(list.Entry(e.number).name);
+    EXPECT_EQ(list.Entry(e.number).size, e.size);
+    EXPECT_EQ(list.Entry(e.number).broken_link, e.broken);
+    EXPECT_EQ(list.Items()[static_cast<size_t>(e.number)].substr(13, 8), SizeColumn(e.size));
+    EXPECT_EQ(list.Items()[static_cast<size_t>(e.number)][37], e.broken ? '@' : ' ');
+  }
+  // By size they go by what the list shows.
+  list.Sort(SortOrder::kSize);
+  EXPECT_EQ(Names(list), (std::vector<std::string>{"..", "another dir", "Sub", "b.txt", "link.txt",
+                                                   "A.TXT", "dangling.txt", "loop.txt"}));
+  list.ToggleMark(7);
+  EXPECT_EQ(list.MarkedTotal(), 7);
 
+  fs::create_symlink(".gone", ".gone.txt");
   ASSERT_TRUE(list.Load(".*"));
-  EXPECT_EQ(Names(list), (std::vector<std::string>{"..", "another dir", "Sub", ".dot.txt"}));
+  EXPECT_EQ(Names(list),
+            (std::vector<std::string>{"..", "another dir", "Sub", ".dot.txt", ".gone.txt"}));
+  ASSERT_TRUE(list.Load(".gone.txt"));
+  EXPECT_EQ(Names(list), (std::vector<std::string>{"..", "another dir", "Sub", ".gone.txt"}));
 }
 
 TEST_F(DirListLoadTest, RootHasNoParentEntry) {

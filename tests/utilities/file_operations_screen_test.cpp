@@ -3,10 +3,12 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "files/files.h"
+#include "support/program_copy.h"
 #include "support/screen_fixture.h"
 #include "utilities/file_operations.h"
 #include "utilities/location_engine.h"
@@ -200,6 +202,141 @@ TEST_F(OperationsScreen, DiskFullStopsAndKeepsTheOldTarget) {
   EXPECT_FALSE(dir.Exists("dest/b.txt"));  // the loop stopped
   EXPECT_TRUE(Marked("a.txt"));
   EXPECT_TRUE(Marked("b.txt"));
+}
+
+// A file the loop passes over gets its line in the list, as one that does
+// not fit does, naming the reason in the program's error words.
+TEST_F(OperationsScreen, AFileThatCannotBeCopiedIsListedWithItsReason) {
+  for (const char* n : {"a.txt", "b.txt", "c.txt"}) dir.Write(n, n);
+  fs::create_directory("dest");
+  Load();
+  Mark({"a.txt", "b.txt", "c.txt"});
+  const std::string refused = Path() + "b.txt";
+  SetFaultHook([&](FileOp op, const std::string& path) {
+    return op == FileOp::Open && path == refused ? EACCES : 0;
+  });
+  EXPECT_FALSE(Run("dest{Enter}", [&] { CopyMarkedFiles(state, TransferKind::kCopy); }));
+  EXPECT_TRUE(HasText(5, 1, "b.txt        Access denied")) << Dump();
+  EXPECT_EQ(AttrAt(5, 1), 12);
+  EXPECT_TRUE(HasText(25, 1, "Press any key to continue..."));
+  EXPECT_TRUE(dir.Exists("dest/a.txt"));
+  EXPECT_TRUE(dir.Exists("dest/c.txt"));
+  EXPECT_TRUE(Marked("b.txt"));
+}
+
+// The same for real: a file of mode 000, copied and moved by a user who is
+// not root.
+TEST_F(OperationsScreen, AFileTheUserMayNotReadIsListedWithItsReason) {
+  dir.Write("secret.txt", "s");
+  dir.Write("open.txt", "o");
+  fs::create_directory("dest");
+  ::chmod(dir.path().c_str(), 0777);
+  ::chmod("dest", 0777);
+  ::chmod("secret.txt", 0);
+  Load();
+  const int code = testing::RunInChild([&] {
+    if (!testing::DropRootTo65534()) return 100;
+    int check = 0;
+    for (const TransferKind kind : {TransferKind::kCopy, TransferKind::kMove}) {
+      // Another file system: the move is a copy, which must read the file.
+      // The move's own rename of each file comes before its copy's.
+      std::set<std::string> renamed;
+      if (kind == TransferKind::kMove)
+        SetFaultHook([&](FileOp op, const std::string& path) {
+          return op == FileOp::Rename && renamed.insert(path).second ? EXDEV : 0;
+        });
+      Mark({"secret.txt", "open.txt"});
+      Run("dest{Enter}", [&] { CopyMarkedFiles(state, kind); });
+      if (!HasText(5, 1, "secret.txt   Access denied")) return check + 1;
+      if (!Marked("secret.txt") || Marked("open.txt")) return check + 2;
+      check += 10;
+    }
+    return dir.Exists("dest/open.txt") && !dir.Exists("open.txt") ? 0 : 50;
+  });
+  EXPECT_EQ(code, 0);
+  ::chmod("secret.txt", 0600);
+  EXPECT_EQ(dir.Read("secret.txt"), "s");
+  EXPECT_FALSE(dir.Exists("dest/secret.txt"));
+}
+
+// The disk's messages say what the system said: a file that cannot even be
+// made is no room for another file (free space or not), a full disk is
+// one that cannot take the bytes, and only a read-only file system is
+// write-protected.
+TEST_F(OperationsScreen, NoRoomForAnotherFileIsNotAFullDisk) {
+  dir.Write("a.txt", "a");
+  dir.Write("b.txt", "b");
+  fs::create_directory("dest");
+  Load();
+  Mark({"a.txt", "b.txt"});
+  // Free space, but no file can be made: the copy's own file is refused.
+  SetFaultHook([](FileOp op, const std::string& path) {
+    return op == FileOp::Create && path.ends_with("dest/a.txt") ? ENOSPC : 0;
+  });
+  EXPECT_FALSE(Run("dest{Enter}", [&] { CopyMarkedFiles(state, TransferKind::kCopy); }));
+  EXPECT_TRUE(HasText(4, 1, "No room for another file on dest/")) << Dump();
+  EXPECT_TRUE(HasText(25, 1, "Press any key to continue..."));
+  EXPECT_FALSE(dir.Exists("dest/b.txt"));  // the loop stopped
+  EXPECT_TRUE(Marked("a.txt"));
+  EXPECT_TRUE(Marked("b.txt"));
+}
+
+TEST_F(OperationsScreen, TheDriveCheckSaysWhatTheSystemSaid) {
+  dir.Write("a.txt", "a");
+  fs::create_directory("dest");
+  Load();
+  Mark({"a.txt"});
+  const std::vector<std::pair<int, std::string>> cases = {
+      {EROFS, "Disk Write Protected!!!"},
+      {ENOSPC, "No Room for Another File!!!"},
+      {EDQUOT, "No Room for Another File!!!"},
+      {EACCES, "Access Denied!!!"},
+      {EIO, "Disk Not Ready!!!"},
+  };
+  for (const auto& [err, text] : cases) {
+    SCOPED_TRACE(text);
+    Mark({"a.txt"});
+    // Every file the check would make is refused.
+    SetFaultHook([err](FileOp op, const std::string&) { return op == FileOp::Create ? err : 0; });
+    EXPECT_FALSE(Run("dest{Enter}", [&] { CopyMarkedFiles(state, TransferKind::kCopy); }));
+    EXPECT_TRUE(HasText(25, 1, text + "   Press [Esc] to Quit, any other key to try again."))
+        << Row(25);
+    EXPECT_EQ(AttrAt(25, 1), 12);
+    // A retry that finds the directory writable goes on.
+    SetFaultHook({});
+    ASSERT_TRUE(Run("dest{Enter}", [&] { CopyMarkedFiles(state, TransferKind::kCopy); }));
+  }
+  SetFaultHook({});
+  EXPECT_TRUE(Run("dest{Enter}{Esc}", [&] { CopyMarkedFiles(state, TransferKind::kCopy); }));
+}
+
+TEST_F(OperationsScreen, BrokenLinksAreRefusedWithTheReasonAndDeleted) {
+  dir.Write("a.txt", "a");
+  fs::create_symlink("no-such-file", "dangling.txt");
+  fs::create_symlink("loop.txt", "loop.txt");
+  fs::create_directory("dest");
+  Load();
+  ASSERT_NE(Number("dangling.txt"), 0);
+  // No room at all: a link needs none, so its line gives its reason.
+  SetRoomHook([](std::string_view, Room& room) {
+    room.block = 4096;
+    room.free = 4096;
+    return true;
+  });
+  for (const TransferKind kind : {TransferKind::kCopy, TransferKind::kMove}) {
+    Mark({"a.txt", "dangling.txt", "loop.txt"});
+    EXPECT_FALSE(Run("dest{Enter}", [&] { CopyMarkedFiles(state, kind); }));
+    EXPECT_TRUE(HasText(5, 1, "dangling.txt File not found")) << Dump();
+    EXPECT_TRUE(HasText(6, 1, "loop.txt     Path not found")) << Dump();
+    EXPECT_TRUE(Marked("dangling.txt"));
+    EXPECT_FALSE(Marked("a.txt"));
+  }
+  EXPECT_FALSE(fs::is_symlink("dest/dangling.txt"));
+  Load();
+  Mark({"dangling.txt", "loop.txt"});
+  ASSERT_TRUE(Run("", [&] { DeleteMarkedFiles(state); }));
+  EXPECT_FALSE(fs::is_symlink("dangling.txt"));
+  EXPECT_FALSE(fs::is_symlink("loop.txt"));
 }
 
 TEST_F(OperationsScreen, MoveOntoAReadOnlyFile) {

@@ -85,6 +85,34 @@ TEST_F(FileOpsTest, FailedCopyLeavesTheOldTargetAndNoPartialFile) {
   EXPECT_EQ(testing::DirEntries(dir.path() / "dest"), (std::set<std::string>{"big.bin"}));
 }
 
+// A file system that cannot make another file (no free inode, an inode
+// quota, tmpfs out of inodes for a new name) answers a new file or name with
+// ENOSPC while its space may be free: that is no room for another file (67),
+// not a full disk, for the copy's file, its name and a move's new name alike.
+TEST_F(FileOpsTest, NoRoomForAnotherFileIsNoFullDisk) {
+  dir.Write("a.txt", "a");
+  const struct {
+    TransferKind kind;
+    FileOp op;
+    int error;
+  } cases[] = {
+      {TransferKind::kCopy, FileOp::Create, 67},
+      {TransferKind::kCopy, FileOp::Rename, 67},  // the complete copy's name
+      {TransferKind::kMove, FileOp::Rename, 67},
+      {TransferKind::kCopy, FileOp::Write, 61},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.error);
+    SetFaultHook([&](FileOp op, const std::string&) { return op == c.op ? ENOSPC : 0; });
+    const TransferResult r = TransferFile(c.kind, "a.txt", Dest());
+    SetFaultHook({});
+    EXPECT_EQ(r.error, c.error);
+    EXPECT_FALSE(r.at_source);
+    EXPECT_EQ(dir.Read("a.txt"), "a");
+    EXPECT_EQ(testing::DirEntries(dir.path() / "dest"), std::set<std::string>{});
+  }
+}
+
 // A real short write: the child's file size limit is below the file's size.
 TEST_F(FileOpsTest, RealFileSizeLimitLeavesTheOldTarget) {
   dir.Write("big.bin", std::string(200000, 'b'));
@@ -270,6 +298,34 @@ TEST_F(FileOpsTest, ListedNamesAreAddressedExactly) {
   EXPECT_FALSE(fs::exists("dest/GONE.TXT"));
 }
 
+// A link that leads nowhere has nothing to copy or move: refused with the
+// reason, at the source, and left as it is; delete takes the link, never
+// what a link leads to.
+TEST_F(FileOpsTest, BrokenLinksAreRefusedWithTheReasonAndDeletedAsLinks) {
+  fs::create_symlink("no-such-file", "dangling.txt");
+  fs::create_symlink("loop.txt", "loop.txt");
+  const std::vector<std::pair<std::string, int>> links = {{"dangling.txt", 53}, {"loop.txt", 76}};
+  for (const auto& [link, error] : links) {
+    for (const TransferKind kind : {TransferKind::kCopy, TransferKind::kMove}) {
+      SCOPED_TRACE(link);
+      const TransferResult r = TransferFile(kind, link, Dest());
+      EXPECT_EQ(r.error, error);
+      EXPECT_TRUE(r.at_source);
+      EXPECT_EQ(ClassifyTransferError(r), TransferFailure::kOther);
+      EXPECT_TRUE(fs::is_symlink(link));
+    }
+  }
+  EXPECT_EQ(testing::DirEntries(dir.path() / "dest"), std::set<std::string>{});
+
+  dir.Write("target.txt", "kept");
+  fs::create_symlink("target.txt", "link.txt");
+  for (const char* link : {"dangling.txt", "loop.txt", "link.txt"}) {
+    EXPECT_EQ(DeleteListedFile(link), 0) << link;
+    EXPECT_FALSE(fs::is_symlink(link));
+  }
+  EXPECT_EQ(dir.Read("target.txt"), "kept");
+}
+
 TEST_F(FileOpsTest, ReadOnlyTargetsAndFiles) {
   dir.Write("src.txt", "source");
   dir.Write("dest/src.txt", "read-only target");
@@ -318,8 +374,9 @@ TEST_F(FileOpsTest, DriveCheckLeavesNothingBehind) {
   ::chmod(dir.path().c_str(), 0777);
   ::chmod("dest", 0555);
   const std::string dest = dir.Join("dest");
+  // A directory the user may not write in is no read-only file system.
   EXPECT_EQ(AsUnprivilegedUser(
-                [&] { return TestDrive(dest, true) == DriveState::kWriteProtected ? 0 : 1; }),
+                [&] { return TestDrive(dest, true) == DriveState::kAccessDenied ? 0 : 1; }),
             0);
   EXPECT_EQ(testing::DirEntries(dir.path() / "dest"), std::set<std::string>{});
 }
@@ -343,10 +400,11 @@ TEST_F(FileOpsTest, ErrorClasses) {
   const std::vector<std::pair<int, TransferFailure>> cases = {
       {0, TransferFailure::kNone},          {76, TransferFailure::kPathNotFound},
       {64, TransferFailure::kPathNotFound}, {75, TransferFailure::kPathNotFound},
-      {61, TransferFailure::kDiskFull},     {87, TransferFailure::kReadOnly},
-      {70, TransferFailure::kReadOnly},     {71, TransferFailure::kNotReady},
-      {57, TransferFailure::kNotReady},     {25, TransferFailure::kNotReady},
-      {58, TransferFailure::kOther},        {127, TransferFailure::kOther},
+      {61, TransferFailure::kDiskFull},     {67, TransferFailure::kNoRoom},
+      {87, TransferFailure::kReadOnly},     {70, TransferFailure::kReadOnly},
+      {71, TransferFailure::kNotReady},     {57, TransferFailure::kNotReady},
+      {25, TransferFailure::kNotReady},     {58, TransferFailure::kOther},
+      {127, TransferFailure::kOther},
   };
   for (const auto& [error, kind] : cases) {
     TransferResult r;

@@ -1,0 +1,40 @@
+// BibTeX export: one entry per record, its type and fields named through the
+// field table, a citation key unique in the file and the same on every run
+// (CitationKeys), TeX's special characters escaped, persons joined by "and".
+// The file is UTF-8 and says so in a comment line at its top; lines end with
+// CR LF.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "files/streams.h"
+#include "records/export_engine.h"
+#include "records/reference_engine.h"
+
+namespace tnvx {
+
+// The first line of every BibTeX file written.
+inline constexpr std::string_view kBibtexHead =
+    "% Encoding: UTF-8 (written by tnvx, Tarnovelle VX)";
+
+// A value for a brace-delimited field: \ { } % & # _ $ ^ ~ and the double
+// quote written so that TeX and the readers take them as the characters.
+std::string BibtexEscaped(std::string_view text);
+
+class BibtexWriter final : public RecordWriter {
+ public:
+  BibtexWriter(const FieldTable& table, ByteSink& out) : table_(table), out_(out) {}
+  bool Begin() override;
+  bool Record(const TaggedRecord& record) override;
+  bool End() override { return out_.Flush(); }
+  int Error() const override { return out_.Error(); }
+
+ private:
+  const FieldTable& table_;
+  BufferedSink out_;
+  CitationKeys keys_;
+  std::string entry_;
+};
+
+}  // namespace tnvx
