@@ -53,9 +53,12 @@ int main(int argc, char** argv) {
     tnvx::Console console(terminal);
     tnvx::App app(console);
     tnvx::BuildColourSet(app, force_monochrome);
-    app.install_dir = tnvx::InstallationDirectory();
+    tnvx::LocateFiles(app);
     tnvx::RunMainProgram(app, kOperations);
     terminal.EndShowing(console, tnvx::kClosingLastRow, tnvx::kClosingBlankLines);
+  } catch (const tnvx::TerminalUnusable& e) {
+    std::cerr << "tnvx: " << e.what() << '\n';
+    return e.status();
   } catch (const std::exception& e) {
     std::cerr << "tnvx: " << e.what() << '\n';
     return 1;

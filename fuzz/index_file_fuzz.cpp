@@ -11,8 +11,8 @@
 // lines and offsets a scan could give, saves and loads again unchanged, and
 // fitting it to the file gives the same answer and the same positions
 // through the file reader and the reader of bytes in memory; every record
-// of a fitted index opens with its header line (after the first), and is
-// read whole, or cut short with the record file's change reported.
+// of a fitted index opens with its header line (after the first) and is
+// read whole.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <string>
@@ -87,12 +87,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     while (lines.Next(line)) {
       if (read++ == 0 && r > 1) FUZZ_CHECK(IsRecordHeaderLine(line));
     }
-    // All of its lines, unless the file ends inside it (the index was made
-    // for another file): then the reading says so.
-    if (lines.Error() == 0)
-      FUZZ_CHECK(read == ReadRecordLines(e).lines);
-    else
-      FUZZ_CHECK(lines.Error() == kRecordFileChanged && read < ReadRecordLines(e).lines);
+    // A fitted index gives each record exactly the lines up to the next
+    // record's header line.
+    FUZZ_CHECK(lines.Error() == 0 && read == ReadRecordLines(e).lines);
   }
   return 0;
 }

@@ -7,7 +7,8 @@
 // Properties: every byte is consumed (nothing is left pending once the delay
 // has passed); the pieces a read happens to return do not change the events
 // when no delay passes between them; every key is a key text (one character,
-// or NUL and a scan code) and every mouse event names a cell from 1.
+// NUL and a scan code, or the UTF-8 bytes of a character the PC set lacks) and
+// every mouse event names a cell from 1.
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -25,7 +26,7 @@ void Append(std::vector<Event>& to, std::vector<Event> events) {
 
 void CheckEvent(const Event& e) {
   if (e.IsKey()) {
-    FUZZ_CHECK(e.key.size() == 1 || IsExtKey(e.key));
+    FUZZ_CHECK(e.key.size() == 1 || IsExtKey(e.key) || (IsNonPcChar(e.key) && e.key.size() <= 4));
   } else {
     FUZZ_CHECK(e.IsMouse());
     FUZZ_CHECK(e.mouse.row >= 1 && e.mouse.col >= 1);

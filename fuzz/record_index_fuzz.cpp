@@ -11,7 +11,7 @@
 // order, each later record opening with its header line, in file order or
 // any other; the saved index (of a file with records) loads again as it was
 // and fits the file, with
-// the same positions, read from memory or from a file.
+// the same positions, read from memory or from a file, with the limit of the scan.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
@@ -123,7 +123,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const IndexLoad parse = ParseRecordIndex(saved.bytes(), loaded);
   FUZZ_CHECK(parse.refusal == IndexRefusal::kNone);
   MemoryLineSource fit_source(bytes);
-  FUZZ_CHECK(FitRecordIndex(fit_source, loaded).refusal == IndexRefusal::kNone);
+  FUZZ_CHECK(FitRecordIndex(fit_source, loaded, limit).refusal == IndexRefusal::kNone);
   FUZZ_CHECK(SameEntries(loaded, index));
 
   file.Set(bytes);
@@ -131,7 +131,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(reader.Open(file.Path()));
   RecordIndex from_file;
   FUZZ_CHECK(ParseRecordIndex(saved.bytes(), from_file).refusal == IndexRefusal::kNone);
-  FUZZ_CHECK(FitRecordIndex(reader, from_file).refusal == IndexRefusal::kNone);
+  FUZZ_CHECK(FitRecordIndex(reader, from_file, limit).refusal == IndexRefusal::kNone);
   FUZZ_CHECK(SameEntries(from_file, index));
 
   // In another order (the sifter's P, N and record numbers), through the file.

@@ -86,7 +86,11 @@ class FieldEdit {
         }
         continue;
       }
-      if (key.size() != 1) continue;
+      if (key.size() != 1) {
+        // A character the PC set lacks cannot be taken, and must not vanish unnoticed.
+        if (IsNonPcChar(key)) con_.Beep();
+        continue;
+      }
       const auto ch = static_cast<unsigned char>(key[0]);
       if (ch == 8) {
         if (p_ == 0) return ch;

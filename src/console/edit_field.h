@@ -36,7 +36,8 @@ struct EditSpec {
 // is part of the text. Insert mode is on at the start when the cursor's shape
 // at the call spans 5 or more scan lines. At the end the field is painted in
 // the end attribute and the cursor is given back as it was at the call. An
-// empty text returns at once with code 0.
+// empty text returns at once with code 0. A typed character the PC set lacks
+// is not taken and rings the bell.
 EditResult EditField(Console& console, std::string& text, const EditSpec& spec);
 
 // Calls EditField again, with the text as it came back, until one of `codes`

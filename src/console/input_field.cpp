@@ -11,9 +11,10 @@ namespace {
 
 class FieldEditor {
  public:
-  FieldEditor(Console& con, std::string& text, const Field& field)
+  FieldEditor(Console& con, std::string& text, const Field& field, std::string* typed)
       : con_(con),
         text_(text),
+        typed_(typed),
         max_(field.width),
         digits_only_(field.digits_only),
         capitals_(field.capitals),
@@ -128,13 +129,18 @@ class FieldEditor {
         const std::string_view name = FieldKeyName(key);
         if (!name.empty()) {
           con_.key_name = std::string(name);
+          if (typed_ != nullptr) *typed_ = work_.substr(0, static_cast<size_t>(n_));
           text_ = original_;
           exit_ = kInputAccepted;
           return Outcome::kFunctionKey;
         }
         continue;
       }
-      if (key.size() != 1) continue;
+      if (key.size() != 1) {
+        // A character the PC set lacks cannot be taken, and must not vanish unnoticed.
+        if (IsNonPcChar(key)) con_.Beep();
+        continue;
+      }
       const auto ch = static_cast<unsigned char>(key[0]);
       switch (ch) {
         case 13:
@@ -231,6 +237,7 @@ class FieldEditor {
 
   Console& con_;
   std::string& text_;
+  std::string* const typed_;
   const int max_;
   const bool digits_only_;
   const bool capitals_;
@@ -249,8 +256,8 @@ class FieldEditor {
 
 }  // namespace
 
-int InputField(Console& console, std::string& text, const Field& field) {
-  FieldEditor editor(console, text, field);
+int InputField(Console& console, std::string& text, const Field& field, std::string* typed) {
+  FieldEditor editor(console, text, field, typed);
   return editor.Run();
 }
 

@@ -24,8 +24,12 @@ struct Field {
 // Edits `text` in the field, the cursor in its first cell. Returns the exit
 // code: 0 accepted, 1 back (Shift-Tab, Up, Left in the first cell), 2 Esc.
 // A function key ends the input with its name in console.key_name (see
-// FieldKeyName in key_table.h) and the text as it was at the call. A text
-// longer than the field returns 0 at once and draws nothing.
-int InputField(Console& console, std::string& text, const Field& field);
+// FieldKeyName in key_table.h) and the text as it was at the call; `typed`,
+// when given, then receives the text as edited so far. A text
+// longer than the field returns 0 at once and draws nothing. Each typed
+// character the field does not take (a letter in a digits-only field, a
+// character the PC set lacks) rings the bell once.
+int InputField(Console& console, std::string& text, const Field& field,
+               std::string* typed = nullptr);
 
 }  // namespace tnvx

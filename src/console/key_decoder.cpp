@@ -359,8 +359,9 @@ KeyDecoder::Step KeyDecoder::NextUtf8(std::string_view in, bool final, Event& ev
   }
   used = length;
   const int pc = UnicodeToPc(cp);
-  if (pc < 0) return Step::kSkip;
-  event = Event::Key(std::string(1, static_cast<char>(pc)));
+  // A character the PC set lacks stays its UTF-8 bytes: the fields ring for it.
+  event = Event::Key(pc < 0 ? std::string(in.substr(0, length))
+                            : std::string(1, static_cast<char>(pc)));
   return Step::kEvent;
 }
 

@@ -6,9 +6,9 @@
 // built from the key table (key_table.h); a terminal's own terminfo strings
 // can be added on top. Escape sequences that are complete but unknown are
 // swallowed whole, so a key the program does not know never types letters.
-// UTF-8 input becomes the IBM PC character when the set has one and is
-// dropped otherwise. Control characters stay what they are: only CR is
-// Enter, LF (Ctrl-J) is a control character like the others.
+// UTF-8 input becomes the IBM PC character when the set has one; a character
+// it lacks stays its UTF-8 bytes (IsNonPcChar, keys.h). Control characters stay what they are: only
+// CR is Enter, LF (Ctrl-J) is a control character like the others.
 #pragma once
 
 #include <map>

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "console/key_table.h"
+#include "files/cp437.h"
 
 namespace tnvx {
 namespace {
@@ -103,6 +104,32 @@ void CommandSteps(std::string_view item, std::vector<ScriptStep>& steps) {
     throw BadScript("unknown script item", item);
 }
 
+// {U+XXXX}: the key a terminal gives for the code point.
+bool CodePointKey(std::string_view item, std::string& key) {
+  if (!TakePrefix(item, "U+")) return false;
+  uint32_t cp = 0;
+  const auto [ptr, ec] = std::from_chars(item.data(), item.data() + item.size(), cp, 16);
+  if (item.empty() || ec != std::errc() || ptr != item.data() + item.size() || cp == 0 ||
+      cp > 0x10FFFF)
+    return false;
+  const int pc = cp < 128 ? static_cast<int>(cp) : UnicodeToPc(cp);
+  key.clear();
+  if (pc >= 0)
+    key.push_back(static_cast<char>(pc));
+  else
+    AppendUtf8(key, cp);
+  return true;
+}
+
+// The code point of a non-PC character's UTF-8 bytes.
+uint32_t CodePointOf(std::string_view utf8) {
+  const auto lead = static_cast<unsigned char>(utf8[0]);
+  uint32_t cp = utf8.size() == 2 ? lead & 0x1F : utf8.size() == 3 ? lead & 0x0F : lead & 0x07;
+  for (size_t i = 1; i < utf8.size(); ++i)
+    cp = (cp << 6) | (static_cast<unsigned char>(utf8[i]) & 0x3F);
+  return cp;
+}
+
 std::string_view ButtonWord(MouseButton b) {
   switch (b) {
     case MouseButton::kRight:
@@ -147,7 +174,8 @@ std::vector<ScriptStep> ParseScript(std::string_view script) {
       continue;
     }
     std::string key = KeyByName(item);
-    if (key.empty()) throw std::invalid_argument("unknown key name: " + std::string(item));
+    if (key.empty() && !CodePointKey(item, key))
+      throw std::invalid_argument("unknown key name: " + std::string(item));
     steps.push_back({Event::Key(std::move(key))});
   }
   return steps;
@@ -170,6 +198,13 @@ std::string DescribeEvent(const Event& event) {
       if (!name.empty()) return "{" + name + "}";
       if (event.key == "{") return "{{";
       if (IsExtKey(event.key)) return "{scan " + std::to_string(ScanCode(event.key)) + "}";
+      if (IsNonPcChar(event.key)) {
+        char hex[16];
+        const auto end = std::to_chars(hex, hex + sizeof hex, CodePointOf(event.key), 16).ptr;
+        std::string text = "{U+" + std::string(hex, end) + "}";
+        for (char& c : text) c = static_cast<char>(c >= 'a' && c <= 'f' ? c - 32 : c);
+        return text;
+      }
       if (event.key.size() == 1 && static_cast<unsigned char>(event.key[0]) < 32)
         return "{char " + std::to_string(static_cast<unsigned char>(event.key[0])) + "}";
       return event.key;

@@ -30,6 +30,11 @@ inline bool IsExtKey(std::string_view key) {
 inline int ScanCode(std::string_view key) {
   return IsExtKey(key) ? static_cast<unsigned char>(key[1]) : -1;
 }
+// A typed character the PC character set lacks ("日", "€") arrives as its UTF-8 bytes, so
+// that a field can tell it was typed: no field takes it, and each rings the bell for it.
+inline bool IsNonPcChar(std::string_view key) {
+  return key.size() >= 2 && key[0] != '\0';
+}
 
 inline const std::string kEnterKey = "\r";
 inline const std::string kEscKey = "\x1b";
@@ -41,8 +46,10 @@ inline const std::string kBackspaceKey = "\b";
 std::string KeyByName(std::string_view name);  // "" when unknown
 std::string NameOfKey(std::string_view key);   // "" when unnamed
 
-// Test scripts. Plain characters stand for themselves, "{{" for a literal
-// "{", {Name} for a named key. With numbers after the name:
+// Test scripts. Plain characters stand for themselves (as PC bytes), "{{" for
+// a literal "{", {Name} for a named key, {U+65E5} for the character a terminal
+// sends as that code point (a PC byte, or a non-PC character's UTF-8 bytes).
+// With numbers after the name:
 //   {Click R C}        left button pressed and released at row R, column C
 //   {DoubleClick R C}  two such clicks
 //   {Press R C} {Drag R C} {Release R C}   the left button by itself

@@ -1,5 +1,7 @@
 #include "files/block.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <utility>
 
@@ -57,6 +59,19 @@ bool BlockFile::Fetch(int64_t offset, std::string_view& bytes) {
   const size_t from = static_cast<size_t>(offset - block_offset_);
   bytes = std::string_view(block_.data() + from, block_length_ - from);
   return true;
+}
+
+int64_t BlockFile::Length() const {
+  struct stat st;
+  if (!fd_.valid()) {
+    Fail(kErrorInvalidHandle);
+    return -1;
+  }
+  if (::fstat(fd_.get(), &st) != 0) {
+    FailErrno(errno);
+    return -1;
+  }
+  return st.st_size;
 }
 
 }  // namespace tnvx

@@ -28,6 +28,10 @@ class BlockFile {
   // The bytes held from `offset` on (at most one block); empty at the end of
   // the file. False + error number when the read fails.
   bool Fetch(int64_t offset, std::string_view& bytes);
+  // The file's length now; -1 + error number when it cannot be told.
+  int64_t Length() const;
+  // Forgets the block held (the file changed under it): the next Fetch reads.
+  void Drop() { block_length_ = 0; }
 
  private:
   Fd fd_;

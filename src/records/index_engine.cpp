@@ -121,7 +121,9 @@ bool RecordLineReader::Next(std::string_view& line) {
     if (source_.Error() == 0) changed_ = kRecordFileChanged;  // the file got shorter
     return false;
   }
-  if (++handed_ == header_line_ && !IsRecordHeaderLine(line)) {
+  // A record ends where the next one starts: a header line anywhere but at the record's own
+  // place means the record is no longer where the index says.
+  if (IsRecordHeaderLine(line) != (++handed_ == header_line_)) {
     changed_ = kRecordFileChanged;
     return false;
   }
@@ -371,47 +373,48 @@ IndexLoad LoadRecordIndex(std::string_view index_file, RecordIndex& index) {
   return ParseRecordIndex(bytes, index);
 }
 
-namespace {
-// Reading on to a record's offset beats a seek (which refills the reader's buffer) when the
-// offset is this close.
-constexpr int64_t kReadOnDistance = 32 * 1024;
-}  // namespace
-
-IndexLoad FitRecordIndex(LineSource& record_file, RecordIndex& index) {
+IndexLoad FitRecordIndex(LineSource& record_file, RecordIndex& index, int64_t line_limit) {
   if (index.count == 0) return {};
   auto failed = [&]() {
     const int error = record_file.Error();
     return error != 0 ? Refuse(index, IndexRefusal::kUnreadable, error)
                       : Refuse(index, IndexRefusal::kStale);
   };
+  auto slot = [&](int64_t r) -> IndexEntry& { return index.slots[static_cast<size_t>(r)]; };
+  // Record 1's header line is its start line; every later record's the line after it.
+  auto header_line = [&](int64_t r) {
+    return r == 1 ? slot(1).start_line : slot(r).start_line + 1;
+  };
   if (!record_file.Seek(0)) return failed();
+  // Every line of the records is read: the header lines must stand exactly where the index
+  // has them, and no other, so each record has the lines the index gives it. A record file
+  // of the same size with a line joined or split does not fit.
   std::string_view line;
-  IndexEntry& first = index.slots[1];
-  for (int64_t n = 1; n <= first.start_line; ++n) {
+  int64_t header_of = 1;  // the record whose header line comes next
+  int64_t offset_of = 1;  // the record whose start line comes next
+  const int64_t last_line = slot(index.count).end_line;
+  for (int64_t n = 1; n <= last_line; ++n) {
     if (!record_file.Next(line)) return failed();
-    if (IsRecordHeaderLine(line) != (n == first.start_line)) return failed();
-  }
-  if (record_file.LineEnd() != first.offset) return failed();
-  first.position = 0;
-  int64_t at = record_file.LineEnd();  // line end of the last line read
-  for (int64_t r = 2; r <= index.count; ++r) {
-    IndexEntry& e = index.slots[static_cast<size_t>(r)];
-    if (e.offset < at) return failed();
-    // A line must end at the offset: read on to it, or seek there when it is far.
-    if (e.offset - at > kReadOnDistance) {
-      if (!record_file.Seek(e.offset) || !record_file.Next(line)) return failed();
-      if (!line.empty()) return failed();
-    } else {
-      while (at < e.offset) {
-        if (!record_file.Next(line)) return failed();
-        at = record_file.LineEnd();
-      }
+    const bool header = header_of <= index.count && n == header_line(header_of);
+    if (IsRecordHeaderLine(line) != header) return failed();
+    if (header) {
+      slot(header_of).position = header_of == 1 ? 0 : record_file.LineStart();
+      ++header_of;
     }
-    if (record_file.LineEnd() != e.offset) return failed();
-    if (!record_file.Next(line) || !IsRecordHeaderLine(line)) return failed();
-    e.position = record_file.LineStart();
-    at = record_file.LineEnd();
+    // Records 1 and 2 may share their start line.
+    for (; offset_of <= index.count && slot(offset_of).start_line == n; ++offset_of)
+      if (record_file.LineEnd() != slot(offset_of).offset) return failed();
   }
+  if (header_of <= index.count || offset_of <= index.count) return failed();
+  // What follows the last record is what a scan leaves out: nothing, or, in a file that
+  // reaches the line limit, the record it dropped there and no other header within the limit.
+  if (!record_file.Next(line)) {
+    if (record_file.Error() != 0) return failed();
+    return last_line < line_limit ? IndexLoad{} : failed();
+  }
+  if (!IsRecordHeaderLine(line) || last_line + 1 > line_limit) return failed();
+  for (int64_t n = last_line + 2; n <= line_limit; ++n)
+    if (!record_file.Next(line) || IsRecordHeaderLine(line)) return failed();
   return {};
 }
 

@@ -96,9 +96,11 @@ IndexScanResult BuildRecordIndex(LineSource& source, RecordIndex& index,
 inline constexpr int kRecordFileChanged = -1;
 
 // Reads records through one source; seeks only when the source is not already at the
-// record's first line, so records read in file order are read straight on. A record whose
-// header line is not where the span says, or that the file ends inside, ends the reading
-// with kRecordFileChanged: no line of another record is handed out as the record's.
+// record's first line, so records read in file order are read straight on. A record's lines
+// are those between its start and the next record's: a record whose header line is not
+// where the span says, that holds another header line, or that the file ends inside, ends
+// the reading with kRecordFileChanged, so no line of another record is handed out as the
+// record's.
 class RecordLineReader {
  public:
   explicit RecordLineReader(LineSource& source) : source_(source) {}
@@ -180,8 +182,11 @@ IndexLoad ParseRecordIndex(std::string_view bytes, RecordIndex& index);
 // Reads and parses the named index file.
 IndexLoad LoadRecordIndex(std::string_view index_file, RecordIndex& index);
 // Checks a loaded index against the record file it is used for and sets each record's
-// position: record 1's header is the first header line, at its start line; every later
-// record's offset holds a line end followed by a header line. kStale (or kUnreadable) when not.
-IndexLoad FitRecordIndex(LineSource& record_file, RecordIndex& index);
+// position. It fits when a scan with `line_limit` would give it: every header line of the
+// records where the index has it and no other, each offset at the line end of its start
+// line, and after the last record the end of the file (within the limit) or the record the
+// limit dropped. kStale (or kUnreadable) when not.
+IndexLoad FitRecordIndex(LineSource& record_file, RecordIndex& index,
+                         int64_t line_limit = kIndexLineLimit);
 
 }  // namespace tnvx

@@ -31,11 +31,16 @@ void RunFileOperation(App& app, FileOperation& op) {
   const FieldKeys keys{layout.help, layout.context};
   std::string field;
   bool picked = false;
+  bool typed = false;  // the field holds what was typed before a command
   for (;;) {
     DrawOperationScreen(app, layout.window_bottom);
     int runs = 0;
     for (Next next = Next::kPrompt; next == Next::kPrompt;) {
+      const std::string typed_text = field;
       op.BeforePrompt(field, picked);
+      if (typed) field = typed_text;  // what was typed wins over the pre-fill
+      typed = false;
+      const std::string offered = field;
       con.PrintAt(layout.title, 5, 44, kTitle);
       con.PrintAt(layout.label, 7, 45, kText);
       const auto clear_report = [&] {
@@ -61,6 +66,7 @@ void RunFileOperation(App& app, FileOperation& op) {
         case FieldOutcome::kBack:
           break;
         default:
+          typed = field != offered;
           next = Next::kSetUp;
           continue;
       }
@@ -98,11 +104,14 @@ void RunFileOperation(App& app, FileOperation& op) {
 
 // ---- the files of one run ------------------------------------------------------
 
-RunFiles::RunFiles(App& app, int box_row, int box_col)
-    : app_(app), box_row_(box_row), box_col_(box_col) {}
+RunFiles::RunFiles(App& app, ErrorBoxPlace place) : app_(app), place_(place) {}
 
 void RunFiles::ShowError(int number, std::string_view name) {
-  ShowErrorBox(app_.con, number, box_row_, box_col_, DisplayName(name));
+  // On the frame the whole name has room: the directory is what a "Path not
+  // found" is about.
+  const std::string shown =
+      place_.name == BoxName::kOnFrame ? DisplayPath(name) : DisplayName(name);
+  ShowErrorBox(app_.con, number, place_.row, place_.col, shown, place_.name);
 }
 
 bool RunFiles::OpenInput(std::string_view name) {
@@ -113,6 +122,8 @@ bool RunFiles::OpenInput(std::string_view name) {
 }
 
 bool RunFiles::AddOutput(std::string_view name) {
+  if (input_.IsOpen() && RefuseOutputOverInput(app_, input_name_, name, place_.row, place_.col))
+    return false;
   auto writer = std::make_unique<SafeWriter>();
   if (!writer->Open(FileSystemName(name))) {
     ShowError(DosErrorNumber(), name);

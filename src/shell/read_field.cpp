@@ -12,7 +12,10 @@ FieldResult ReadField(App& app, std::string& text, const Field& field, const Fie
     // Only a key pressed in this field counts, never one left from another.
     con.key_name.clear();
     if (text.size() > width) text.resize(width);
-    const int code = InputField(con, text, field);
+    // A field shown again after a command (or a function key without one) shows what was
+    // typed in it: the text InputField hands back is the one it had at the call.
+    std::string typed;
+    const int code = InputField(con, text, field, &typed);
     if (after_input) after_input();
     std::string key = std::move(con.key_name);
     con.key_name.clear();
@@ -24,7 +27,10 @@ FieldResult ReadField(App& app, std::string& text, const Field& field, const Fie
       if (keys.after_help == AfterHelp::kReadAgain) continue;
       return {FieldOutcome::kRedraw, key};
     }
-    if (keys.function_keys == FunctionKeys::kIgnore) continue;
+    if (keys.function_keys == FunctionKeys::kIgnore) {
+      text = std::move(typed);
+      continue;
+    }
     if (keys.function_keys == FunctionKeys::kLikeEnter) {
       if (key == "F7") return {FieldOutcome::kLeave, key};
       return {FieldOutcome::kText, key};
@@ -44,7 +50,10 @@ FieldResult ReadField(App& app, std::string& text, const Field& field, const Fie
     }
     if (data == kGotoIndexBegin) return {FieldOutcome::kNoIndexFiles, key};
     std::string chosen = TrimRight(data);
-    if (chosen.empty()) return {FieldOutcome::kRedraw, key};
+    if (chosen.empty()) {
+      text = std::move(typed);
+      return {FieldOutcome::kRedraw, key};
+    }
     text = std::move(chosen);
     return {FieldOutcome::kPicked, key};
   }

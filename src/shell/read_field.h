@@ -72,6 +72,12 @@ struct FieldResult {
 // Edits `text` in `field` until an outcome is reached. The key name is
 // cleared before the field is read and is never left set afterwards.
 //
+// After a command that gave back no name (kRedraw), or a function key that
+// only reads the field again (kIgnore), `text` is what was typed in the field
+// before the key, so the prompt shown again still holds it. Help, and a key
+// that ends the field like Enter or has no command, leave `text` as it was
+// when the field was opened.
+//
 // A text longer than the field (a hand-edited default) is cut to it first,
 // so the field always waits for a key. A name picked from a list is handed
 // back whole: a screen that shows it in its field again takes a name longer

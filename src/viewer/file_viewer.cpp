@@ -133,6 +133,7 @@ class Viewer {
     con_.ClearRect(kHeaderRow, 1, 22, 80, kText);
     table_.IndexTo(r_);  // the first page
     for (;;) {
+      CheckFile();
       Draw();
       std::string key;
       do {
@@ -146,6 +147,7 @@ class Viewer {
       } while (!IsExtKey(key) && key != kEscKey);  // ignored, no redraw
       RemoveHighlight();
       if (key == kEscKey) return true;
+      CheckFile();  // it may have changed while the key was awaited
       switch (ScanCode(key)) {
         case scan::kDown:
           if (Bottom() < l_) ++t_;
@@ -197,6 +199,21 @@ class Viewer {
 
  private:
   int64_t Bottom() const { return t_ + r_ - 1; }
+
+  // Before lines are shown or searched: a file cut short under the viewer is
+  // counted again from the first line it lost, so no line past its new end is
+  // shown or found; one written on keeps its count, its last line read again.
+  void CheckFile() {
+    if (table_.CheckSize() != LineTable::SizeChange::kShrank) return;
+    const int64_t lines = table_.CountLines();
+    if (lines < 0) return;  // the loop shows the error
+    n_ = lines;
+    l_ = std::min(n_, kViewLimit);
+    r_ = static_cast<int>(std::min<int64_t>(n_, kMaxRows));
+    t_ = std::min(t_, LastTop());
+    search_.shown_top = 0;  // a search starts anew
+    con_.ClearRect(kFirstRow, 1, kFirstRow + kMaxRows - 1, kWidth, kText);
+  }
   // The top line that shows line L in the bottom row.
   int64_t LastTop() const { return std::max<int64_t>(l_ - r_ + 1, 1); }
 
@@ -327,6 +344,7 @@ class Viewer {
       if (code == kInputBack || code == kInputCancelled) return;
       // A function key leaves its name; nothing here acts on one.
       con_.key_name.clear();
+      CheckFile();
       n = NumericValue(digits);
       if (n >= 1 && n <= l_) break;
     }
@@ -351,8 +369,10 @@ class Viewer {
     {
       OverlayBox box(con_, kSearchingBox);
       con_.PrintAt("Searching line:  ", 17, 30, kText);
-      if (edit.code == kEditEnter && edit.length > 0)
+      if (edit.code == kEditEnter && edit.length > 0) {
+        CheckFile();
         end = RunSearch(ToUpper(field.substr(0, static_cast<size_t>(edit.length))));
+      }
     }
     if (end == SearchEnd::kFound) ShowMatch();
     if (end == SearchEnd::kNotFound) ShowNotFound();
@@ -427,7 +447,14 @@ class Viewer {
     const double n = static_cast<double>(search_.text.size());
     const int c1 = RoundHalfEven(40 - n / 2);
     con_.PrintAt(search_.text, 17, c1, kText);
-    con_.PrintAt("is not found", 18, RoundHalfEven(c1 + n / 2 - 6), kText);
+    if (n_ > kViewLimit) {
+      // Only the lines that can be viewed were searched; the text may well be further on.
+      const std::string words =
+          "is not found in the first " + std::to_string(kViewLimit) + " lines";
+      con_.PrintAt(words, 18, RoundHalfEven(40 - static_cast<double>(words.size()) / 2), kText);
+    } else {
+      con_.PrintAt("is not found", 18, RoundHalfEven(c1 + n / 2 - 6), kText);
+    }
     con_.ShowCursor(false);
     AnyKey();
   }
@@ -496,9 +523,9 @@ class Viewer {
   Console& con_;
   const std::string name_;
   const std::string file_;
-  const int64_t n_;  // lines in the file
-  const int64_t l_;  // lines that can be viewed
-  const int r_;      // window rows
+  int64_t n_;  // lines in the file
+  int64_t l_;  // lines that can be viewed
+  int r_;      // window rows
   LineTable table_;
   int64_t t_ = 1;  // top line
   int64_t h_ = 1;  // the line's character shown in column 1

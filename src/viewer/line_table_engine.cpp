@@ -15,11 +15,12 @@ constexpr char kCtrlZ = 26;
 
 // ---- counting -----------------------------------------------------------------
 
-int64_t CountViewLines(std::string_view name) {
-  BlockFile file;
-  if (!file.Open(name)) return -1;
+namespace {
+
+// The lines of the file from `offset` (a line's start) to its end; -1 when a read fails.
+int64_t CountLinesFrom(BlockFile& file, int64_t offset) {
   int64_t count = 0;
-  int64_t offset = 0;
+  const int64_t first = offset;
   char last = '\n';
   for (;;) {
     std::string_view bytes;
@@ -32,8 +33,17 @@ int64_t CountViewLines(std::string_view name) {
     offset += static_cast<int64_t>(bytes.size());
   }
   // A last line without a line end.
-  if (offset > 0 && last != '\n') ++count;
-  SetDosError(0);
+  if (offset > first && last != '\n') ++count;
+  return count;
+}
+
+}  // namespace
+
+int64_t CountViewLines(std::string_view name) {
+  BlockFile file;
+  if (!file.Open(name)) return -1;
+  const int64_t count = CountLinesFrom(file, 0);
+  if (count >= 0) SetDosError(0);
   return count;
 }
 
@@ -62,16 +72,64 @@ LineTable::LineTable(int64_t limit) : limit_(limit) {}
 
 bool LineTable::Open(std::string_view name) {
   Close();
-  return file_.Open(name);
+  if (!file_.Open(name)) return false;
+  size_ = file_.Length();
+  return size_ >= 0;
 }
 
 void LineTable::Close() {
   file_.Close();
   std::vector<Line>().swap(lines_);
   next_start_ = 0;
+  size_ = 0;
   at_end_ = false;
+  last_open_ = false;
   longest_ = 0;
   error_ = 0;
+}
+
+LineTable::SizeChange LineTable::CheckSize() {
+  if (!file_.IsOpen() || error_ != 0) return SizeChange::kNone;
+  const int64_t size = file_.Length();
+  if (size < 0) {
+    Fail();
+    return SizeChange::kNone;
+  }
+  if (size == size_) return SizeChange::kNone;
+  const SizeChange change = size < size_ ? SizeChange::kShrank : SizeChange::kGrew;
+  size_ = size;
+  // The bytes held may be gone. A line stays indexed only while it and its line end lie
+  // wholly within the file; the first that does not is read again, and what follows it.
+  file_.Drop();
+  auto end_of = [&](size_t k) {  // 0-based line k
+    return k + 1 < lines_.size() ? lines_[k + 1].start : next_start_;
+  };
+  size_t kept = static_cast<size_t>(
+      std::upper_bound(lines_.begin() + (lines_.empty() ? 0 : 1), lines_.end(), size,
+                       [](int64_t s, const Line& l) { return s < l.start; }) -
+      lines_.begin());
+  // `kept` lines start at or before `size`; the last of them must also end within it.
+  while (kept > 0 && (end_of(kept - 1) > size || (kept == lines_.size() && last_open_))) --kept;
+  next_start_ = kept == 0 ? 0 : end_of(kept - 1);
+  lines_.resize(kept);
+  at_end_ = false;
+  last_open_ = false;
+  longest_ = 0;
+  for (const Line& l : lines_) longest_ = std::max(longest_, l.length);
+  return change;
+}
+
+int64_t LineTable::CountLines() {
+  if (!file_.IsOpen()) return -1;
+  // The indexed lines are known; the rest are counted (an open last line with them).
+  const size_t known = lines_.size() - (last_open_ && !lines_.empty() ? 1 : 0);
+  const int64_t from = known == lines_.size() ? next_start_ : lines_[known].start;
+  const int64_t rest = CountLinesFrom(file_, from);
+  if (rest < 0) {
+    Fail();
+    return -1;
+  }
+  return static_cast<int64_t>(known) + rest;
 }
 
 bool LineTable::Fail() {
@@ -138,6 +196,7 @@ void LineTable::AddLine(int64_t start, size_t span, char last, char before_last,
   lines_.push_back({start, length});
   longest_ = std::max(longest_, length);
   next_start_ = start + static_cast<int64_t>(span) + (line_end ? 1 : 0);
+  last_open_ = !line_end;
 }
 
 bool LineTable::PeekForMore() {

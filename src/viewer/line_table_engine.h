@@ -55,6 +55,15 @@ class LineTable {
 
   // Opens the file (read-only) with only the start of line 1 known.
   bool Open(std::string_view name);
+  // Looks at the file's size. When it changed (cut short or written on under
+  // the viewer), the block read before is dropped, and so are the lines that
+  // no longer lie wholly within the file with their line end: they are
+  // indexed again from the first of them. A failed look sets Error().
+  enum class SizeChange { kNone, kShrank, kGrew };
+  SizeChange CheckSize();
+  // The lines of the file as it is now (the indexed ones and the rest,
+  // counted); -1 and Error() on a failed read.
+  int64_t CountLines();
   void Close();
   bool IsOpen() const { return file_.IsOpen(); }
   int64_t Limit() const { return limit_; }
@@ -121,7 +130,9 @@ class LineTable {
   BlockFile file_;
   std::vector<Line> lines_;
   int64_t next_start_ = 0;  // where the line after the indexed ones starts
+  int64_t size_ = 0;        // the file's size when it was last looked at
   bool at_end_ = false;
+  bool last_open_ = false;  // the last indexed line ended at the end of the file, no line end
   int64_t longest_ = 0;
   int error_ = 0;
 };

@@ -28,6 +28,7 @@ struct EditCase {
   int code;
   int length;
   size_t keys_left = 0;
+  int bells = 0;
 };
 
 void PrintTo(const EditCase& c, std::ostream* os) {
@@ -56,6 +57,7 @@ TEST_P(EditFieldTable, EditsAsExpected) {
   EXPECT_EQ(result.code, c.code);
   EXPECT_EQ(result.length, c.length);
   EXPECT_EQ(term.KeysLeft(), c.keys_left);
+  EXPECT_EQ(term.bells, c.bells);
   EXPECT_EQ(con.key_name, "");
   EXPECT_EQ(con.RowBytes(kRow).substr(kCol - 1, c.result.size()), c.result);
 }
@@ -78,6 +80,8 @@ const EditCase kCases[] = {
      1},
     {"inserting into the last cell ends too", "AB ", kTall, "{End}Z", true, "ABZ", 'Z', 3},
     {"characters above 127 are kept", "  ", kUnderline, "\xe9{Enter}", true, "\xe9 ", 13, 1},
+    {"each character the PC set lacks rings once and is not taken", "          ", kUnderline,
+     "k\x82{U+65E5}{U+672C}.t{Enter}", true, "k\x82.t      ", 13, 4, 0, 2},
     {"still editing without an ending key", "AB", kUnderline, "X", false, "", 0, 0},
     // Moving
     {"Right moves over blanks", "     ", kUnderline, "{Right}{Right}X{Enter}", true, "  X  ", 13,

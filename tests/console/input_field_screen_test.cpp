@@ -118,6 +118,10 @@ const FieldCase kCases[] = {
     {"Right past the last cell ends it", "AB", 2, false, false, "{Right}{Right}x", true, "AB", 0,
      "", 1},
     {"characters above 127 are kept", "", 4, false, false, "\xe9{Enter}", true, "\xe9", 0, ""},
+    {"each character the PC set lacks rings once", "", 40, false, false,
+     "out/k\x82{U+65E5}{U+672C}.txt{Enter}", true, "out/k\x82.txt", 0, "", 0, 2},
+    {"and in a digits-only field too", "", 4, true, false, "1{U+20AC}a2{Enter}", true, "12", 0, "",
+     0, 2},
 };
 
 INSTANTIATE_TEST_SUITE_P(Keys, InputFieldTable, ::testing::ValuesIn(kCases));

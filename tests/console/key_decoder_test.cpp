@@ -109,10 +109,11 @@ TEST(KeyDecoderTest, DecodesTable) {
       {"broken sequence keeps the next key", {"\x1b[1\r"}, {kEnterKey}},
       {"utf-8 in the PC set", {"\xc3\xa9\xe2\x94\x80\xc3\x9f"}, {"\x82", "\xc4", "\xe1"}},
       {"utf-8 split", {"\xc3", "\xa9"}, {"\x82"}},
-      {"utf-8 outside the PC set dropped",
+      {"utf-8 outside the PC set stays its bytes, for the fields to ring",
        {"\xe2\x82\xac"
-        "a\xf0\x9f\x98\x80"},
-       {"a"}},
+        "a\xf0\x9f\x98\x80",
+        "\xe6\x97", "\xa5"},
+       {"\xe2\x82\xac", "a", "\xf0\x9f\x98\x80", "\xe6\x97\xa5"}},
       {"invalid utf-8 dropped",
        {"\xa9"
         "b\xc3"

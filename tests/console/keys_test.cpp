@@ -69,8 +69,14 @@ TEST(KeyScript, ParsesNamesAndLiterals) {
   const std::vector<std::string> expected = {"a", "b", "\r", ExtKey(59), "{", ExtKey(89), "\n"};
   EXPECT_EQ(keys, expected);
   EXPECT_EQ(NameOfKey(ExtKey(scan::kCtrlEnd)), "CtrlEnd");
-  for (const char* bad : {"{Nope}", "{F1", "{Click 1 1}"})
+  for (const char* bad : {"{Nope}", "{F1", "{Click 1 1}", "{U+}", "{U+12G}", "{U+110000}"})
     EXPECT_THROW(ParseKeyScript(bad), std::invalid_argument) << bad;
+  // A code point as a terminal gives it: a PC byte when the set has it, else UTF-8.
+  EXPECT_EQ(ParseKeyScript("{U+E9}{U+41}{U+65E5}{U+1F600}"),
+            (std::vector<std::string>{"\x82", "A", "\xe6\x97\xa5", "\xf0\x9f\x98\x80"}));
+  EXPECT_TRUE(IsNonPcChar("\xe6\x97\xa5"));
+  for (const std::string& key : {std::string("\x82"), ExtKey(scan::kF1), std::string()})
+    EXPECT_FALSE(IsNonPcChar(key));
 }
 
 std::vector<std::string> Described(std::string_view script) {
@@ -102,7 +108,7 @@ TEST(KeyScript, MouseResizeAndPause) {
 
 TEST(KeyScript, DescribedEventsParseBackToThemselves) {
   for (const char* script : {"{ShiftCtrlAltMiddleDrag 9 9}", "{AltWheelUp 2 2}", "{F10}",
-                             "{Resize 25 80}", "{RightPress 12 40}", "{{", "z"}) {
+                             "{Resize 25 80}", "{RightPress 12 40}", "{{", "z", "{U+65E5}"}) {
     const std::vector<ScriptStep> steps = ParseScript(script);
     ASSERT_EQ(steps.size(), 1u) << script;
     EXPECT_EQ(DescribeEvent(steps[0].event), script);

@@ -186,8 +186,8 @@ TEST_F(InputKeysE2eTest, KeysThatEndTheInputHandTheTextOn) {
   }
 }
 
-// A function key drops what was typed; F5 opens the pick list under the
-// field, Esc closes it, Enter puts the chosen name into the field.
+// F5 opens the pick list under the field; Esc closes it and the field holds
+// what was typed; Enter puts the chosen name into the field.
 TEST_F(InputKeysE2eTest, F5PickListFromTheField) {
   TmuxSession& s = Start();
   OpenPrompt("");
@@ -196,7 +196,7 @@ TEST_F(InputKeysE2eTest, F5PickListFromTheField) {
   EXPECT_EQ(s.TextAt(11, 45, 1), "┌") << s.Dump();
   s.SendKeys({"Escape"});
   ASSERT_TRUE(s.WaitForTextGone("capture.txt")) << s.Dump();
-  ASSERT_TRUE(FieldShows("", kFieldCol)) << s.Dump();
+  ASSERT_TRUE(FieldShows("abc", kFieldCol)) << s.Dump();
 
   s.SendKeys({"F5"});
   ASSERT_TRUE(s.WaitForTextAt(12, 46, " capture.txt")) << s.Dump();

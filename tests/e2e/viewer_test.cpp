@@ -99,6 +99,23 @@ TEST_F(ViewerE2eTest, TheCaptureWithLoneLineEndsAndItsLastPage) {
   ASSERT_TRUE(s.WaitForTextAt(16, 4, "C, S, K, R, F, V, D or X")) << s.Dump();
 }
 
+// F9 runs the tnutil beside the program; Esc in it comes back to the prompt,
+// which still holds the name typed before, and Enter views that file.
+TEST_F(ViewerE2eTest, TheNameTypedBeforeF9IsStillInThePrompt) {
+  fs::copy_file(fs::path(TNVX_BIN).parent_path() / "tnutil", copy_.install() / "tnutil");
+  TmuxSession& s = copy_.Start();
+  s.SendKeys({"v"});
+  ASSERT_TRUE(s.WaitForTextAt(7, 45, "File to view:")) << s.Dump();
+  s.SendText("capture.pro");
+  s.SendKeys({"F9"});
+  ASSERT_TRUE(s.WaitForTextAt(5, 52, "Tarnovelle DOS Utilities")) << s.Dump();
+  s.SendKeys({"Escape"});
+  ASSERT_TRUE(s.WaitForTextAt(7, 45, "File to view:")) << s.Dump();
+  EXPECT_TRUE(s.WaitForTextAt(9, 45, "capture.pro ")) << s.Dump();
+  s.SendKeys({"Enter"});
+  EXPECT_TRUE(s.WaitForTextAt(9, 1, "Record - 1")) << s.Dump();
+}
+
 // Root may read anything, so the program runs as the unprivileged user: a
 // read-only file is viewed, a file only its owner may read is refused with
 // the error box, and the prompt comes again.

@@ -266,6 +266,26 @@ TEST(RecordLineReaderTest, ReadsRecordsInOrderWithoutSeekingAndSeeksBack) {
   EXPECT_EQ(source.seeks, 2);
 }
 
+TEST(RecordLineReaderTest, StopsAtTheNextRecordsHeaderInAFileChangedSinceItWasIndexed) {
+  const Lines lines = FileWithHeaders(30, {1, 10, 20});
+  const RecordIndex index = Build(Join(lines));
+  // Two lines of record 2 joined in place: the size is the same and every header line
+  // stands at the same byte, but record 2's count now reaches record 3's header.
+  std::string bytes = Join(lines);
+  bytes.replace(bytes.find("text of line 14\r\n") + 15, 2, "  ");
+  MemoryLineSource source(bytes);
+  RecordLineReader reader(source);
+  for (int64_t r = 1; r <= 3; ++r) {
+    SCOPED_TRACE(r);
+    ASSERT_TRUE(reader.Start(ReadRecordLines(index.slots[static_cast<size_t>(r)])));
+    std::string_view line;
+    int64_t headers = 0;
+    while (reader.Next(line)) headers += IsRecordHeaderLine(line);
+    EXPECT_EQ(reader.Error(), r == 2 ? kRecordFileChanged : 0);
+    EXPECT_EQ(headers, 1);  // its own, never the next record's
+  }
+}
+
 TEST(FindInFileTest, FindsTargetsAsTheWindowedSearchDoes) {
   testing::ScratchDir dir;
   std::string big(5000, '.');
@@ -527,6 +547,13 @@ TEST(IndexFileTest, AnIndexThatDoesNotFitTheRecordFileIsStale) {
   first_moved.insert(first_moved.begin(), "");
   Lines header_gone = lines;
   header_gone[19] = "Recxrd - 3 ";
+  Lines cross_reference = lines;
+  cross_reference[24] = "see Record - 1 ";
+  // The same size, every header line at the same byte: a record's lines joined or split.
+  std::string joined = Join(lines);
+  joined.replace(joined.find("text of line 4\r\n") + 14, 2, "  ");
+  std::string split = Join(lines);
+  split.replace(split.find("text of line 24") + 4, 2, "\r\n");
   struct Case {
     const char* name;
     std::string bytes;
@@ -534,7 +561,11 @@ TEST(IndexFileTest, AnIndexThatDoesNotFitTheRecordFileIsStale) {
   };
   const Case cases[] = {
       {"unchanged", Join(lines), IndexRefusal::kNone},
-      {"same lines, more at the end", Join(lines) + "tail\r\n", IndexRefusal::kNone},
+      {"same lines, more at the end", Join(lines) + "tail\r\n", IndexRefusal::kStale},
+      {"a record added at the end", Join(lines) + "Record - 4 \r\n", IndexRefusal::kStale},
+      {"two lines of record 1 joined", joined, IndexRefusal::kStale},
+      {"a line of the last record split", split, IndexRefusal::kStale},
+      {"a header line inside the last record", Join(cross_reference), IndexRefusal::kStale},
       {"a line inserted", Join(inserted), IndexRefusal::kStale},
       {"first header moved", Join(first_moved), IndexRefusal::kStale},
       {"a header changed", Join(header_gone), IndexRefusal::kStale},
@@ -556,7 +587,55 @@ TEST(IndexFileTest, AnIndexThatDoesNotFitTheRecordFileIsStale) {
   }
 }
 
-TEST(IndexFileTest, FarOffsetsAreReachedBySeeking) {
+TEST(IndexFileTest, AFileAtTheLineLimitFitsWhatTheScanKeptOfIt) {
+  // With a limit of 50 lines the scan keeps records 1 to 3 and drops record 4, whose
+  // header stands within the limit.
+  constexpr int64_t kLimit = 50;
+  const Lines lines = FileWithHeaders(60, {1, 10, 20, 45});
+  const RecordIndex built = Build(Join(lines), nullptr, kLimit);
+  ASSERT_EQ(built.count, 3);
+  StringSink saved;
+  WriteRecordIndex(saved, built, 1);
+  auto changed = [&](size_t at, const std::string& line) {
+    Lines l = lines;
+    l[at] = line;
+    return Join(l);
+  };
+  struct Case {
+    const char* name;
+    std::string bytes;
+    IndexRefusal refusal;
+  };
+  const Case cases[] = {
+      {"unchanged", Join(lines), IndexRefusal::kNone},
+      {"a header past the limit", changed(54, "Record - 9 "), IndexRefusal::kNone},
+      {"cut below the limit: the scan keeps record 4",
+       Join(Lines(lines.begin(), lines.begin() + 49)), IndexRefusal::kStale},
+      {"another header before the limit", changed(47, "Record - 9 "), IndexRefusal::kStale},
+      {"the dropped record's header gone", changed(44, "no header"), IndexRefusal::kStale},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RecordIndex index;
+    ASSERT_EQ(ParseRecordIndex(saved.bytes(), index).refusal, IndexRefusal::kNone);
+    MemoryLineSource source(c.bytes);
+    EXPECT_EQ(FitRecordIndex(source, index, kLimit).refusal, c.refusal);
+    if (c.refusal == IndexRefusal::kNone) {
+      EXPECT_EQ(RecordText(source, index, 3), Lines(lines.begin() + 19, lines.begin() + 44));
+    }
+  }
+  // A last record that reaches the limit is one a scan drops.
+  const RecordIndex whole = Build(Join(lines), nullptr, kNoLineLimit);
+  StringSink all;
+  WriteRecordIndex(all, whole, 1);
+  RecordIndex index;
+  ASSERT_EQ(ParseRecordIndex(all.bytes(), index).refusal, IndexRefusal::kNone);
+  const std::string bytes = Join(lines);
+  MemoryLineSource source(bytes);
+  EXPECT_EQ(FitRecordIndex(source, index, kLimit).refusal, IndexRefusal::kStale);
+}
+
+TEST(IndexFileTest, RecordsFarIntoTheFileFit) {
   Lines lines = {"Record - 1 "};
   for (int i = 0; i < 2000; ++i) lines.push_back(std::string(60, 'a'));
   lines.push_back("Record - 2 ");

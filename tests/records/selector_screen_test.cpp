@@ -225,18 +225,43 @@ TEST_F(SelectorScreenTest, SaysWhileAHitRecordIsWritten) {
 }
 
 TEST_F(SelectorScreenTest, ARecordFileChangedSinceItWasIndexedWritesNoSelectFile) {
-  // The saved index still fits the file, but its last record lost its end.
+  // The saved index fits the file when it is accepted; the file is cut in place inside
+  // record 4 before the search reads it (when the select file is created). A long last
+  // record makes the file larger than the reader's block, so the search reads the disk.
+  std::string padded = kRecords + "Record - 5 \r\n";
+  for (int i = 0; i < 9000; ++i) padded += "padding line\r\n";
+  dir.Write("rec.PRO", padded);
   EXPECT_TRUE(Select("{Esc}"));
-  dir.Write("rec.PRO", kRecords.substr(0, kRecords.find("a review")));
   dir.Write("old.sel", "older selection");
+  SetFaultHook([&](FileOp op, const std::string& path) {
+    if (op == FileOp::Create && path.ends_with(".sel"))
+      dir.Write("rec.PRO", kRecords.substr(0, kRecords.find("a review")));
+    return 0;
+  });
   const std::string keys =
       "{ShiftF10}rec{Enter}{Enter}soil{Enter}{Enter}{Enter}{Enter}old.sel{Enter}";
   EXPECT_FALSE(Run(keys, [&] { SelectRecords(app); }));
   EXPECT_TRUE(HasText(18, 47, "The record file has changed"));
   EXPECT_TRUE(HasText(19, 47, "since it was indexed:"));
+  dir.Write("rec.PRO", padded);
   EXPECT_FALSE(Run(keys + "x", [&] { SelectRecords(app); }));
   EXPECT_TRUE(HasText(10, 45, ".PRO "));
   EXPECT_EQ(dir.Read("old.sel"), "older selection");
+}
+
+TEST_F(SelectorScreenTest, AnIndexSavedBeforeARecordLostALineIsRefusedAndOnlyTheRecordIsWritten) {
+  EXPECT_TRUE(Select("{Esc}"));
+  // Two lines of record 3 joined: their CR LF became two blanks, so the file's size and
+  // every header's place in it stay as they were.
+  std::string bytes = kRecords;
+  bytes.replace(bytes.find("quality\r\n") + 7, 2, "  ");
+  dir.Write("rec.PRO", bytes);
+  EXPECT_FALSE(Run("{ShiftF10}rec{Enter}{Enter}", [&] { SelectRecords(app); }));
+  EXPECT_TRUE(HasText(12, 45, "REC.NDX cannot be used:"));
+  EXPECT_TRUE(HasText(13, 45, "it does not fit the record file."));
+  EXPECT_FALSE(Run("{ShiftF10}rec{Enter}{Enter}xwind{Enter}{Enter}{Enter}{Enter}wind.sel{Enter}",
+                   [&] { SelectRecords(app); }));
+  EXPECT_EQ(dir.Read("wind.sel"), "Record - 3 \r\n\r\nTI- Soil quality  AB- wind damage\r\n\r\n");
 }
 
 TEST_F(SelectorScreenTest, ATypedSelectFileNameIsUtf8OnDisk) {

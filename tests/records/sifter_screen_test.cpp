@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <string>
 #include <vector>
@@ -299,11 +301,16 @@ TEST_F(SifterScreenTest, RefusesMissingDamagedAndStaleIndexFiles) {
 }
 
 TEST_F(SifterScreenTest, ARecordFileChangedSinceItWasIndexedShowsNoOtherLines) {
-  // The index fits the first records, but the last one lost its end: it is neither shown
-  // nor kept in part.
-  dir.Write("rec.PRO", RecordFileText({2, 3, 450}));
+  // The loaded index fits the file when it is accepted; then, from the shell (Ctrl-F1), the
+  // file is cut in place inside the last record: that record is neither shown nor kept in
+  // part. Record 2 is longer than the reader's block, so record 3 is read from the disk
+  // after record 1 was shown.
+  dir.Write("rec.PRO", RecordFileText({2, 9000, 450}));
   EXPECT_TRUE(Run("{AltC}rec.PRO{Enter}{F10}{Esc}{Esc}", [&] { SiftRecords(app); }));
   const std::string whole = dir.Read("rec.PRO");
+  dir.Write("shell.sh", "#!/bin/sh\ncat cut.PRO > rec.PRO\n");
+  ::chmod(dir.Join("shell.sh").c_str(), 0755);
+  const testing::ScopedEnv shell("SHELL", dir.Join("shell.sh"));
   struct Case {
     const char* cut_at;  // the file ends before this line
     const char* keys;    // after the index was loaded
@@ -314,9 +321,10 @@ TEST_F(SifterScreenTest, ARecordFileChangedSinceItWasIndexedShowsNoOtherLines) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys);
-    dir.Write("rec.PRO", whole.substr(0, whole.find(c.cut_at)));
-    EXPECT_FALSE(
-        Run(std::string("{ShiftF10}rec{Enter}{Enter}") + c.keys, [&] { SiftRecords(app); }));
+    dir.Write("rec.PRO", whole);
+    dir.Write("cut.PRO", whole.substr(0, whole.find(c.cut_at)));
+    EXPECT_FALSE(Run(std::string("{ShiftF10}rec{Enter}{Enter}{CtrlF1}") + c.keys,
+                     [&] { SiftRecords(app); }));
     const int row = std::string_view(c.keys).size() == 1 ? 12 : 10;
     const int col = row == 12 ? 22 : 23;
     EXPECT_TRUE(HasText(row + 1, col + 3, "The record file has changed")) << Dump();
@@ -326,10 +334,33 @@ TEST_F(SifterScreenTest, ARecordFileChangedSinceItWasIndexedShowsNoOtherLines) {
     EXPECT_FALSE(dir.Exists("keep.txt"));
   }
   // After the key: the first screen, to sift the file anew.
-  dir.Write("rec.PRO", whole.substr(0, whole.find(cases[0].cut_at)));
-  EXPECT_FALSE(Run("{ShiftF10}rec{Enter}{Enter}lx", [&] { SiftRecords(app); }));
+  dir.Write("rec.PRO", whole);
+  dir.Write("cut.PRO", whole.substr(0, whole.find(cases[0].cut_at)));
+  EXPECT_FALSE(Run("{ShiftF10}rec{Enter}{Enter}{CtrlF1}lx", [&] { SiftRecords(app); }));
   EXPECT_TRUE(HasText(5, 44, " Sift Filtered Record Files "));
   EXPECT_TRUE(HasText(10, 45, ".PRO "));
+}
+
+TEST_F(SifterScreenTest, AnIndexSavedBeforeARecordLostALineIsRefusedAndKeepTakesOnlyTheRecord) {
+  dir.Write("rec.PRO", RecordFileText({2, 3, 1, 4, 3, 2}));
+  EXPECT_TRUE(Run("{AltC}rec.PRO{Enter}{F10}{Esc}{Esc}", [&] { SiftRecords(app); }));
+  // Two lines of record 5 joined: their CR LF became two blanks, so the file's size and
+  // every header's place in it stay as they were.
+  std::string bytes = dir.Read("rec.PRO");
+  bytes.replace(bytes.find("R5 line 1\r\n") + 9, 2, "  ");
+  dir.Write("rec.PRO", bytes);
+  EXPECT_FALSE(Run("{ShiftF10}rec{Enter}{Enter}", [&] { SiftRecords(app); }));
+  EXPECT_TRUE(HasText(12, 45, "REC.NDX cannot be used:"));
+  EXPECT_TRUE(HasText(13, 45, "it does not fit the record file."));
+  EXPECT_TRUE(HasText(14, 45, "The record file is scanned instead."));
+  EXPECT_FALSE(Run("{ShiftF10}rec{Enter}{Enter}xj5{Enter}", [&] { SiftRecords(app); }));
+  EXPECT_TRUE(HasText(5, 58, "Record No. 5 of 6 "));
+  EXPECT_EQ(Line(10), "R5 line 1  R5 line 2");
+  EXPECT_EQ(Line(12), "");  // the record's closing empty line, and nothing of record 6
+  EXPECT_EQ(Line(13), "");
+  EXPECT_FALSE(
+      Run("{ShiftF10}rec{Enter}{Enter}xj5{Enter}kkeep.txt{Enter}", [&] { SiftRecords(app); }));
+  EXPECT_EQ(dir.Read("keep.txt"), "Record - 5 \r\n\r\nR5 line 1  R5 line 2\r\nR5 line 3\r\n\r\n");
 }
 
 TEST_F(SifterScreenTest, ARecordFileChangedWhileItIsSiftedShowsTheBoxNotOtherLines) {
@@ -442,6 +473,18 @@ TEST_F(SifterScreenTest, KeepAppendsTheRecordAndShowsTheNextOne) {
   Sift("rec.PRO", "kother.txt{Esc}");
   EXPECT_FALSE(dir.Exists("other.txt"));
   EXPECT_TRUE(HasText(5, 58, "Record No. 1 of 3 "));
+}
+
+TEST_F(SifterScreenTest, TheKeepPromptRingsForEachCharacterItCannotTake) {
+  // The PC character set has the é, not the two CJK letters: the name shown and used lacks
+  // them, and the bell has said so twice.
+  dir.Write("rec.PRO", RecordFileText({2, 3}));
+  std::filesystem::create_directory(dir.path() / "out");
+  Sift("rec.PRO", "kout/k\x82{U+65E5}{U+672C}.txt");
+  EXPECT_EQ(term.bells, 1 + 2);  // the tune after indexing, then one a character
+  EXPECT_TRUE(HasText(25, 19, "out/k\x82.txt "));
+  Sift("rec.PRO", "kout/k\x82{U+65E5}{U+672C}.txt{Enter}");
+  EXPECT_TRUE(std::filesystem::exists(dir.path() / "out" / "k\xc3\xa9.txt"));
 }
 
 TEST_F(SifterScreenTest, KeepExpressNeedsAKeepFile) {

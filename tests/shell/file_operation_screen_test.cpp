@@ -84,10 +84,13 @@ TEST_F(FilePromptTest, ReadFieldTellsWhatHappened) {
       {"ab{ShiftTab}", FieldOutcome::kBack, "ab", ""},
       {"abc{Esc}", FieldOutcome::kEscape, "abc", ""},
       {"{F7}", FieldOutcome::kLeave, "", "F7"},
-      {"{F1}{Esc}", FieldOutcome::kRedraw, "", "F1"},  // help, then Esc closes it
-      {"{F2}{Esc}", FieldOutcome::kRedraw, "", "F2"},  // a command ran
+      {"{F1}{Esc}", FieldOutcome::kRedraw, "", "F1"},      // help, then Esc closes it
+      {"{F2}{Esc}", FieldOutcome::kRedraw, "", "F2"},      // a command ran
+      {"ab{F2}{Esc}", FieldOutcome::kRedraw, "ab", "F2"},  // and what was typed stays
+      {"ab{F1}{Esc}", FieldOutcome::kRedraw, "", "F1"},    // help: the text of the call
       {"{F5}{Enter}", FieldOutcome::kPicked, "pick.txt", "F5"},
-      {"{F5}{Esc}", FieldOutcome::kRedraw, "", "F5"},        // the list was left
+      {"ab{F5}{Enter}", FieldOutcome::kPicked, "pick.txt", "F5"},
+      {"ab{F5}{Esc}", FieldOutcome::kRedraw, "ab", "F5"},    // the list was left
       {"x{ShiftF10}", FieldOutcome::kText, "", "Shft-F10"},  // no command: like Enter
   };
   for (const auto& c : cases) {
@@ -116,6 +119,9 @@ TEST_F(FilePromptTest, ReadFieldKeyRulesOfScreensWithTheirOwn) {
   EXPECT_EQ(result.outcome, FieldOutcome::kText);
   EXPECT_EQ(text, "ok");
   EXPECT_TRUE(term.events.empty());  // no command ran
+  text.clear();
+  ASSERT_TRUE(Run("ok{F9}{End}!{Enter}", [&] { result = ReadField(app, text, field, ignore); }));
+  EXPECT_EQ(text, "ok!");  // read again with what was typed
 
   // The selector's terms: F7 leaves, other function keys end the field like Enter.
   const FieldKeys like_enter{HelpTopic::kNone, Context::kRecordFile, FunctionKeys::kLikeEnter};
@@ -249,6 +255,30 @@ TEST_F(FilePromptTest, OperationLoopActsOnWhatTheRunSays) {
   empty.outcomes = {RunOutcome::kStartOver, RunOutcome::kDone};
   ASSERT_FALSE(Run("a.txt{Enter}{Enter}", [&] { RunFileOperation(app, empty); }));
   EXPECT_EQ(empty.names, (std::vector<std::string>{"a.txt"}));
+}
+
+TEST_F(FilePromptTest, OperationLoopKeepsWhatWasTypedOverThePrefillAcrossACommand) {
+  // As the filters do: the field is pre-filled from the configuration at every prompt.
+  class Prefilling final : public FileOperation {
+   public:
+    const FilePromptLayout& Layout() const override { return layout; }
+    void BeforePrompt(std::string& field, bool /*picked*/) override { field = ".TXT"; }
+    RunOutcome Run(std::string& field) override {
+      names.push_back(field);
+      return RunOutcome::kDone;
+    }
+    FilePromptLayout layout{.title = " Probe ", .label = "File to probe:", .own_extension = {}};
+    std::vector<std::string> names;
+  };
+  dir.Write("abc.txt", "x");
+  Prefilling op;
+  ASSERT_FALSE(Run("{AltC}abc{F2}{Esc}", [&] { RunFileOperation(app, op); }));
+  EXPECT_TRUE(HasText(9, 45, "abc "));
+  ASSERT_FALSE(Run("{AltC}abc{F2}{Esc}{End}.txt{Enter}", [&] { RunFileOperation(app, op); }));
+  EXPECT_EQ(op.names, (std::vector<std::string>{"abc.txt"}));
+  // Nothing typed: the pre-fill is made again.
+  ASSERT_FALSE(Run("{F2}{Esc}", [&] { RunFileOperation(app, op); }));
+  EXPECT_TRUE(HasText(9, 45, ".TXT "));
 }
 
 TEST_F(FilePromptTest, OperationLoopOffersAPickedName) {

@@ -21,6 +21,21 @@ ScratchDir::~ScratchDir() {
   std::filesystem::remove_all(path_, ec);
 }
 
+ScopedEnv::ScopedEnv(const char* name, const std::string& value) : name_(name) {
+  if (const char* saved = std::getenv(name)) {
+    saved_ = saved;
+    had_ = true;
+  }
+  ::setenv(name, value.c_str(), 1);
+}
+
+ScopedEnv::~ScopedEnv() {
+  if (had_)
+    ::setenv(name_.c_str(), saved_.c_str(), 1);
+  else
+    ::unsetenv(name_.c_str());
+}
+
 void ScratchDir::Write(std::string_view name, std::string_view bytes) const {
   std::ofstream out(path_ / name, std::ios::binary);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));

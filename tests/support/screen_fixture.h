@@ -32,6 +32,21 @@ class ScratchDir {
   std::filesystem::path old_cwd_;
 };
 
+// Sets an environment variable for one scope ($SHELL, which Ctrl-F1 runs)
+// and puts back what it was.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const std::string& value);
+  ~ScopedEnv();
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  std::string name_;
+  std::string saved_;
+  bool had_ = false;
+};
+
 // A virtual terminal that keeps the screen it last showed: when the key
 // script runs dry, that is the screen the program waits on, before any
 // scoped box is put away by the unwinding.
@@ -57,6 +72,11 @@ class ScreenTest : public ::testing::Test {
   // Text of `length` cells from (row, col), as UTF-8.
   std::string TextAt(int row, int col, int length) const;
   std::string Row(int row) const { return con.RowText(row); }
+  // A row of the terminal as it shows the screen (without the row it leaves
+  // out when it is one row short).
+  std::string ShownRow(int terminal_row) const {
+    return con.RowText(con.ViewOn(term.Rows()).ScreenRow(terminal_row));
+  }
   int AttrAt(int row, int col) const { return con.At(row, col).attr; }
   // Whole screen for failure messages.
   std::string Dump() const { return con.Dump(); }

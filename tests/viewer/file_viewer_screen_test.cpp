@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <filesystem>
 #include <functional>
@@ -125,6 +127,21 @@ TEST_F(ViewerScreenTest, HelpTopicsOfThePromptAndTheScreen) {
   EXPECT_FALSE(View("text\r\n", "{F1}"));
   EXPECT_NE(Dump().find(" HELP:  Viewing/Searching/Record Stepping a File "), std::string::npos)
       << Dump();
+}
+
+TEST_F(ViewerScreenTest, ThePromptKeepsWhatWasTypedAcrossTheCommands) {
+  dir.Write("abc", "the file abc\r\n");
+  dir.Write("tnutil", "#!/bin/sh\nexit 0\n");  // the utilities program beside the program
+  ::chmod(dir.Join("tnutil").c_str(), 0755);
+  const testing::ScopedEnv shell("SHELL", "/bin/true");
+  for (const char* command : {"{F9}", "{CtrlF1}", "{F2}{Esc}", "{AltF5}{Esc}"}) {
+    SCOPED_TRACE(command);
+    term.events.clear();
+    EXPECT_FALSE(Run(std::string("abc") + command));
+    EXPECT_TRUE(HasText(9, 45, "abc "));
+    EXPECT_FALSE(Run(std::string("abc") + command + "{Enter}"));
+    EXPECT_EQ(WindowRow(1), "the file abc");
+  }
 }
 
 TEST_F(ViewerScreenTest, RefusedNamesComeBackToAnEmptyPrompt) {
@@ -425,6 +442,17 @@ TEST_F(ViewerScreenTest, ATextThatDoesNotOccurIsNotFound) {
   EXPECT_EQ(WindowRow(13), "line 29");
 }
 
+TEST_F(ViewerScreenTest, NotFoundInAFilePastTheLimitSaysWhatWasSearched) {
+  // The word stands in line 12501: past what can be viewed, so it is not found, and the box
+  // says that only the first 12500 lines were searched.
+  const std::string file = NumberedLines(12500) + "the word\r\n";
+  EXPECT_FALSE(View(file, "{F3}word{Enter}"));
+  EXPECT_TRUE(HasText(17, 38, "WORD")) << Dump();
+  EXPECT_TRUE(HasText(18, 22, "is not found in the first 12500 lines")) << Dump();  // 40 - 37/2
+  EXPECT_TRUE(HasText(16, 18, "\xda"));
+  EXPECT_TRUE(HasText(19, 62, "\xd9"));
+}
+
 TEST_F(ViewerScreenTest, TheNotFoundBoxRoundsHalvesToEven) {
   struct CentreCase {
     const char* text;
@@ -518,6 +546,43 @@ TEST_F(ViewerScreenTest, AFileCutShortWhileItIsViewed) {
   EXPECT_EQ(WindowRow(8), "");
   EXPECT_FALSE(Run("view.txt{Enter}{CtrlPgDn}"));
   EXPECT_TRUE(HasText(5, 13, " 7 "));  // six lines and "li" now
+}
+
+TEST_F(ViewerScreenTest, LinesNoLongerInTheFileAreNeitherShownNorFound) {
+  // 40 lines of 13 bytes; cut to 50 bytes (truncate -s 50) once the first page is shown:
+  // three lines and "grow line 4" without its line end are left.
+  dir.Write("view.txt", NumberedLines(40, "grow line "));
+  bool cut = false;
+  term.on_key = [&](const std::string&) {
+    if (!cut) std::filesystem::resize_file(dir.path() / "view.txt", 50);
+    cut = true;
+  };
+  EXPECT_FALSE(Run("view.txt{Enter}{PgDn}"));
+  EXPECT_EQ(WindowRow(1), "grow line 1");
+  EXPECT_EQ(WindowRow(4), "grow line 4");
+  for (int row = 5; row <= 16; ++row) EXPECT_EQ(WindowRow(row), "") << row;
+  EXPECT_TRUE(HasText(5, 13, " 4 "));
+  EXPECT_TRUE(EndOfFileShown());
+  // "line 3" is found in line 3, not in the "grow line 30" that was there.
+  cut = false;
+  EXPECT_FALSE(Run("view.txt{Enter}{PgDn}{F3}line 3{Enter}"));
+  EXPECT_EQ(AttrAt(9, 6), kField) << Dump();
+  EXPECT_EQ(WindowRow(3), "grow line 3");
+  cut = false;
+  EXPECT_FALSE(Run("view.txt{Enter}{PgDn}{F3}line 30{Enter}"));
+  EXPECT_TRUE(HasText(18, 34, "is not found")) << Dump();
+  // A search typed while the file is cut searches what is left of it.
+  cut = true;
+  dir.Write("view.txt", NumberedLines(40, "grow line "));
+  term.on_key = [&](const std::string& key) {
+    if (key == kEnterKey && !cut) {
+      std::filesystem::resize_file(dir.path() / "view.txt", 50);
+      cut = true;
+    }
+    if (key == ExtKey(scan::kF3)) cut = false;
+  };
+  EXPECT_FALSE(Run("view.txt{Enter}{CtrlPgDn}{F3}line 30{Enter}"));
+  EXPECT_TRUE(HasText(18, 34, "is not found")) << Dump();
 }
 
 TEST_F(ViewerScreenTest, NamesWithBlanksQuotesAndTheLongestField) {

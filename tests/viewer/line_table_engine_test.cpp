@@ -87,6 +87,56 @@ TEST_F(LineTableTest, LinesAndCountFollowTheViewersLineRule) {
   }
 }
 
+TEST_F(LineTableTest, AFileThatChangedSizeIsIndexedAgainFromTheFirstLineItChanged) {
+  const std::string before = "aa\r\nbbbbbbbb\r\ncc\r\nlast";  // no line end after the last line
+  struct Case {
+    const char* name;
+    std::string after;  // written in place, as truncate or an appending program does
+    LineTable::SizeChange change;
+    int64_t kept;     // lines still indexed after the check
+    int64_t longest;  // of those
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"unchanged", before, LineTable::SizeChange::kNone, 4, 8, {"aa", "bbbbbbbb", "cc", "last"}},
+      {"cut inside the longest line",
+       "aa\r\nbbb",
+       LineTable::SizeChange::kShrank,
+       1,
+       2,
+       {"aa", "bbb"}},
+      {"cut inside a CR LF", "aa\r", LineTable::SizeChange::kShrank, 0, 0, {"aa\r"}},
+      {"cut right after a line end",
+       "aa\r\nbbbbbbbb\r\n",
+       LineTable::SizeChange::kShrank,
+       2,
+       8,
+       {"aa", "bbbbbbbb"}},
+      {"emptied", "", LineTable::SizeChange::kShrank, 0, 0, {}},
+      {"the last line goes on",
+       before + " line\r\nmore",
+       LineTable::SizeChange::kGrew,
+       3,
+       8,
+       {"aa", "bbbbbbbb", "cc", "last line", "more"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = Write(before);
+    LineTable table(100);
+    ASSERT_TRUE(table.Open(path));
+    ASSERT_EQ(AllLines(table).size(), 4u);  // indexed, and the file's block held
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << c.after;
+    EXPECT_EQ(table.CheckSize(), c.change);
+    EXPECT_EQ(table.Indexed(), c.kept);
+    EXPECT_EQ(table.Longest(), c.longest);
+    EXPECT_EQ(table.CountLines(), static_cast<int64_t>(c.lines.size()));
+    EXPECT_EQ(AllLines(table), c.lines);
+    EXPECT_EQ(table.CheckSize(), LineTable::SizeChange::kNone);
+    EXPECT_EQ(table.Error(), 0);
+  }
+}
+
 TEST_F(LineTableTest, StartsAndLengthsAreTheBytesOnDisk) {
   LineTable table(100);
   ASSERT_TRUE(table.Open(Write("ab\r\n\ncde\x1a\r\nf")));
