@@ -11,6 +11,9 @@
 // the built program's `tnvx dedup FILES -o UNIQUE --log LOG` (safe writes,
 // synced), each a child process timed by the wall clock, page cache warm;
 // x_wc is dedup's time over wc's, peak_MB the child's peak resident memory.
+// BM_SyncedCopy copies the same files as dd bs=64K conv=fsync does; vs_copy
+// is dedup's time over the copy's, the copy's x_wc the least any program that
+// writes and syncs as much can reach.
 // The program is found beside this benchmark (../apps/tnvx) or at $TNVX_BIN.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -183,6 +186,29 @@ void BM_WcL(benchmark::State& state) {
 }
 BENCHMARK(BM_WcL)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
+double g_copy_seconds = 0;
+
+// The same bytes copied as dd bs=64K conv=fsync copies them, each input to a
+// file of its own: what reading the inputs and writing and syncing as much
+// costs at the least.
+void BM_SyncedCopy(benchmark::State& state) {
+  double total = 0;
+  for (auto _ : state) {
+    double s = 0;
+    for (size_t f = 0; f < Files().size(); ++f) {
+      const double one = tnvx::bench::SyncedCopySeconds(
+          Files()[f], tnvx::bench::ScratchDirectory() / ("copy" + std::to_string(f)));
+      if (one < 0) state.SkipWithError("copy failed");
+      s += one;
+    }
+    state.SetIterationTime(s);
+    total += s;
+  }
+  g_copy_seconds = total / static_cast<double>(state.iterations());
+  if (g_wc_seconds > 0) state.counters["x_wc"] = g_copy_seconds / g_wc_seconds;
+}
+BENCHMARK(BM_SyncedCopy)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
 void BM_Dedup(benchmark::State& state) {
   const fs::path out = tnvx::bench::ScratchDirectory() / "unique.PRO";
   const fs::path log = tnvx::bench::ScratchDirectory() / "dups.txt";
@@ -198,6 +224,7 @@ void BM_Dedup(benchmark::State& state) {
   }
   const double mean = total / static_cast<double>(state.iterations());
   if (g_wc_seconds > 0) state.counters["x_wc"] = mean / g_wc_seconds;
+  if (g_copy_seconds > 0) state.counters["vs_copy"] = mean / g_copy_seconds;
   state.counters["peak_MB"] = peak;
 }
 BENCHMARK(BM_Dedup)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
