@@ -57,7 +57,8 @@ std::string Program() {
 struct Run {
   double seconds = -1;
   double peak_mb = 0;
-  int status = -1;  // the exit status
+  int status = -1;   // the exit status
+  std::string said;  // what it wrote to standard error (the bar, a message)
 };
 
 Run RunProgram(const std::vector<std::string>& words) {
@@ -91,13 +92,21 @@ Run RunProgram(const std::vector<std::string>& words) {
     pollfd p{master, POLLIN, 0};
     if (::poll(&p, 1, 20) > 0) {
       char drawn[4096];
-      if (::read(master, drawn, sizeof drawn) <= 0) p.revents = 0;
+      const ssize_t n = ::read(master, drawn, sizeof drawn);
+      if (n > 0) run.said.assign(drawn, static_cast<size_t>(n));
     }
     const pid_t done = ::wait4(pid, &status, WNOHANG, &usage);
     if (done == pid) break;
     if (done < 0) return {};
   }
   const double seconds = Seconds(Clock::now() - start);
+  for (char said[4096];;) {
+    pollfd p{master, POLLIN, 0};
+    if (::poll(&p, 1, 0) <= 0) break;
+    const ssize_t n = ::read(master, said, sizeof said);
+    if (n <= 0) break;
+    run.said.assign(said, static_cast<size_t>(n));
+  }
   ::close(master);
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   if (run.status != 0) return run;
@@ -283,7 +292,7 @@ constexpr int64_t kLongLine = 200 * 1000 * 1000;
 // bytes of words, and the capture that holds it in a record.
 struct LongLineFiles {
   std::string records = "longline.PRO";
-  std::string capture = "longline.txt";
+  std::string capture = "longcapture.txt";  // its record file is longcapture.PRO
 };
 
 const LongLineFiles& LongLine() {
@@ -320,7 +329,8 @@ void BM_OneLongLine(benchmark::State& state, const std::vector<std::string>& wor
     fs::remove(dir / "kept.txt", ec);  // a keep appends
     const Run run = RunProgram(args);
     if (run.seconds < 0) {
-      state.SkipWithError(("run failed, exit status " + std::to_string(run.status)).c_str());
+      state.SkipWithError(
+          ("run failed, exit status " + std::to_string(run.status) + ": " + run.said).c_str());
       return;
     }
     state.SetIterationTime(run.seconds);
