@@ -80,7 +80,7 @@ struct ExportItem {
   // For the key.
   std::string first_family;
   std::string year;
-  std::string title;
+  std::string_view title;  // the title field's value, in `fields`
 };
 
 ExportItem BuildItem(const TaggedRecord& record, const FieldTable& table, ExportFormat format);
