@@ -106,7 +106,6 @@ void ShowMissingFile(App& app) {
   con.ShowCursor(false);
   con.WaitForEsc();
   covered.Restore();
-  con.key_name.clear();
 }
 
 }  // namespace
@@ -123,7 +122,6 @@ const HelpWindow* FindHelpWindow(HelpTopic topic) {
 
 void ShowHelp(App& app, HelpTopic topic) {
   Console& con = app.con;
-  con.key_name.clear();
   const std::string path = InstallFile(app, "TNVX.HLP");
   if (!FileExists(path)) {
     ShowMissingFile(app);

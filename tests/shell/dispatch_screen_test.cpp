@@ -30,9 +30,8 @@ class DispatchTest : public testing::ScreenTest {
   // Presses `key_name` at a screen of `context` and feeds the keys; false
   // when the script ran dry (the screen then shows where it waits).
   bool Press(const std::string& key_name, int context, std::string_view keys = "") {
-    con.key_name = key_name;
     const bool returned = Run(keys, [&] {
-      result = static_cast<int>(DispatchKey(app, static_cast<Context>(context), data));
+      result = static_cast<int>(DispatchKey(app, key_name, static_cast<Context>(context), data));
     });
     if (returned) {
       EXPECT_EQ(term.KeysLeft(), 0u) << key_name << " " << keys;
@@ -57,10 +56,16 @@ TEST_F(DispatchTest, OtherKeyNamesAreLeftAlone) {
     for (int context : {10, 12, 20, 73}) {
       ASSERT_TRUE(Press(name, context)) << name;
       EXPECT_EQ(result, 0) << name << " in " << context;
-      EXPECT_EQ(con.key_name, name);
       EXPECT_EQ(data, "unchanged");
     }
   }
+}
+
+TEST(DispatchCommands, EightKeysHaveACommand) {
+  for (const char* command : {"F2", "F5", "Alt-F5", "F6", "Shft-F6", "F7", "F9", "Ctrl-F1"})
+    EXPECT_TRUE(HasCommand(command)) << command;
+  for (const char* not_command : {"", "F1", "F3", "Shft-F9", "Shft-F10", "f2", "Ctrl-F2"})
+    EXPECT_FALSE(HasCommand(not_command)) << not_command;
 }
 
 TEST_F(DispatchTest, SetUpDefaultsSwitchesEveryCommandOff) {
@@ -70,7 +75,6 @@ TEST_F(DispatchTest, SetUpDefaultsSwitchesEveryCommandOff) {
     for (int context : {12, 13, 14}) {
       ASSERT_TRUE(Press(name, context)) << name;  // no key is read
       EXPECT_EQ(result, 1) << name << " in " << context;
-      EXPECT_EQ(con.key_name, "");
     }
   }
   EXPECT_EQ(app.current_record_file, "A.PRO");
@@ -84,7 +88,6 @@ TEST_F(DispatchTest, F7LeavesAndForgetsTheRecordFile) {
     ASSERT_TRUE(Press("F7", context));
     EXPECT_EQ(result, 2) << context;
     EXPECT_EQ(app.current_record_file, "");
-    EXPECT_EQ(con.key_name, "");
   }
 }
 
