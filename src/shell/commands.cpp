@@ -10,6 +10,7 @@
 #include "console/process.h"
 #include "files/files.h"
 #include "files/text.h"
+#include "shell/file_names.h"
 #include "shell/name_checks.h"
 #include "ui/error_box.h"
 #include "ui/field_names.h"
@@ -135,13 +136,18 @@ void TransferLoop(App& app, const TransferKind& kind, std::string& from, std::st
       to.clear();
       return;
     }
-    bool ok;
     if (kind.rename) {
-      ok = RenameFile(FileSystemName(from), FileSystemName(to));
+      if (!RenameFile(FileSystemName(from), FileSystemName(to))) ReportError(app, 17, 6, 20);
     } else {
-      ok = CopyFile(FileSystemName(from), FileSystemName(to), 4096) == CopyResult::kDone;
+      const CopyResult copy = CopyFile(FileSystemName(from), FileSystemName(to), 4096);
+      if (copy == CopyResult::kDirectorySyncFailed) {
+        // The copy is complete and in place; what failed is the sync of its folder.
+        ShowErrorBox(con, DosErrorNumber(), 13, 6, DisplayName(to), BoxName::kOwnRow,
+                     Written::kFolderNotSynced);
+      } else if (copy != CopyResult::kDone) {
+        ReportError(app, 17, 6, 20);
+      }
     }
-    if (!ok) ReportError(app, 17, 6, 20);
     from.clear();
     to.clear();
   }

@@ -13,7 +13,8 @@ std::string DefaultFileField(const FilterDefaults& defaults) {
   return defaults.extension.empty() ? std::string() : "." + defaults.extension;
 }
 
-bool WriteConfig(const App& app, const FilterDefaults& defaults) {
+bool WriteConfig(const App& app, const FilterDefaults& defaults, bool* written) {
+  if (written != nullptr) *written = false;
   if (app.install_dir.empty()) {
     SetDosError(kErrorPathNotFound);
     return false;
@@ -21,7 +22,9 @@ bool WriteConfig(const App& app, const FilterDefaults& defaults) {
   SafeWriter writer;
   if (!writer.Open(InstallFile(app, kConfigFileName))) return false;
   if (!writer.Write(FormatConfig(defaults))) return false;
-  return writer.Commit();
+  if (writer.Commit()) return true;
+  if (written != nullptr) *written = writer.Replaced();
+  return false;
 }
 
 }  // namespace tnvx

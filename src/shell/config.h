@@ -13,8 +13,9 @@ namespace tnvx {
 // exists. Values come cut to their fields (ReadConfigFile).
 FilterDefaults ReadConfig(const App& app, bool* found = nullptr);
 // Writes TNVX.CFG safely; false + error number on failure (76 when no
-// installation directory is known).
-bool WriteConfig(const App& app, const FilterDefaults& defaults);
+// installation directory is known). `written`, when given, tells whether the
+// new file stands in place all the same (only its folder's sync failed).
+bool WriteConfig(const App& app, const FilterDefaults& defaults, bool* written = nullptr);
 
 // The file prompt's field for the defaults: "." and the extension, or empty
 // when there is no default extension.

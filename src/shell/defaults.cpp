@@ -150,10 +150,17 @@ void Save(App& app, const std::array<std::string, kFieldCount>& values) {
   Console& con = app.con;
   ClearMessageRows(con);
   DrawTexts(con, kSaving);
-  if (!WriteConfig(app, ToDefaults(values))) {
-    // The old file stays as it was; say why nothing was saved.
+  bool written = false;
+  if (!WriteConfig(app, ToDefaults(values), &written)) {
     const int error = DosErrorNumber();
     ClearMessageRows(con);
+    if (written) {
+      // The new file is in place; only its folder could not be synced.
+      ShowErrorBox(con, error, 12, 23, kConfigFileName, BoxName::kOwnRow,
+                   Written::kFolderNotSynced);
+      return;
+    }
+    // The old file stays as it was; say why nothing was saved.
     PrintErrorLines(con, error, 20, 6);
     con.PrintAt("Press any key to continue ...", 21, 46, kText);
   }

@@ -106,12 +106,12 @@ void RunFileOperation(App& app, FileOperation& op) {
 
 RunFiles::RunFiles(App& app, ErrorBoxPlace place) : app_(app), place_(place) {}
 
-void RunFiles::ShowError(int number, std::string_view name) {
+void RunFiles::ShowError(int number, std::string_view name, Written written) {
   // On the frame the whole name has room: the directory is what a "Path not
   // found" is about.
   const std::string shown =
       place_.name == BoxName::kOnFrame ? DisplayPath(name) : DisplayName(name);
-  ShowErrorBox(app_.con, number, place_.row, place_.col, shown, place_.name);
+  ShowErrorBox(app_.con, number, place_.row, place_.col, shown, place_.name, written);
 }
 
 bool RunFiles::OpenInput(std::string_view name) {
@@ -165,8 +165,10 @@ bool RunFiles::CommitAll() {
   size_t failed = 0;
   if (SafeWriter::CommitAll(writers, &failed)) return true;
   const int error = DosErrorNumber();
+  // Only the sync of a folder failed: the files stand complete under their names.
+  const Written written = writers[failed]->Replaced() ? Written::kFolderNotSynced : Written::kNo;
   AbandonAll();
-  ShowError(error, output_names_[failed]);
+  ShowError(error, output_names_[failed], written);
   return false;
 }
 

@@ -132,14 +132,15 @@ class RunFiles {
   bool Check();
   // Replaces every output's file, all or none (SafeWriter::CommitAll); false
   // after the error box naming the one that could not be written, every
-  // older file as it was.
+  // older file as it was. When only the sync of a folder failed, every file
+  // stands written and the box says so.
   bool CommitAll();
   // Drops every output (nothing is replaced).
   void AbandonAll();
 
  private:
   // The error box for `number` naming `name`.
-  void ShowError(int number, std::string_view name);
+  void ShowError(int number, std::string_view name, Written written = Written::kNo);
 
   App& app_;
   ErrorBoxPlace place_;
