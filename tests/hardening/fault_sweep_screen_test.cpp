@@ -231,14 +231,14 @@ std::vector<WritePath> WritePaths() {
        .keys = "capture.txt{Enter}2Llong{Enter}Sshort{Enter}x",
        .run = FilterSeparateFiles,
        .success_text = "Captured file unaltered:",
-       .tune = true},
+       .tune = true,
+       .says_written = true},
       // The selector saves the index of the file it opens, then writes the select file.
       {.name = "selector index save",
        .prepare = records,
        .keys = "{AltC}rec.PRO{Enter}x",
        .run = SelectRecords,
-       .fault_on = "rec.ndx",
-       .says_written = true},
+       .fault_on = "rec.ndx"},
       {.name = "select file",
        .prepare =
            [](testing::ScratchDir& d) {
