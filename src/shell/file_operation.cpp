@@ -1,5 +1,6 @@
 #include "shell/file_operation.h"
 
+#include "shell/config.h"
 #include "shell/file_names.h"
 #include "shell/frame.h"
 #include "shell/name_checks.h"
@@ -23,6 +24,40 @@ bool NameAccepted(App& app, FileOperation& op, const FilePromptLayout& layout,
   return true;
 }
 
+// The layout's pre-fill of the field.
+void PrefillField(App& app, FileOperation& op, const FilePromptLayout& layout, std::string& field,
+                  bool picked) {
+  switch (layout.prefill) {
+    case Prefill::kNone:
+      break;
+    case Prefill::kRecordFile:
+      if (field.empty()) field = ".PRO";
+      break;
+    case Prefill::kCaptureFile: {
+      bool found = false;
+      const FilterDefaults defaults = ReadConfig(app, &found);
+      if (found && !picked) field = DefaultFileField(defaults);
+      op.DefaultsRead(found ? &defaults : nullptr);
+      break;
+    }
+  }
+}
+
+void LeaveOperation(App& app, FileOperation& op, LeaveReason reason) {
+  switch (op.Layout().record_file_left) {
+    case RecordFileLeft::kAsItWas:
+      break;
+    case RecordFileLeft::kLastOutput:
+      // F7 has emptied it already.
+      if (reason == LeaveReason::kEscape) app.current_record_file = op.LastOutput();
+      break;
+    case RecordFileLeft::kEmpty:
+      app.current_record_file.clear();
+      break;
+  }
+  op.Leave(reason);
+}
+
 }  // namespace
 
 void RunFileOperation(App& app, FileOperation& op) {
@@ -37,6 +72,7 @@ void RunFileOperation(App& app, FileOperation& op) {
     int runs = 0;
     for (Next next = Next::kPrompt; next == Next::kPrompt;) {
       const std::string typed_text = field;
+      PrefillField(app, op, layout, field, picked);
       op.BeforePrompt(field, picked);
       if (typed) field = typed_text;  // what was typed wins over the pre-fill
       typed = false;
@@ -49,10 +85,10 @@ void RunFileOperation(App& app, FileOperation& op) {
       };
       switch (ReadField(app, field, layout.field, keys, clear_report).outcome) {
         case FieldOutcome::kEscape:
-          op.Leave(LeaveReason::kEscape);
+          LeaveOperation(app, op, LeaveReason::kEscape);
           return;
         case FieldOutcome::kLeave:
-          op.Leave(LeaveReason::kExit);
+          LeaveOperation(app, op, LeaveReason::kExit);
           return;
         case FieldOutcome::kPicked:
           picked = true;
@@ -92,10 +128,10 @@ void RunFileOperation(App& app, FileOperation& op) {
           next = Next::kSetUp;
           break;
         case RunOutcome::kEscape:
-          op.Leave(LeaveReason::kEscape);
+          LeaveOperation(app, op, LeaveReason::kEscape);
           return;
         case RunOutcome::kLeave:
-          op.Leave(LeaveReason::kExit);
+          LeaveOperation(app, op, LeaveReason::kExit);
           return;
       }
     }
