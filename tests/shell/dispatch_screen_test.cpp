@@ -12,6 +12,7 @@
 #include "files/text.h"
 #include "shell/commands.h"
 #include "shell/dispatch.h"
+#include "support/program_copy.h"
 #include "support/screen_fixture.h"
 
 namespace tnvx {
@@ -372,6 +373,24 @@ TEST_F(DispatchTest, RenameFiles) {
   EXPECT_EQ(result, 1);
   EXPECT_FALSE(dir.Exists("a.txt"));
   EXPECT_EQ(dir.Read("c.txt"), "a");
+}
+
+// The system itself refuses the rename: a user who is not root, in a folder
+// only root may write. The window shows the error, the file keeps its name.
+TEST_F(DispatchTest, RenameTheSystemRefusesShowsTheErrorAndKeepsTheFile) {
+  dir.Write("a.txt", "a");
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+  const int failed_check = testing::RunInChild([&] {
+    if (!testing::DropRootTo65534()) return 100;
+    Press("Shft-F6", 20, "a.txt{Enter}b.txt{Enter}");
+    if (!HasText(17, 6, "Error 75 occurred") || !HasText(18, 6, "Access denied")) return 1;
+    if (!HasText(20, 6, "Press any key to continue ...")) return 2;
+    return 0;
+  });
+  EXPECT_EQ(failed_check, 0);
+  ::chmod(dir.path().c_str(), 0700);
+  EXPECT_EQ(dir.Read("a.txt"), "a");
+  EXPECT_EQ(Names(), std::vector<std::string>{"a.txt"});
 }
 
 TEST_F(DispatchTest, RenameKeepsTheOldNameAfterEscInTheExtensionPrompt) {
