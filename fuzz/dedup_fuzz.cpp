@@ -41,8 +41,7 @@ bool SameKey(const RecordKey& a, const RecordKey& b) {
 std::vector<RecordKey> Keys(std::string_view records, const MatchTags& tags) {
   MemoryLineSource in(records);
   std::vector<RecordKey> keys;
-  const KeyScanResult scan =
-      ScanRecordKeys(in, tags, [&](RecordKey& key) { keys.push_back(key); });
+  const KeyScanResult scan = ScanRecordKeys(in, tags, [&](RecordKey& key) { keys.push_back(key); });
   FUZZ_CHECK(scan.read_error == 0);
   FUZZ_CHECK(scan.records == static_cast<int64_t>(keys.size()));
   return keys;
