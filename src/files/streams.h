@@ -234,7 +234,7 @@ class BufferedSink final : public ByteSink {
       AppendLong(bytes);
       return;
     }
-    // An empty view may have no data at all, which memcpy must not be given.
+    // An empty view may hold no pointer at all, which memcpy may not be given.
     if (!bytes.empty()) std::memcpy(Extend(bytes.size()), bytes.data(), bytes.size());
   }
   // Ends a line with CR LF; false once the output failed.

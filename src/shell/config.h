@@ -9,12 +9,19 @@
 
 namespace tnvx {
 
-// Reads TNVX.CFG of the installation directory; `found` tells whether it
-// exists. Values come cut to their fields (ReadConfigFile).
+// The user's folder's TNVX.CFG and the installation directory's, for this run.
+ConfigPlaces PlacesOfConfig(const App& app);
+
+// Reads TNVX.CFG, the user's own when there is one, else the installation
+// directory's; `found` tells whether one exists. Values come cut to their
+// fields (ReadConfigFile).
 FilterDefaults ReadConfig(const App& app, bool* found = nullptr);
-// Writes TNVX.CFG safely; false + error number on failure (76 when no
-// installation directory is known). `written`, when given, tells whether the
-// new file stands in place all the same (only its folder's sync failed).
+// Where WriteConfig saves (ConfigToSave); "" when nowhere is known.
+std::string ConfigSavePath(const App& app);
+// Writes TNVX.CFG safely to ConfigSavePath, making the user's folder when it
+// is missing; false + error number on failure (76 when no place is known).
+// `written`, when given, tells whether the new file stands in place all the
+// same (only its folder's sync failed).
 bool WriteConfig(const App& app, const FilterDefaults& defaults, bool* written = nullptr);
 
 // The file prompt's field for the defaults: "." and the extension, or empty
