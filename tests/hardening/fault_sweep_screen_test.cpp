@@ -249,7 +249,8 @@ std::vector<WritePath> WritePaths() {
        .run = SelectRecords,
        .tune = true,
        .fault_on = "hits.sel",
-       .also_written = {"rec.ndx"}},
+       .also_written = {"rec.ndx"},
+       .says_written = true},
       {.name = "sifter index save",
        .prepare =
            [](testing::ScratchDir& d) {
