@@ -249,8 +249,7 @@ std::vector<WritePath> WritePaths() {
        .run = SelectRecords,
        .tune = true,
        .fault_on = "hits.sel",
-       .also_written = {"rec.ndx"},
-       .says_written = true},
+       .also_written = {"rec.ndx"}},
       {.name = "sifter index save",
        .prepare =
            [](testing::ScratchDir& d) {
