@@ -439,7 +439,7 @@ std::string ScreenRenderer::Render(const Screen& screen, int rows, int cols) {
     const Shown after = shown_;
     // The rows that came in first where the scroll left the cursor on them,
     // or all from the top.
-    for (const int first_row : {after.row, 1}) {
+    for (const int first_row : {after.row > 1 ? after.row : 0, 1}) {
       if (first_row == 0) continue;
       shown_ = after;
       std::string moved = scrolled;
@@ -657,7 +657,10 @@ std::vector<ScreenRenderer::Scroll> ScreenRenderer::ScrollCandidates(
   for (size_t i = 0; i < found.size() && i < 2; ++i)
     for (const bool region : {false, true})
       for (const bool keep_pen : {false, true}) {
-        if (keep_pen && default_pen) continue;  // the same as without
+        // Without a pen to keep it is the same scroll; on a terminal wider
+        // than the screen the rows that come in would keep its background
+        // beyond the screen's last column, where nothing is written.
+        if (keep_pen && (default_pen || shown_cols_ < term_cols_)) continue;
         Scroll scroll = found[i].scroll;
         scroll.region = region;
         scroll.keep_pen = keep_pen;

@@ -511,14 +511,15 @@ TerminalCaps WithoutScrolling(TerminalCaps caps) {
 // viewer's line and page, a row inserted into or deleted from a list), the
 // rows that come in written, edits around them in the same render: after
 // every render the terminal shows the screen, on every terminal, in both
-// locales, with every row and with the fold row left out. A terminal that
-// can scroll gets far fewer bytes than one that cannot, which must show the
-// same.
+// locales, with every row, with the fold row left out and on a terminal
+// larger than the screen. A terminal that can scroll gets far fewer bytes
+// than one that cannot, which must show the same.
 TEST(ScreenRenderer, MovedRowsAreScrolledOnTheTerminal) {
   for (const char* term : {"xterm-256color", "tmux-256color", "screen", "linux", "vt100"})
     for (const bool utf8 : {true, false})
-      for (const int rows : {25, 24}) {
-        SCOPED_TRACE(std::string(term) + (utf8 ? " UTF-8 " : " narrow ") + std::to_string(rows));
+      for (const auto& [rows, cols] : {std::pair{25, 80}, std::pair{24, 80}, std::pair{30, 100}}) {
+        SCOPED_TRACE(std::string(term) + (utf8 ? " UTF-8 " : " narrow ") + std::to_string(cols) +
+                     "x" + std::to_string(rows));
         std::optional<TerminalCaps> caps = CapsOf(term);
         if (!caps) continue;
         caps->utf8 = utf8;
@@ -527,9 +528,9 @@ TEST(ScreenRenderer, MovedRowsAreScrolledOnTheTerminal) {
         // Rows that come in and erased cells are blank in the current
         // background colour on some terminals and not on others, whatever
         // their terminfo entry says: the bytes must do for both.
-        Emulator emu(rows, 80);
-        Emulator without_bce(rows, 80, false);
-        Emulator plain(rows, 80);
+        Emulator emu(rows, cols);
+        Emulator without_bce(rows, cols, false);
+        Emulator plain(rows, cols);
         size_t scrolled_bytes = 0;
         size_t written_bytes = 0;
         Screen screen;
@@ -550,16 +551,16 @@ TEST(ScreenRenderer, MovedRowsAreScrolledOnTheTerminal) {
             for (int r = first; r < first + std::abs(by); ++r) RandomLine(screen, r, rng);
           }
           if (pick(0, 2) == 0) RandomChange(screen, rng, saved);
-          const std::string out = scrolling.Render(screen, rows, 80);
-          const std::string again = writing.Render(screen, rows, 80);
+          const std::string out = scrolling.Render(screen, rows, cols);
+          const std::string again = writing.Render(screen, rows, cols);
           scrolled_bytes += out.size();
           written_bytes += again.size();
           emu.Feed(out);
           without_bce.Feed(out);
           plain.Feed(again);
-          ASSERT_TRUE(Shows(emu, scrolling, screen, rows, 80)) << "step " << step;
-          ASSERT_TRUE(Shows(without_bce, scrolling, screen, rows, 80)) << "step " << step;
-          ASSERT_TRUE(Shows(plain, writing, screen, rows, 80)) << "step " << step;
+          ASSERT_TRUE(Shows(emu, scrolling, screen, rows, cols)) << "step " << step;
+          ASSERT_TRUE(Shows(without_bce, scrolling, screen, rows, cols)) << "step " << step;
+          ASSERT_TRUE(Shows(plain, writing, screen, rows, cols)) << "step " << step;
         }
         EXPECT_EQ(emu.region_top(), 1);
         EXPECT_EQ(emu.region_bottom(), rows);
