@@ -53,7 +53,7 @@ int main(int argc, char** argv) {
     tnvx::Console console(terminal);
     tnvx::App app(console);
     tnvx::BuildColourSet(app, force_monochrome);
-    app.install_dir = tnvx::InstallationDirectory();
+    tnvx::LocateFiles(app);
     tnvx::RunMainProgram(app, kOperations);
     terminal.EndShowing(console, tnvx::kClosingLastRow, tnvx::kClosingBlankLines);
   } catch (const tnvx::TerminalUnusable& e) {

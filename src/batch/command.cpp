@@ -6,6 +6,7 @@
 
 #include "batch/progress.h"
 #include "files/files.h"
+#include "shell/config_engine.h"
 
 namespace tnvx::batch {
 
@@ -32,8 +33,13 @@ bool ReadCommandLine(std::span<const std::string> words, std::span<const OptionS
   return true;
 }
 
-std::string InstallationFile(std::string_view name) {
-  return FileInDirectory(InstallationDirectory(), name);
+std::string DataFile(std::string_view name) {
+  return FileInDirectory(FindInstallation().data_dir, name);
+}
+
+std::string ConfigFile() {
+  const Installation where = FindInstallation();
+  return ConfigToRead(PlacesOfConfig(where.program_dir, UserConfigDirectory(), where.installed()));
 }
 
 bool LoadFieldTable(const Reporter& report, const std::string& path, FieldTable& table) {
@@ -56,7 +62,7 @@ bool LoadFieldTable(const Reporter& report, const std::string& path, FieldTable&
 }
 
 std::string FieldTablePath(const Arguments& args) {
-  return args.Value("map").value_or(InstallationFile(kFieldTableName));
+  return args.Value("map").value_or(DataFile(kFieldTableName));
 }
 
 bool LoadFieldTable(const Reporter& report, const Arguments& args, FieldTable& table) {

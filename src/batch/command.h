@@ -35,14 +35,17 @@ int PrintText(const Reporter& report, std::string_view text);
 bool ReadCommandLine(std::span<const std::string> words, std::span<const OptionSpec> specs,
                      std::string_view help, Reporter& report, Arguments& args, int& exit);
 
-// A file of the installation directory (TNVX.CFG, the RIS table); "" when
-// the program cannot tell where it is installed.
-std::string InstallationFile(std::string_view name);
+// A data file (the RIS table): in an installed copy's data directory, else
+// beside the program; "" when the program cannot tell where it is installed.
+std::string DataFile(std::string_view name);
+// The TNVX.CFG the menus read: the user's own, else the installation
+// directory's.
+std::string ConfigFile();
 
 // Reads and checks the field table at `path` ("" when the installed one
 // cannot be found; "-" standard input); false after the message.
 bool LoadFieldTable(const Reporter& report, const std::string& path, FieldTable& table);
-// The table given with --map, else the one installed beside the program.
+// The table given with --map, else the one installed with the program.
 std::string FieldTablePath(const Arguments& args);
 bool LoadFieldTable(const Reporter& report, const Arguments& args, FieldTable& table);
 

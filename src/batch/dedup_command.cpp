@@ -40,7 +40,7 @@ authors) are kept, and listed in the log for a person to check.
                        duplicates and the evidence, then each possible
                        duplicate kept; and the counts
   --map FILE           the field table to use instead of the one installed
-                       beside the program (ris_map.txt)
+                       with the program (ris_map.txt)
   -v, --verbose        tell what was written
   -h, --help           this text
 

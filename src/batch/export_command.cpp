@@ -36,7 +36,7 @@ table:
                      (capture.PRO gives capture.BIB), or to standard output
                      for standard input
   --map FILE         the field table to use instead of the one installed
-                     beside the program (ris_map.txt, whose comments describe
+                     with the program (ris_map.txt, whose comments describe
                      its lines); "-" reads it from standard input
   -v, --verbose      tell what was written
   -h, --help         this text

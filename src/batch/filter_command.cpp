@@ -235,7 +235,7 @@ int RunFilter(std::span<const std::string> words) {
   if (args.Has("types") && args.Has("separate"))
     return report.Usage("--types and --separate do not go together");
 
-  const FilterDefaults defaults = ReadConfigFile(InstallationFile(kConfigFileName));
+  const FilterDefaults defaults = ReadConfigFile(ConfigFile());
   Choice choice;
   if (const auto types = args.Value("types")) {
     if (!ReadTypes(report, *types, defaults, choice)) return kExitUsage;

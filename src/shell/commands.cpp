@@ -38,10 +38,11 @@ void ReportError(App& app, int row, int col, int press_row) {
   app.con.GetKey();
 }
 
-// A program that could not be started.
-void ReportProgramError(App& app, int number) {
+// A program that could not be started, and the file that was looked for.
+void ReportProgramError(App& app, int number, std::string_view program) {
   app.con.ClearRect(11, 45, 16, 77, kTitle);
   PrintErrorLines(app.con, number, 12, 47);
+  PrintFitted(app.con, NameOnScreen(program), 14, 47, 76, kErrorName, Cut::kKeepEnd);
   const std::array lines = {ScreenText{15, 47, kText, kPressAnyKey}};
   ShowMessageBox(app.con, BoxLayout{11, 45, 16, 77, kText}, lines);
 }
@@ -310,12 +311,13 @@ void DosShellCommand(App& app) {
   const char* shell = std::getenv("SHELL");
   const std::string program = shell != nullptr && *shell != '\0' ? shell : "/bin/sh";
   const std::string notice = std::string(kFirst) + "\n" + kSecond + "\n";
-  if (const int err = RunProgram(con, {program}, notice)) ReportProgramError(app, err);
+  if (const int err = RunProgram(con, {program}, notice)) ReportProgramError(app, err, program);
 }
 
 void DosUtilitiesCommand(App& app) {
-  if (const int err = RunProgram(app.con, {InstallFile(app, "tnutil")}))
-    ReportProgramError(app, err);
+  const std::string program = InstallFile(app, "tnutil");
+  if (const int err = RunProgram(app.con, {program}))
+    ReportProgramError(app, err, program.empty() ? "tnutil" : program);
 }
 
 }  // namespace tnvx

@@ -75,6 +75,7 @@ constexpr std::array kTopics = {
 };
 
 constexpr int kRightCol = 78;
+constexpr std::string_view kHelpFileName = "TNVX.HLP";
 
 // The topic's lines go to the rows the terminal shows. Where it leaves out
 // a row the window needs for them (the main menu's help on an 80x24
@@ -92,7 +93,8 @@ void ShowMissingFile(App& app) {
   Console& con = app.con;
   CoveredRows covered(con, 7, 17);
   DrawWindow(con, 7, 3, 17, kRightCol);
-  const std::string dir_line = NameOnScreen(app.install_dir) + ".";
+  // Where it was looked for: an installed copy's data directory.
+  const std::string dir_line = NameOnScreen(DataDirectory(app)) + ".";
   const std::array<ScreenText, 7> texts = {{
       {7, 5, kTitle, " HELP:  Help File Missing! "},
       {9, 7, kText, "The help file, TNVX.HLP, is missing from the installation directory,"},
@@ -124,7 +126,7 @@ const HelpWindow* FindHelpWindow(HelpTopic topic) {
 void ShowHelp(App& app, HelpTopic topic) {
   Console& con = app.con;
   con.key_name.clear();
-  const std::string path = InstallFile(app, "TNVX.HLP");
+  const std::string path = DataFile(app, kHelpFileName);
   if (!FileExists(path)) {
     ShowMissingFile(app);
     return;

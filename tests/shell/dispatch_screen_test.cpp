@@ -421,5 +421,22 @@ TEST_F(DispatchTest, DosUtilitiesRunsTnutilBesideTheProgram) {
   EXPECT_EQ(term.events, (std::vector<std::string>{"suspend", "resume"}));
 }
 
+// A tnutil that cannot be started: the box names the file looked for, its
+// end kept where the path is too long, inside the frame.
+TEST_F(DispatchTest, DosUtilitiesNamesTheProgramItLookedFor) {
+  for (const std::string& install_dir : {dir.path().string(), dir.Join(std::string(60, 'd'))}) {
+    SCOPED_TRACE(install_dir);
+    app.install_dir = install_dir;
+    ASSERT_FALSE(Press("F9", 10));
+    EXPECT_TRUE(HasText(12, 47, "Error 53 occurred"));
+    std::string looked_for = TextAt(14, 47, 30);
+    looked_for.erase(looked_for.find_last_not_of(' ') + 1);
+    EXPECT_TRUE(looked_for.ends_with("/tnutil")) << Dump();
+    EXPECT_TRUE((install_dir + "/tnutil").ends_with(looked_for)) << Dump();
+    EXPECT_EQ(AttrAt(14, 47), kErrorName);
+    EXPECT_EQ(con.At(14, 77).ch, 179);
+  }
+}
+
 }  // namespace
 }  // namespace tnvx

@@ -1,5 +1,6 @@
 // The help window on the virtual terminal, with a help file whose line n
 // reads "help line n".
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -147,6 +148,19 @@ TEST_F(HelpScreen, MissingFileWindowForAnyTopic) {
     EXPECT_TRUE(Cells() == cells);
     EXPECT_EQ(con.key_name, "");
   }
+}
+
+// An installed copy keeps its help file in its data directory, and says
+// there when it is missing; one beside the program is not looked at.
+TEST_F(HelpScreen, AnInstalledCopyReadsItsDataDirectory) {
+  std::filesystem::create_directory(dir.path() / "share");
+  app.data_dir = dir.Join("share");
+  dir.Write("TNVX.HLP", NumberedHelp(441));
+  ASSERT_FALSE(Run("", [&] { ShowHelp(app, Topic(10)); }));
+  EXPECT_TRUE(HasText(10, 7, app.data_dir + "."));
+  dir.Write("share/TNVX.HLP", NumberedHelp(441));
+  ASSERT_FALSE(Run("", [&] { ShowHelp(app, Topic(10)); }));
+  EXPECT_TRUE(HasText(7, 6, "help line 3 "));
 }
 
 TEST_F(HelpScreen, UnknownTopicShowsNothing) {
