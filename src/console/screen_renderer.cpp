@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <initializer_list>
+#include <span>
 #include <string_view>
 
 #include "console/narrow_glyphs.h"
@@ -582,8 +583,11 @@ std::vector<ScreenRenderer::Scroll> ScreenRenderer::ScrollCandidates(
   }
   const uint64_t blank_key = LookKey(cleared_);
   auto row_of = [&](const std::vector<uint64_t>& keys, int r) {
-    return std::basic_string_view<uint64_t>(&keys[static_cast<size_t>(r - 1) * cols],
-                                            static_cast<size_t>(cols));
+    return std::span<const uint64_t>(&keys[static_cast<size_t>(r - 1) * cols],
+                                     static_cast<size_t>(cols));
+  };
+  auto same = [](std::span<const uint64_t> a, std::span<const uint64_t> b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end());
   };
   // The cells that differ between the screen's row r and the terminal's row
   // s: the cost of making row s show row r, counted in cells.
@@ -605,12 +609,12 @@ std::vector<ScreenRenderer::Scroll> ScreenRenderer::ScrollCandidates(
   for (int r = 1; r <= n; ++r) {
     const auto row = row_of(want, r);
     for (const uint64_t key : row) blank_cost[r] += key != blank_key;
-    if (row == row_of(have, r)) continue;
+    if (same(row, row_of(have, r))) continue;
     ++changed;
     stay_cost[r] = differing(r, r);
     if (blank_cost[r] == 0) continue;
     for (int s = 1; s <= n; ++s)
-      if (s != r && row == row_of(have, s) &&
+      if (s != r && same(row, row_of(have, s)) &&
           std::find(distances.begin(), distances.end(), s - r) == distances.end())
         distances.push_back(s - r);
   }
@@ -734,13 +738,13 @@ void ScreenRenderer::ApplyScroll(const Scroll& s, std::string& out) {
   // The rows as they are now.
   const auto cols = static_cast<ptrdiff_t>(shown_cols_);
   auto row = [cols](auto& cells, int r) { return cells.begin() + (r - 1) * cols; };
-  auto move = [&](auto& cells, const auto& blank) {
+  auto move = [&](auto& cells, const auto& fill) {
     if (up) {
       std::copy(row(cells, s.top + n), row(cells, s.bottom + 1), row(cells, s.top));
-      std::fill(row(cells, s.bottom - n + 1), row(cells, s.bottom + 1), blank);
+      std::fill(row(cells, s.bottom - n + 1), row(cells, s.bottom + 1), fill);
     } else {
       std::copy_backward(row(cells, s.top), row(cells, s.bottom - n + 1), row(cells, s.bottom + 1));
-      std::fill(row(cells, s.top), row(cells, s.top + n), blank);
+      std::fill(row(cells, s.top), row(cells, s.top + n), fill);
     }
   };
   move(shown_.looks, blank ? cleared_ : unknown_);
