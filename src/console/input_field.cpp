@@ -19,7 +19,7 @@ enum class Command {
   kRubOut,       // Backspace: left one cell, then as Del
   kLeft,         // in the first cell: finish, exit code 1
   kRight,        // past the field's end: finish, exit code 0
-  kHome,         //
+  kHome,         // the first cell
   kEnd,          // after the text
   kInsertMode,   // toggle insert mode
   kDelete,       // the character at the cursor
