@@ -159,7 +159,7 @@ std::string IndexListing(const RecordIndex& index) {
 }
 
 int RunIndex(std::span<const std::string> words) {
-  static constexpr OptionSpec kOptions[] = {{"print", 0, false}};
+  static constexpr Option kOptions[] = {{"print", 0, false}};
   Reporter report("index");
   Arguments args;
   int exit = kExitDone;
@@ -221,7 +221,7 @@ int KeepToStandardOutput(const Reporter& report, const std::string& name, Record
 }
 
 int RunKeep(std::span<const std::string> words) {
-  static constexpr OptionSpec kOptions[] = {{"output", 'o', true}};
+  static constexpr Option kOptions[] = {{"output", 'o', true}};
   Reporter report("keep");
   Arguments args;
   int exit = kExitDone;
@@ -289,7 +289,7 @@ bool ReadNest(const std::string& option, const std::string& value, SearchTerms& 
 }
 
 int RunSelectCommand(std::span<const std::string> words) {
-  static constexpr OptionSpec kOptions[] = {
+  static constexpr Option kOptions[] = {
       {"nest1", 0, true}, {"nest2", 0, true}, {"nest3", 0, true}, {"output", 'o', true}};
   Reporter report("select");
   Arguments args;
