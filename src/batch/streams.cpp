@@ -3,7 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <new>
+#include <cstring>
 #include <vector>
 
 namespace tnvx::batch {
@@ -39,7 +39,7 @@ bool DescriptorLineSource::Next(std::string_view& line) {
     }
     size_t line_end = 0, next = 0;
     bool ctrl_z = false;
-    const std::string_view held(buffer_.data(), size_);
+    const std::string_view held(buffer_.get(), size_);
     switch (SplitNextLine(held, pos_, complete_, line, line_end, next, ctrl_z, scanned_)) {
       case LineSplit::kLine:
         start_ = base_ + static_cast<int64_t>(pos_);
@@ -61,20 +61,28 @@ bool DescriptorLineSource::Next(std::string_view& line) {
 bool DescriptorLineSource::ReadMore() {
   // The line handed out last is behind pos_: its bytes may go.
   if (pos_ > 0) {
-    buffer_.erase(0, pos_);
+    std::memmove(buffer_.get(), buffer_.get() + pos_, size_ - pos_);
     size_ -= pos_;
     base_ += static_cast<int64_t>(pos_);
     pos_ = 0;
   }
-  try {
-    if (buffer_.size() < size_ + kBlock) buffer_.resize(size_ + (size_ < kBlock ? kBlock : size_));
-  } catch (const std::bad_alloc&) {
-    error_ = kErrorNoMemory;
-    SetDosError(error_);
-    return false;
+  // Room for a block more; a long line once passed, back to two blocks.
+  size_t capacity = capacity_;
+  if (capacity < size_ + kBlock) capacity = size_ + (size_ < kBlock ? kBlock : size_);
+  if (capacity > 2 * kBlock && size_ < kBlock) capacity = 2 * kBlock;
+  if (capacity != capacity_) {
+    char* grown = static_cast<char*>(std::realloc(buffer_.get(), capacity));
+    if (grown == nullptr) {
+      error_ = kErrorNoMemory;
+      SetDosError(error_);
+      return false;
+    }
+    (void)buffer_.release();
+    buffer_.reset(grown);
+    capacity_ = capacity;
   }
   for (;;) {
-    const ssize_t n = ::read(fd_, buffer_.data() + size_, buffer_.size() - size_);
+    const ssize_t n = ::read(fd_, buffer_.get() + size_, capacity_ - size_);
     if (n > 0) {
       size_ += static_cast<size_t>(n);
       return true;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <span>
 #include <string>
@@ -36,8 +37,15 @@ class DescriptorLineSource final : public LineSource {
  private:
   bool ReadMore();
 
+  struct Free {
+    void operator()(char* p) const { std::free(p); }
+  };
   int fd_;
-  std::string buffer_;
+  // Grown in place where the system can (realloc of a large block moves
+  // pages, not bytes), and never filled before it is read into: a long line
+  // costs its own size once.
+  std::unique_ptr<char, Free> buffer_;
+  size_t capacity_ = 0;
   size_t pos_ = 0;    // the next line starts here
   size_t size_ = 0;   // bytes held
   int64_t base_ = 0;  // offset of buffer_[0] in the stream

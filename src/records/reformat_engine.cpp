@@ -233,8 +233,9 @@ class LongLineShortener {
     piece_.clear();
     while (at_ < line_.size() && piece_.size() < kPiece) {
       if (line_[at_] != ' ') {
-        const size_t blank = std::min(line_.find(' ', at_), line_.size());
-        const size_t end = std::min(blank, at_ + kPiece);
+        // Up to the next blank, looked for within a piece only.
+        const std::string_view ahead = line_.substr(at_, kPiece);
+        const size_t end = at_ + std::min(ahead.find(' '), ahead.size());
         piece_.append(line_, at_, end - at_);
         at_ = end;
         continue;

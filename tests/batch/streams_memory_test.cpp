@@ -1,0 +1,116 @@
+// What a long line costs the command line in memory: standard input read by
+// DescriptorLineSource, and reformatting from a file to a file, each in a
+// child process so that its peak is its own.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include "batch/streams.h"
+#include "files/files.h"
+#include "records/reformat_engine.h"
+#include "support/program_copy.h"
+#include "support/temp_dir.h"
+
+namespace tnvx {
+namespace {
+
+using testing::RunInChild;
+
+constexpr int64_t kMiB = 1024 * 1024;
+constexpr int64_t kLine = 128 * kMiB;
+
+int64_t StatusKiB(const char* field) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  const std::string prefix = std::string(field) + ":";
+  while (std::getline(in, line))
+    if (line.rfind(prefix, 0) == 0) return std::stoll(line.substr(prefix.size()));
+  return -1;
+}
+
+// The memory `body` added at its peak in a child, in bytes; -1 when it failed.
+int64_t PeakInChild(const std::function<bool()>& body) {
+  int fds[2];
+  if (::pipe(fds) != 0) return -1;
+  const int exit_code = RunInChild([&] {
+    ::close(fds[0]);
+    std::ofstream("/proc/self/clear_refs") << "5";
+    const int64_t before = StatusKiB("VmRSS");
+    if (!body()) return 1;
+    const int64_t used = (StatusKiB("VmHWM") - before) * 1024;
+    return ::write(fds[1], &used, sizeof used) == sizeof used ? 0 : 2;
+  });
+  ::close(fds[1]);
+  int64_t used = -1;
+  if (::read(fds[0], &used, sizeof used) != static_cast<ssize_t>(sizeof used)) used = -1;
+  ::close(fds[0]);
+  return exit_code == 0 ? used : -1;
+}
+
+// `head`, a line of kLine NUL bytes (a hole: nothing on disk), then `tail`.
+void MakeFile(const std::string& path, const std::string& head, const std::string& tail) {
+  std::ofstream(path, std::ios::binary) << head;
+  std::filesystem::resize_file(path, head.size() + static_cast<uintmax_t>(kLine));
+  std::ofstream(path, std::ios::binary | std::ios::app) << tail;
+}
+
+class LongLines : public ::testing::Test {
+ protected:
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+  std::string Path(const char* name) const { return (dir_ / name).string(); }
+
+ private:
+  std::filesystem::path dir_ = testing::MakeTempDir("tnvx-batch-long-lines");
+};
+
+// Standard input's reader grows its buffer without filling it or copying it
+// through a second one: the line once, and a block.
+TEST_F(LongLines, StandardInputHoldsALongLineOnce) {
+  const std::string path = Path("long.txt");
+  MakeFile(path, "", "\r\nend\r\n");
+  const int64_t peak = PeakInChild([&] {
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    batch::DescriptorLineSource in(fd);
+    std::string_view line;
+    const bool read = in.Next(line) && static_cast<int64_t>(line.size()) == kLine &&
+                      in.Next(line) && line == "end" && !in.Next(line) && in.Error() == 0;
+    ::close(fd);
+    return read;
+  });
+  ASSERT_GE(peak, 0);
+  EXPECT_GE(peak, kLine);
+  EXPECT_LT(peak, kLine + 16 * kMiB);
+}
+
+// Reformatting a field of one long line holds it once too, the descriptor
+// field's end waiting for the steps at its end included.
+TEST_F(LongLines, ReformattingHoldsALongLineOnce) {
+  for (const std::string tag : {"TI- ", "DE- "}) {
+    SCOPED_TRACE(tag);
+    const std::string path = Path("long.pro");
+    const std::string output = Path("long.fmt");
+    MakeFile(path, "Record - 1 \r\n\r\n" + tag, "x^  \r\n\r\n");
+    const int64_t peak = PeakInChild([&] {
+      LineReader in;
+      SafeWriter out;
+      if (!in.Open(path) || !out.Open(output)) return false;
+      const RewriteResult result = ReformatRecords(in, out, {});
+      return result.ok() && result.counters.record_count == 1 && out.Commit();
+    });
+    ASSERT_GE(peak, 0);
+    EXPECT_LT(peak, kLine + 16 * kMiB);
+    // "x^  ": a descriptor's caret at its end becomes ", " after the blanks
+    // are cut; any other field's caret ", " at once, one blank of the run kept.
+    const uintmax_t head = 15 + tag.size();
+    EXPECT_EQ(std::filesystem::file_size(output),
+              head + static_cast<uintmax_t>(kLine) + (tag == "DE- " ? 3 : 4) + 4);
+  }
+}
+
+}  // namespace
+}  // namespace tnvx
