@@ -24,8 +24,9 @@ bool ReplaceByCopy64K(const std::filesystem::path& from, const std::filesystem::
 // ReplaceByCopy64K timed by the wall clock: seconds, or -1 on failure.
 double ReplaceByCopy64KSeconds(const std::filesystem::path& from, const std::filesystem::path& to);
 // The reference every benchmark of an operation states its speed against:
-// what `dd bs=64K conv=fsync` does (read in 64 KB blocks, write over `to`,
-// cut to nothing first, fsync), timed by the wall clock. Seconds, or -1.
+// what `dd bs=64K conv=fsync` does (read in 64 KB blocks into a page-aligned
+// buffer, write over `to`, cut to nothing first, fsync), timed by the wall
+// clock. Seconds, or -1.
 double SyncedCopySeconds(const std::filesystem::path& from, const std::filesystem::path& to);
 // Seconds of the fastest of `runs` calls of f.
 template <typename F>
