@@ -19,7 +19,9 @@ namespace tnvx {
 // is replaced: a FIFO, device or socket of that name is refused (54).
 // Bytes are gathered in one block buffer and the file is written in whole
 // blocks; the whole blocks of a large write go straight to the file, without
-// a copy. The file is synced once, by Commit.
+// a copy. The file is synced once, by Commit; meanwhile the system is asked
+// to start writing it to disk every few megabytes, so that sync has little
+// left to wait for.
 class SafeWriter final : public ByteSink {
  public:
   SafeWriter();
