@@ -9,6 +9,7 @@
 #include "batch/commands.h"
 #include "batch/progress.h"
 #include "files/files.h"
+#include "files/limits.h"
 #include "files/text.h"
 #include "records/index_engine.h"
 #include "records/keep_engine.h"
@@ -27,6 +28,8 @@ hold .PRO; the first 16383 lines are indexed.
 
   --print            also list each record's number, start line, end line and
                      offset on standard output
+  --whole-files      index every line, as tnvx --whole-files does (its index
+                     file is then for a run with that option)
   -v, --verbose      tell what was written
   -h, --help         this text
 )";
@@ -38,9 +41,11 @@ KEEP, in the order given, as the sifter's Keep key does: all lines of each
 record, and an empty line after a record whose last line is not empty. KEEP
 is created when it does not exist and is never cut or rewritten; a keep that
 fails leaves it as it was. A record may be kept more than once, up to twice
-as many keeps as the file has records.
+as many keeps as the file has records. Records are those of the file's first
+16383 lines.
 
   -o, --output KEEP  the keep file (its name is used as given)
+  --whole-files      the records of every line of the file
   -v, --verbose      tell what was kept
   -h, --help         this text
 )";
@@ -53,19 +58,28 @@ term of nest 1, and a term of nest 2 (when nest 2 has any), and no term of
 nest 3. A term matches whole words without regard to case; a term ending in
 "*" matches every word that begins with it. Each nest holds up to three terms
 of at most 20 characters, separated by commas, none with a blank. As the
-selector does, the index file of RECORDS (.ndx) is written too.
+selector does, the index file of RECORDS (.ndx) is written too. The records
+searched are those of the file's first 16383 lines.
 
   --nest1 TERMS      the terms of which one must occur (required)
   --nest2 TERMS      ... and of which one must occur as well
   --nest3 TERMS      ... and of which none may occur
   -o, --output FILE  the select file (its name is used as given; it is
                      replaced, and may not be the record file)
+  --whole-files      search the records of every line of the file
   -v, --verbose      tell what was written
   -h, --help         this text
 
 Example:
   tnvx select capture.PRO --nest1 'soil,erosion*' --nest3 review -o soil.txt
 )";
+
+// The option that lifts the limits, as the menus' --whole-files does.
+constexpr std::string_view kWholeFiles = "whole-files";
+
+FileLimits LimitsOf(const Arguments& args) {
+  return MainProgramLimits(args.Has(kWholeFiles));
+}
 
 // A record file opened and indexed as the sifter and the selector accept it.
 struct RecordFile {
@@ -76,7 +90,7 @@ struct RecordFile {
 // The checks and the scan of the record tools' first screen; false after the
 // message, with the exit status in `exit`.
 bool OpenRecordFile(const Reporter& report, const std::string& name, std::string_view verb,
-                    RecordFile& records, int& exit) {
+                    const FileLimits& limits, RecordFile& records, int& exit) {
   exit = kExitRefused;
   if (!NameAccepted(report, name, {})) return false;
   if (IsStandardStream(name)) {
@@ -93,9 +107,9 @@ bool OpenRecordFile(const Reporter& report, const std::string& name, std::string
   }
   ProgressBar bar(name, SizeOfFile(name));
   records.index.Reset();
-  const IndexScanResult scan =
-      BuildRecordIndex(records.file, records.index,
-                       [&](const IndexScanProgress&) { bar.Update(records.file.Offset()); });
+  const IndexScanResult scan = BuildRecordIndex(
+      records.file, records.index,
+      [&](const IndexScanProgress&) { bar.Update(records.file.Offset()); }, limits.record_lines);
   bar.Finish();
   if (scan.error != 0) {
     report.FileError(name, scan.error);
@@ -107,7 +121,8 @@ bool OpenRecordFile(const Reporter& report, const std::string& name, std::string
   }
   if (scan.over_limit)
     report.Note(name, "has " + std::to_string(scan.total_lines) +
-                          " lines: the records before line 16383 are processed, the rest is left");
+                          " lines: the records before line 16383 are processed, the rest is left"
+                          " (--whole-files takes every line)");
   if (records.index.count == 0) {
     report.Refused(name, "holds no records and cannot be " + std::string(verb));
     return false;
@@ -133,16 +148,16 @@ std::string IndexListing(const RecordIndex& index) {
   char line[96];
   for (int64_t r = 1; r <= index.count; ++r) {
     const IndexEntry& e = index.slots[static_cast<size_t>(r)];
-    std::snprintf(line, sizeof line, "%8lld  %8lld  %8lld  %12lld\n",
-                  static_cast<long long>(e.record), static_cast<long long>(e.start_line),
-                  static_cast<long long>(e.end_line), static_cast<long long>(e.offset));
+    std::snprintf(line, sizeof line, "%8lld  %8lld  %8lld  %12lld\n", static_cast<long long>(r),
+                  static_cast<long long>(e.start_line), static_cast<long long>(e.end_line),
+                  static_cast<long long>(e.offset));
     text += line;
   }
   return text;
 }
 
 int RunIndex(std::span<const std::string> words) {
-  static constexpr OptionSpec kOptions[] = {{"print", 0, false}};
+  static constexpr OptionSpec kOptions[] = {{"print", 0, false}, {kWholeFiles, 0, false}};
   Reporter report("index");
   Arguments args;
   int exit = kExitDone;
@@ -150,7 +165,7 @@ int RunIndex(std::span<const std::string> words) {
   if (args.names.size() != 1) return report.Usage("give one record file");
   const std::string& name = args.names[0];
   RecordFile records;
-  if (!OpenRecordFile(report, name, "indexed", records, exit)) return exit;
+  if (!OpenRecordFile(report, name, "indexed", LimitsOf(args), records, exit)) return exit;
   if (!SaveIndex(report, name, records.index)) return kExitRefused;
   report.Done(name + ": " + std::to_string(records.index.count) + " records indexed in " +
               IndexFileName(name));
@@ -165,7 +180,7 @@ bool RecordNumber(const std::string& text, int64_t& n) {
 }
 
 int RunKeep(std::span<const std::string> words) {
-  static constexpr OptionSpec kOptions[] = {{"output", 'o', true}};
+  static constexpr OptionSpec kOptions[] = {{"output", 'o', true}, {kWholeFiles, 0, false}};
   Reporter report("keep");
   Arguments args;
   int exit = kExitDone;
@@ -183,7 +198,7 @@ int RunKeep(std::span<const std::string> words) {
   const std::string& name = args.names[0];
   if (!NameAccepted(report, *keep_file, {})) return kExitRefused;
   RecordFile records;
-  if (!OpenRecordFile(report, name, "sifted", records, exit)) return exit;
+  if (!OpenRecordFile(report, name, "sifted", LimitsOf(args), records, exit)) return exit;
   // Every number is checked before anything is kept.
   const int64_t count = records.index.count;
   for (const int64_t n : numbers)
@@ -196,7 +211,7 @@ int RunKeep(std::span<const std::string> words) {
   if (SameFile(*keep_file, name))
     return report.Refused(*keep_file, "the keep file is the record file being sifted");
   for (const int64_t n : numbers) {
-    const RecordSpan span = ReadRecordLines(records.index.slots[static_cast<size_t>(n)]);
+    const RecordSpan span = ReadRecordLines(records.index, n);
     const int error = KeepRecord(records.file, span, *keep_file);
     if (error != 0) {
       // The keeps before it stay; this one left the file as it was.
@@ -236,8 +251,11 @@ bool ReadNest(const std::string& option, const std::string& value, SearchTerms& 
 }
 
 int RunSelectCommand(std::span<const std::string> words) {
-  static constexpr OptionSpec kOptions[] = {
-      {"nest1", 0, true}, {"nest2", 0, true}, {"nest3", 0, true}, {"output", 'o', true}};
+  static constexpr OptionSpec kOptions[] = {{"nest1", 0, true},
+                                            {"nest2", 0, true},
+                                            {"nest3", 0, true},
+                                            {"output", 'o', true},
+                                            {kWholeFiles, 0, false}};
   Reporter report("select");
   Arguments args;
   int exit = kExitDone;
@@ -259,7 +277,7 @@ int RunSelectCommand(std::span<const std::string> words) {
   if (EqualsNoCase(*select_file, name) || SameFile(*select_file, name))
     return report.Refused(*select_file, "the select file would replace the record file");
   RecordFile records;
-  if (!OpenRecordFile(report, name, "searched", records, exit)) return exit;
+  if (!OpenRecordFile(report, name, "searched", LimitsOf(args), records, exit)) return exit;
   // The selector writes the index at once; a failure there is shown and the
   // search goes on.
   exit = SaveIndex(report, name, records.index) ? kExitDone : kExitRefused;

@@ -177,7 +177,7 @@ SelectResult RunSelect(LineSource& record_file, const RecordIndex& index, const 
     return result;
   };
   for (int64_t r = 1; r <= index.count; ++r) {
-    const RecordSpan span = ReadRecordLines(index.slots[static_cast<size_t>(r)]);
+    const RecordSpan span = ReadRecordLines(index, r);
     p.record = r;
     p.line = 0;
     p.writing = false;

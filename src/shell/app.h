@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "files/limits.h"
 #include "ui/colours.h"
 
 namespace tnvx {
@@ -21,6 +22,8 @@ struct App {
   ColourSet colours{};
   std::string install_dir;  // without a trailing "/"
   std::string current_record_file;
+  // The lines and records the operations take; every limit lifted by --whole-files.
+  FileLimits limits = kMainProgramLimits;
 };
 
 // Fills the colour set from the display kind; /B forces monochrome.

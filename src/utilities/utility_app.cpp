@@ -122,6 +122,7 @@ class Utilities {
     const CursorState start_cursor = con.cursor;
     con.EnableMouse(true);
     s_.colours = ChooseUtilityColours(con.MonitorType(), options_.monochrome);
+    s_.limits = UtilitiesLimits(options_.whole_files);
     con.Resize(UtilityRows(options_, con.terminal().Rows()));
     con.SetColourAttr(7);
     con.Cls();
