@@ -4,6 +4,7 @@
 // the program runs), else 16.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -20,6 +21,21 @@ const char* Find(const char* p, const char* end, std::string_view text);
 // is the text in capitals (its own a to z never match).
 const char* FindFolded(const char* p, const char* end, std::string_view upper);
 
+// Goes through [p, end) to the first place where `text` stands or, when a
+// `stop` byte is given, where that byte is, whichever comes first, and
+// counts the bytes `counted` that lie before that place: one pass for what
+// would otherwise be a search and a count. With `fold` the letters a to z of
+// the bytes are taken as A to Z (`text` in capitals). `text` holds neither
+// `stop` nor `counted`.
+inline constexpr int kNoStop = -1;
+struct FoundCounting {
+  const char* at;  // `end` when neither is there
+  bool stopped;    // a byte `stop` is at `at`, not the text
+  int64_t counted;
+};
+FoundCounting FindCounting(const char* p, const char* end, std::string_view text, char counted,
+                           int stop = kNoStop, bool fold = false);
+
 // How many bytes `counted` lie in [p, end) before the first byte `stop`, and
 // where that is (`end` when there is none).
 struct CountedUntil {
@@ -28,17 +44,9 @@ struct CountedUntil {
 };
 CountedUntil CountUntil(const char* p, const char* end, char stop, char counted);
 
-// Goes through [p, end) to the first place where `text` stands or where a
-// byte `stop` is, whichever comes first, and counts the bytes `counted` that
-// lie before that place: one pass for what would otherwise be a search and a
-// count. `at` is that place (`end` when there is none); `stopped` tells
-// that a byte `stop` is there, not the text. `text` holds neither byte.
-struct FoundCounting {
-  const char* at;
-  bool stopped;
-  int64_t counted;
-};
-FoundCounting FindCounting(const char* p, const char* end, std::string_view text, char stop,
-                           char counted);
+// The offsets from `p` of the bytes `c` in [p, end), in order, into `out`,
+// which has room for `end - p` of them (at most 2^32 bytes). Returns how
+// many there are.
+size_t Positions(const char* p, const char* end, char c, uint32_t* out);
 
 }  // namespace tnvx::bytes

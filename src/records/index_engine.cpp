@@ -163,7 +163,7 @@ ScanEnd ScanBlocks(LineSource& source, int64_t limit, Scan& scan, const IndexPro
         input_end = rest.at;
         break;
       }
-      const bytes::FoundCounting found = bytes::FindCounting(p, stop, kRecordHead, kCtrlZ, '\n');
+      const bytes::FoundCounting found = bytes::FindCounting(p, stop, kRecordHead, '\n', kCtrlZ);
       lines += found.counted;
       if (found.at == stop || found.stopped) {
         input_end = found.at;
