@@ -74,6 +74,9 @@ int main(int argc, char** argv) {
     tnvx::CursesTerminal terminal;
     tnvx::Console console(terminal);
     program = tnvx::RunUtilities(console, options);
+  } catch (const tnvx::TerminalUnusable& e) {
+    std::cerr << "tnutil: " << e.what() << '\n';
+    return e.status();
   } catch (const std::exception& e) {
     std::cerr << "tnutil: " << e.what() << '\n';
     return kExitFailed;

@@ -61,9 +61,12 @@ int main(int argc, char** argv) {
     tnvx::App app(console);
     app.limits = tnvx::MainProgramLimits(whole_files);
     tnvx::BuildColourSet(app, force_monochrome);
-    app.install_dir = tnvx::InstallationDirectory();
+    tnvx::LocateFiles(app);
     tnvx::RunMainProgram(app, kOperations);
     terminal.EndShowing(console, tnvx::kClosingLastRow, tnvx::kClosingBlankLines);
+  } catch (const tnvx::TerminalUnusable& e) {
+    std::cerr << "tnvx: " << e.what() << '\n';
+    return e.status();
   } catch (const std::exception& e) {
     std::cerr << "tnvx: " << e.what() << '\n';
     return 1;

@@ -24,11 +24,11 @@ bool SameDefaults(const FilterDefaults& a, const FilterDefaults& b) {
 }
 
 // The installation directory of the reader: one scratch directory per run.
-struct Installation {
-  Installation() : con(terminal), app(con) {
+struct ScratchInstallation {
+  ScratchInstallation() : con(terminal), app(con) {
     app.install_dir = fuzz::ScratchDirectory("tnvx-config-fuzz");
   }
-  ~Installation() { std::filesystem::remove_all(app.install_dir); }
+  ~ScratchInstallation() { std::filesystem::remove_all(app.install_dir); }
   VirtualTerminal terminal;
   Console con;
   App app;
@@ -39,7 +39,7 @@ struct Installation {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace tnvx;
-  static Installation installation;
+  static ScratchInstallation installation;
   const std::string_view bytes = fuzz::AsText(data, size);
 
   const FilterDefaults parsed = ParseConfig(bytes);

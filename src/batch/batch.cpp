@@ -1,14 +1,17 @@
 #include "batch/batch.h"
 
+#include <fcntl.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <array>
+#include <cerrno>
 
 #include "batch/command.h"
 #include "batch/commands.h"
+#include "files/files.h"
 #include "files/limits.h"
 #include "files/text.h"
-#include "files/writer.h"
 
 #ifndef TNVX_VERSION
 #define TNVX_VERSION "unknown"
@@ -33,9 +36,10 @@ Commands:
 
 constexpr std::string_view kUsageEnd =
     R"(
-"tnvx COMMAND --help" tells how each is used. "-" stands for standard input
-or output where a command can use them. Many files at once go through the
-shell: tnvx filter *.txt, or xargs -P for runs in parallel.
+"tnvx COMMAND --help" tells how each is used. Names are taken exactly as
+given; "-" is standard input for every input and standard output for every
+output of every command ("./-" is a file named "-"). Many files at once go
+through the shell: tnvx filter *.txt, or xargs -P for runs in parallel.
 
 Exit status: 0 done; 1 an input refused or a file not read or written;
 2 a usage error. Messages go to standard error, with the program's error
@@ -60,6 +64,25 @@ void GuardTemporaryFiles() {
   // Past a file size limit a write fails (error 61, reported) instead of
   // ending the program.
   ::signal(SIGXFSZ, SIG_IGN);
+}
+
+// A standard stream that is closed gets a descriptor that refuses it (a write
+// to a file opened only for reading fails), so that no file the command opens
+// takes its number: output meant for standard output must fail and be
+// reported, not go into a record file.
+void GuardStandardStreams() {
+  const struct {
+    int fd;
+    int flags;
+  } streams[] = {{STDIN_FILENO, O_WRONLY}, {STDOUT_FILENO, O_RDONLY}, {STDERR_FILENO, O_RDONLY}};
+  for (const auto& s : streams) {
+    if (::fcntl(s.fd, F_GETFD) != -1 || errno != EBADF) continue;
+    const int fd = ::open("/dev/null", s.flags);
+    if (fd >= 0 && fd != s.fd) {
+      ::dup2(fd, s.fd);
+      ::close(fd);
+    }
+  }
 }
 
 // The menus' options.
@@ -93,13 +116,19 @@ bool IsBatchCommandLine(std::span<const std::string> words) {
 }
 
 int RunBatch(std::span<const std::string> words) {
+  GuardStandardStreams();
   GuardTemporaryFiles();
+  // The command line takes names exactly as given, as every Linux program
+  // does: the menus' rule for typed names (case, "\", trailing blanks) would
+  // find, and replace, a file the user never named.
+  ExactNames exact;
   Reporter report("");
   if (words.empty()) return report.Usage("no command given");
   const std::string& first = words[0];
-  if (first == "--help" || first == "-h" || first == "help") return PrintText(ProgramHelp());
+  if (first == "--help" || first == "-h" || first == "help")
+    return PrintText(report, ProgramHelp());
   if (first == "--version" || first == "-V")
-    return PrintText("tnvx (Tarnovelle VX) " TNVX_VERSION "\n");
+    return PrintText(report, "tnvx (Tarnovelle VX) " TNVX_VERSION "\n");
   for (const Command& c : Commands())
     if (first == c.name) return c.run(words.subspan(1));
   return report.Usage("\"" + first + "\" is not a command");

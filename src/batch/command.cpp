@@ -6,12 +6,14 @@
 
 #include "batch/progress.h"
 #include "files/files.h"
+#include "shell/config_engine.h"
 
 namespace tnvx::batch {
 
-int PrintText(std::string_view text) {
+int PrintText(const Reporter& report, std::string_view text) {
   DescriptorSink out(STDOUT_FILENO);
-  return out.Write(text) && out.Flush() ? kExitDone : kExitRefused;
+  if (out.Write(text) && out.Flush()) return kExitDone;
+  return report.FileError(ShownOutputName(kStandardStream), out.Error());
 }
 
 bool ReadCommandLine(std::span<const std::string> words, std::span<const OptionSpec> specs,
@@ -24,15 +26,20 @@ bool ReadCommandLine(std::span<const std::string> words, std::span<const OptionS
     return false;
   }
   if (args.Has("help")) {
-    exit = PrintText(help);
+    exit = PrintText(report, help);
     return false;
   }
   report.verbose = args.Has("verbose");
   return true;
 }
 
-std::string InstallationFile(std::string_view name) {
-  return FileInDirectory(InstallationDirectory(), name);
+std::string DataFile(std::string_view name) {
+  return FileInDirectory(FindInstallation().data_dir, name);
+}
+
+std::string ConfigFile() {
+  const Installation where = FindInstallation();
+  return ConfigToRead(PlacesOfConfig(where.program_dir, UserConfigDirectory(), where.installed()));
 }
 
 bool LoadFieldTable(const Reporter& report, const std::string& path, FieldTable& table) {
@@ -41,27 +48,31 @@ bool LoadFieldTable(const Reporter& report, const std::string& path, FieldTable&
     report.FileError(kFieldTableName, kErrorFileNotFound);
     return false;
   }
-  if (!ReadWholeFile(path, bytes)) {
-    report.FileError(path, DosErrorNumber());
+  if (!(IsStandardStream(path) ? ReadAll(STDIN_FILENO, bytes) : ReadWholeFile(path, bytes))) {
+    report.FileError(ShownInputName(path), DosErrorNumber());
     return false;
   }
   FieldTableError error;
   if (!ParseFieldTable(bytes, table, error)) {
-    report.Refused(path + ":" + std::to_string(error.line), "bad line: " + error.what);
+    report.Refused(ShownInputName(path) + ":" + std::to_string(error.line),
+                   "bad line: " + error.what);
     return false;
   }
   return true;
 }
 
+std::string FieldTablePath(const Arguments& args) {
+  return args.Value("map").value_or(DataFile(kFieldTableName));
+}
+
 bool LoadFieldTable(const Reporter& report, const Arguments& args, FieldTable& table) {
-  return LoadFieldTable(report, args.Value("map").value_or(InstallationFile(kFieldTableName)),
-                        table);
+  return LoadFieldTable(report, FieldTablePath(args), table);
 }
 
 bool NameAccepted(const Reporter& report, std::string_view name, std::string_view own_extension) {
   if (IsStandardStream(name)) return true;
   if (HasWildcards(name)) {
-    report.Refused(name, "the wildcards * and ? do not work here (no file matched them)");
+    report.Refused(name, "the wildcards * and ? do not work here; give each file's own name");
     return false;
   }
   if (NameHoldsExtension(name, own_extension)) {
@@ -71,6 +82,32 @@ bool NameAccepted(const Reporter& report, std::string_view name, std::string_vie
     return false;
   }
   return true;
+}
+
+namespace {
+
+// The file a name of the command line stands for: "-" the standard stream
+// open on `standard` (only when it is a regular file), else the named file.
+std::optional<FileIdentity> IdentityOfArgument(std::string_view name, int standard) {
+  return IsStandardStream(name) ? IdentityOfDescriptor(standard) : IdentityOf(name);
+}
+
+}  // namespace
+
+bool RefuseOutputOverInput(const Reporter& report, std::string_view input,
+                           std::string_view output) {
+  const std::optional<FileIdentity> in = IdentityOfArgument(input, STDIN_FILENO);
+  if (!in || in != IdentityOfArgument(output, STDOUT_FILENO)) return false;
+  report.Refused(ShownOutputName(output),
+                 "is the same file as the input " + ShownInputName(input) + "; nothing is written");
+  return true;
+}
+
+int CommitFailed(const Reporter& report, const Output& output, int number) {
+  return report.FileError(
+      ShownOutputName(output.FileName()), number,
+      output.Replaced() ? "the file was written, but its folder's entry may not be on disk yet"
+                        : "");
 }
 
 std::string OutputNamedAfter(std::string_view input, std::string_view extension) {
@@ -89,6 +126,7 @@ int RunEngine(const Reporter& report, std::string_view input, std::string_view o
 int RunToOutput(const Reporter& report, std::string_view input, LineSource& source, int64_t size,
                 const std::function<int64_t()>& done, std::string_view output, const Engine& engine,
                 RewriteCounters& counters, const Refusal& refusal) {
+  if (RefuseOutputOverInput(report, input, output)) return kExitRefused;
   Output out;
   if (!out.Open(output)) return report.FileError(ShownOutputName(output), DosErrorNumber());
   ProgressBar bar(ShownInputName(input), size);
@@ -109,7 +147,7 @@ int RunToOutput(const Reporter& report, std::string_view input, LineSource& sour
       return report.Refused(ShownInputName(input), why);
     }
   }
-  if (!out.Commit()) return report.FileError(ShownOutputName(out.FileName()), DosErrorNumber());
+  if (!out.Commit()) return CommitFailed(report, out, DosErrorNumber());
   counters = result.counters;
   return kExitDone;
 }

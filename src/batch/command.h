@@ -25,8 +25,9 @@ struct Command {
 // The commands, in the order "tnvx --help" lists them.
 std::span<const Command> Commands();
 
-// Writes text to standard output; kExitRefused when that fails.
-int PrintText(std::string_view text);
+// Writes text to standard output; when that fails, says so (once) and
+// returns kExitRefused.
+int PrintText(const Reporter& report, std::string_view text);
 
 // Reads the command's words by its options (-v/--verbose is one of every
 // command's). True when the command is to run; otherwise `exit` holds the
@@ -34,14 +35,18 @@ int PrintText(std::string_view text);
 bool ReadCommandLine(std::span<const std::string> words, std::span<const OptionSpec> specs,
                      std::string_view help, Reporter& report, Arguments& args, int& exit);
 
-// A file of the installation directory (TNVX.CFG, the RIS table); "" when
-// the program cannot tell where it is installed.
-std::string InstallationFile(std::string_view name);
+// A data file (the RIS table): in an installed copy's data directory, else
+// beside the program; "" when the program cannot tell where it is installed.
+std::string DataFile(std::string_view name);
+// The TNVX.CFG the menus read: the user's own, else the installation
+// directory's.
+std::string ConfigFile();
 
 // Reads and checks the field table at `path` ("" when the installed one
-// cannot be found); false after the message.
+// cannot be found; "-" standard input); false after the message.
 bool LoadFieldTable(const Reporter& report, const std::string& path, FieldTable& table);
-// The table given with --map, else the one installed beside the program.
+// The table given with --map, else the one installed with the program.
+std::string FieldTablePath(const Arguments& args);
 bool LoadFieldTable(const Reporter& report, const Arguments& args, FieldTable& table);
 
 using Engine =
@@ -69,6 +74,17 @@ int RunToOutput(const Reporter& report, std::string_view input, LineSource& sour
 // wildcards, and not the operation's own output extension (".PRO", ".BRK",
 // ".FMT"; "" for none). Reports and returns false when refused.
 bool NameAccepted(const Reporter& report, std::string_view name, std::string_view own_extension);
+
+// Refuses an output that is the same file as one of the command's inputs
+// (the same device and inode: through "./", another directory, a symbolic or
+// a hard link; "-" the standard stream, when it is a file), naming both,
+// before anything is written. True when refused.
+bool RefuseOutputOverInput(const Reporter& report, std::string_view input, std::string_view output);
+
+// Reports an output's failed commit naming it; a failure after the new
+// content got its name (the folder's sync) says that the file was written.
+// Returns kExitRefused.
+int CommitFailed(const Reporter& report, const Output& output, int number);
 
 // The output named after `input` with `extension` (OutputFileName), or
 // standard output ("-") for standard input.

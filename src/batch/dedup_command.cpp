@@ -40,7 +40,7 @@ authors) are kept, and listed in the log for a person to check.
                        duplicates and the evidence, then each possible
                        duplicate kept; and the counts
   --map FILE           the field table to use instead of the one installed
-                       beside the program (ris_map.txt)
+                       with the program (ris_map.txt)
   -v, --verbose        tell what was written
   -h, --help           this text
 
@@ -112,12 +112,12 @@ int RunDedup(std::span<const std::string> words) {
     for (size_t j = 0; j < i; ++j)
       if (args.names[j] == input || SameFile(args.names[j], input))
         return report.Refused(input, "is named twice: its records would all be duplicates");
-    for (const std::string* out : {&*output, log_name ? &*log_name : nullptr}) {
-      if (out == nullptr || IsStandardStream(*out)) continue;
-      if (*out == input || SameFile(*out, input))
-        return report.Refused(*out, "is an input: an output never replaces one");
-    }
+    for (const std::string* out : {&*output, log_name ? &*log_name : nullptr})
+      if (out != nullptr && RefuseOutputOverInput(report, input, *out)) return kExitRefused;
   }
+  for (const std::string* out : {&*output, log_name ? &*log_name : nullptr})
+    if (out != nullptr && RefuseOutputOverInput(report, FieldTablePath(args), *out))
+      return kExitRefused;
   if (log_name && !IsStandardStream(*log_name) && !IsStandardStream(*output) &&
       (*log_name == *output || SameFile(*log_name, *output)))
     return report.Refused(*log_name, "is the output too: the log needs a file of its own");
@@ -277,9 +277,9 @@ int RunDedup(std::span<const std::string> words) {
     both.push_back(std::move(log));
     size_t which = 0;
     if (!Output::CommitAll(both, which))
-      return report.FileError(ShownOutputName(both[which]->FileName()), DosErrorNumber());
+      return CommitFailed(report, *both[which], DosErrorNumber());
   } else if (!out->Commit()) {
-    return report.FileError(ShownOutputName(out->FileName()), DosErrorNumber());
+    return CommitFailed(report, *out, DosErrorNumber());
   }
   std::string counts =
       Counts(inputs, identified, finder.removed(), finder.possible(), "tnvx dedup: ", "\n");

@@ -36,8 +36,8 @@ table:
                      (capture.PRO gives capture.BIB), or to standard output
                      for standard input
   --map FILE         the field table to use instead of the one installed
-                     beside the program (ris_map.txt, whose comments describe
-                     its lines)
+                     with the program (ris_map.txt, whose comments describe
+                     its lines); "-" reads it from standard input
   -v, --verbose      tell what was written
   -h, --help         this text
 
@@ -62,8 +62,7 @@ std::string_view FormatName(Format format) {
 int ExportTo(const Reporter& report, std::span<const std::string> inputs, const std::string& output,
              Format format, const FieldTable& table) {
   for (const std::string& input : inputs)
-    if (!IsStandardStream(input) && !IsStandardStream(output) && SameFile(input, output))
-      return report.Refused(ShownOutputName(output), "is an input: an output never replaces one");
+    if (RefuseOutputOverInput(report, input, output)) return kExitRefused;
   Output out;
   if (!out.Open(output)) return report.FileError(ShownOutputName(output), DosErrorNumber());
   const std::unique_ptr<RecordWriter> writer = MakeRecordWriter(format, table, out.Sink());
@@ -109,7 +108,7 @@ int ExportTo(const Reporter& report, std::span<const std::string> inputs, const 
     out.Abandon();
     return kExitRefused;
   }
-  if (!out.Commit()) return report.FileError(ShownOutputName(out.FileName()), DosErrorNumber());
+  if (!out.Commit()) return CommitFailed(report, out, DosErrorNumber());
   report.Done(
       (inputs.size() == 1 ? ShownInputName(inputs[0]) : std::to_string(inputs.size()) + " files") +
       ": " + std::to_string(records) + " " + std::string(FormatName(format)) +
@@ -148,8 +147,15 @@ int RunExportCommand(std::span<const std::string> words, std::string_view comman
   // Only a name made here can be the input's own.
   for (const std::string& input : args.names)
     if (!NameAccepted(report, input, chosen ? "" : extension)) return kExitRefused;
+  const std::string map = FieldTablePath(args);
+  for (const std::string& input : args.names) {
+    if (IsStandardStream(input) && IsStandardStream(map))
+      return report.Usage("the records and the table cannot both come from standard input");
+    if (RefuseOutputOverInput(report, map, chosen ? *chosen : OutputNamedAfter(input, extension)))
+      return kExitRefused;
+  }
   FieldTable table;
-  if (!LoadFieldTable(report, args, table)) return kExitRefused;
+  if (!LoadFieldTable(report, map, table)) return kExitRefused;
   if (chosen) return ExportTo(report, args.names, *chosen, format, table);
   // Each record file to its own output; one that fails does not stop the
   // others.

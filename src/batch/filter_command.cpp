@@ -30,7 +30,8 @@ the record file to standard output. Every capture is filtered on its own.
   --separate T=NAME[,T=NAME]...
                      each type T to a record file NAME.PRO of its own in the
                      current directory, each numbered from 1 (choice 3); a NAME
-                     without "T=" takes the type of TNVX.CFG at its place
+                     without "T=" takes the type of TNVX.CFG at its place;
+                     "-" for NAME is standard output
   -v, --verbose      tell what was written
   -h, --help         this text
 
@@ -119,7 +120,9 @@ bool ReadSeparate(const Reporter& report, std::string_view value, const FilterDe
         return false;
       }
     }
-    const std::string name = SeparateRecordFileName(typed_name);
+    // "-": this type to standard output.
+    const std::string name =
+        IsStandardStream(typed_name) ? typed_name : SeparateRecordFileName(typed_name);
     if (name.empty()) {
       report.Usage("--separate: \"" + typed_name + "\" gives no file name");
       return false;
@@ -164,6 +167,14 @@ int FilterOne(const Reporter& report, const std::string& typed, const FilterDefa
   // --separate.
   std::vector<std::string> names = choice.outputs;
   if (names.empty()) names.push_back(OutputNamedAfter(name, ".PRO"));
+  for (size_t k = 0; k < names.size(); ++k) {
+    if (RefuseOutputOverInput(report, name, names[k])) return kExitRefused;
+    // Two names of one file (a link): one type's records would be lost.
+    for (size_t j = 0; j < k; ++j)
+      if (!IsStandardStream(names[k]) && SameFile(names[j], names[k]))
+        return report.Refused(names[k], "is the same file as " + names[j] +
+                                            "; give each record type a file of its own");
+  }
   std::vector<std::unique_ptr<Output>> outputs;
   std::vector<ByteSink*> sinks;
   for (const std::string& output : names) {
@@ -203,10 +214,8 @@ int FilterOne(const Reporter& report, const std::string& typed, const FilterDefa
   // Files of --separate that got no record stay, empty, beside the others;
   // a failure at any of them leaves every older file as it was.
   size_t failed = 0;
-  if (!Output::CommitAll(outputs, failed)) {
-    const int error = DosErrorNumber();
-    return report.FileError(ShownOutputName(outputs[failed]->FileName()), error);
-  }
+  if (!Output::CommitAll(outputs, failed))
+    return CommitFailed(report, *outputs[failed], DosErrorNumber());
   std::string saved;
   for (size_t k = 0; k < outputs.size(); ++k) {
     saved += (k == 0 ? "" : ", ") + Counted(counters.per_output[k], "record") + " saved to " +
@@ -226,7 +235,7 @@ int RunFilter(std::span<const std::string> words) {
   if (args.Has("types") && args.Has("separate"))
     return report.Usage("--types and --separate do not go together");
 
-  const FilterDefaults defaults = ReadConfigFile(InstallationFile(kConfigFileName));
+  const FilterDefaults defaults = ReadConfigFile(ConfigFile());
   Choice choice;
   if (const auto types = args.Value("types")) {
     if (!ReadTypes(report, *types, defaults, choice)) return kExitUsage;

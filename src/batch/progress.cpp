@@ -59,7 +59,7 @@ void ProgressBar::Draw(int64_t done, Clock::time_point now) {
 }
 
 std::string ProgressBar::Bytes(double bytes) {
-  static constexpr const char* kUnits[] = {"B", "KB", "MB", "GB", "TB"};
+  static constexpr const char* kUnits[] = {"B", "KiB", "MiB", "GiB", "TiB"};
   int unit = 0;
   while (bytes >= 1024 && unit < 4) {
     bytes /= 1024;

@@ -39,7 +39,7 @@ class ProgressBar {
   // The line for `done` bytes after `elapsed`, at most `width` - 1 columns.
   static std::string Line(std::string_view label, int64_t done, int64_t total,
                           Clock::duration elapsed, int width);
-  // "812 B", "12.3 KB", "4.5 MB", "1.2 GB" (1024 to the next unit).
+  // "812 B", "12.3 KiB", "4.5 MiB", "1.2 GiB" (1024 to the next unit).
   static std::string Bytes(double bytes);
 
  private:

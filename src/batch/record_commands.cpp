@@ -1,5 +1,7 @@
 // tnvx index, keep and select: the record tools of the main menu (the
 // sifter's index and keep keys, the keyword selector) on a record file.
+#include <unistd.h>
+
 #include <charconv>
 #include <cstdio>
 #include <string>
@@ -24,10 +26,11 @@ Builds the record index of a record file, as the sifter and the keyword
 selector build it, and writes the index file beside it, named after it with
 the extension .ndx (capture.PRO gives capture.ndx), which both tools load
 with Shft-F10 instead of scanning the file again. The record file's name must
-hold .PRO; the first 16383 lines are indexed.
+hold .PRO; the first 16383 lines are indexed. "-" reads standard input and
+writes the index file to standard output.
 
   --print            also list each record's number, start line, end line and
-                     offset on standard output
+                     offset on standard output (not with "-")
   --whole-files      index every line, as tnvx --whole-files does (its index
                      file is then for a run with that option)
   -v, --verbose      tell what was written
@@ -39,13 +42,15 @@ constexpr std::string_view kKeepHelp =
 Appends the records numbered N of the record file RECORDS to the keep file
 KEEP, in the order given, as the sifter's Keep key does: all lines of each
 record, and an empty line after a record whose last line is not empty. KEEP
-is created when it does not exist and is never cut or rewritten; a keep that
-fails leaves it as it was. A record may be kept more than once, up to twice
-as many keeps as the file has records. Records are those of the file's first
-16383 lines.
+is created when it does not exist and is never rewritten: the records are all
+appended, or none (a run that fails leaves KEEP as it was). A record may be
+kept more than once, up to twice as many keeps as the file has records. "-"
+for RECORDS reads standard input.
 
-  -o, --output KEEP  the keep file (its name is used as given)
-  --whole-files      the records of every line of the file
+  -o, --output KEEP  the keep file (its name is used as given; "-": standard
+                     output)
+  --whole-files      the records of every line of the file, not only of its
+                     first 16383 lines
   -v, --verbose      tell what was kept
   -h, --help         this text
 )";
@@ -58,15 +63,17 @@ term of nest 1, and a term of nest 2 (when nest 2 has any), and no term of
 nest 3. A term matches whole words without regard to case; a term ending in
 "*" matches every word that begins with it. Each nest holds up to three terms
 of at most 20 characters, separated by commas, none with a blank. As the
-selector does, the index file of RECORDS (.ndx) is written too. The records
-searched are those of the file's first 16383 lines.
+selector does, the index file of RECORDS (.ndx) is written too. "-" for
+RECORDS reads standard input (and writes no index file).
 
   --nest1 TERMS      the terms of which one must occur (required)
   --nest2 TERMS      ... and of which one must occur as well
   --nest3 TERMS      ... and of which none may occur
   -o, --output FILE  the select file (its name is used as given; it is
-                     replaced, and may not be the record file)
-  --whole-files      search the records of every line of the file
+                     replaced, and may not be the record file; "-": standard
+                     output)
+  --whole-files      search the records of every line of the file, not only
+                     of its first 16383 lines
   -v, --verbose      tell what was written
   -h, --help         this text
 
@@ -88,56 +95,66 @@ struct RecordFile {
 };
 
 // The checks and the scan of the record tools' first screen; false after the
-// message, with the exit status in `exit`.
+// message, with the exit status in `exit`. "-" is standard input, read into a
+// file of its own first: the tools read a record again by its offset.
 bool OpenRecordFile(const Reporter& report, const std::string& name, std::string_view verb,
                     const FileLimits& limits, RecordFile& records, int& exit) {
   exit = kExitRefused;
   if (!NameAccepted(report, name, {})) return false;
-  if (IsStandardStream(name)) {
-    exit = report.Usage("the record file is read twice: give its name, not \"-\"");
-    return false;
-  }
-  if (!NameHoldsExtension(name, ".PRO")) {
+  const std::string shown = ShownInputName(name);
+  const bool standard = IsStandardStream(name);
+  if (!standard && !NameHoldsExtension(name, ".PRO")) {
     report.Refused(name, "the record tools need a .PRO file prepared by the filter");
     return false;
   }
-  if (!records.file.Open(name)) {
-    report.FileError(name, DosErrorNumber());
+  if (!(standard ? records.file.OpenCopyOf(STDIN_FILENO, name) : records.file.Open(name))) {
+    report.FileError(shown, DosErrorNumber());
     return false;
   }
-  ProgressBar bar(name, SizeOfFile(name));
+  ProgressBar bar(shown, standard ? -1 : SizeOfFile(name));
   records.index.Reset();
   const IndexScanResult scan = BuildRecordIndex(
       records.file, records.index,
       [&](const IndexScanProgress&) { bar.Update(records.file.Offset()); }, limits.record_lines);
   bar.Finish();
   if (scan.error != 0) {
-    report.FileError(name, scan.error);
+    report.FileError(shown, scan.error);
     return false;
   }
   if (scan.total_lines == 0) {
-    report.Refused(name, "is a zero-length file and cannot be " + std::string(verb));
+    report.Refused(shown, "is a zero-length file and cannot be " + std::string(verb));
     return false;
   }
   if (scan.over_limit)
-    report.Note(name, "has " + std::to_string(scan.total_lines) +
-                          " lines: the records before line 16383 are processed, the rest is left"
-                          " (--whole-files takes every line)");
+    report.Note(shown, "has " + std::to_string(scan.total_lines) +
+                           " lines: the records before line 16383 are processed, the rest is left"
+                           " (--whole-files takes every line)");
   if (records.index.count == 0) {
-    report.Refused(name, "holds no records and cannot be " + std::string(verb));
+    report.Refused(shown, "holds no records and cannot be " + std::string(verb));
     return false;
   }
   return true;
 }
 
-// The index file beside the record file; false after the message.
+// The index file named after the record file beside it (standard output for
+// standard input); false after the message.
 bool SaveIndex(const Reporter& report, const std::string& record_file, const RecordIndex& index) {
-  const std::string index_file = IndexFileName(record_file);
+  const std::string index_file =
+      IsStandardStream(record_file) ? record_file : IndexFileName(record_file);
+  if (RefuseOutputOverInput(report, record_file, index_file)) return false;
+  Output out;
+  if (!out.Open(index_file)) {
+    report.FileError(ShownOutputName(index_file), DosErrorNumber());
+    return false;
+  }
   // A fresh run has loaded no index: its current record is 0, as the
   // selector writes it.
-  const int error = SaveRecordIndex(index_file, index, 0);
-  if (error != 0) {
-    report.FileError(index_file, error);
+  if (!WriteRecordIndex(out.Sink(), index, 0)) {
+    report.FileError(ShownOutputName(out.FileName()), out.Error());
+    return false;
+  }
+  if (!out.Commit()) {
+    CommitFailed(report, out, DosErrorNumber());
     return false;
   }
   return true;
@@ -164,12 +181,15 @@ int RunIndex(std::span<const std::string> words) {
   if (!ReadCommandLine(words, kOptions, kIndexHelp, report, args, exit)) return exit;
   if (args.names.size() != 1) return report.Usage("give one record file");
   const std::string& name = args.names[0];
+  if (IsStandardStream(name) && args.Has("print"))
+    return report.Usage("--print and the index file of \"-\" would both go to standard output");
   RecordFile records;
   if (!OpenRecordFile(report, name, "indexed", LimitsOf(args), records, exit)) return exit;
   if (!SaveIndex(report, name, records.index)) return kExitRefused;
-  report.Done(name + ": " + std::to_string(records.index.count) + " records indexed in " +
-              IndexFileName(name));
-  return args.Has("print") ? PrintText(IndexListing(records.index)) : kExitDone;
+  report.Done(ShownInputName(name) + ": " + std::to_string(records.index.count) +
+              " records indexed in " +
+              ShownOutputName(IsStandardStream(name) ? name : IndexFileName(name)));
+  return args.Has("print") ? PrintText(report, IndexListing(records.index)) : kExitDone;
 }
 
 // A record number as typed: digits only.
@@ -177,6 +197,42 @@ bool RecordNumber(const std::string& text, int64_t& n) {
   const char* end = text.data() + text.size();
   const auto [at, error] = std::from_chars(text.data(), end, n);
   return error == std::errc() && at == end && n >= 1;
+}
+
+// The records appended to the keep file, all of them or none; the exit
+// status after the message.
+int KeepToFile(const Reporter& report, const std::string& name, RecordFile& records,
+               const std::vector<int64_t>& numbers, const std::string& keep_file) {
+  AppendRun run;
+  if (!run.Begin(keep_file)) return report.FileError(keep_file, DosErrorNumber());
+  for (const int64_t n : numbers) {
+    const RecordSpan span = ReadRecordLines(records.index, n);
+    const int error = KeepRecord(records.file, span, keep_file);
+    if (error == 0) continue;
+    const std::string failed = error == kErrorPastEnd ? ShownInputName(name) : keep_file;
+    if (run.Undo()) return report.FileError(failed, error, "nothing was kept");
+    const int undo = DosErrorNumber();
+    return report.FileError(failed, error,
+                            "the records kept before it stay in " + keep_file +
+                                ", which could not be cut back: " + ErrorLine(undo) + ": " +
+                                std::string(ErrorWords(undo)));
+  }
+  return kExitDone;
+}
+
+// The records written to standard output; the exit status after the message.
+int KeepToStandardOutput(const Reporter& report, const std::string& name, RecordFile& records,
+                         const std::vector<int64_t>& numbers) {
+  DescriptorSink out(STDOUT_FILENO);
+  for (const int64_t n : numbers) {
+    const RecordSpan span = ReadRecordLines(records.index, n);
+    std::string bytes;
+    if (const int error = KeptRecordBytes(records.file, span, bytes))
+      return report.FileError(ShownInputName(name), error);
+    if (!out.Write(bytes)) break;
+  }
+  if (out.Flush()) return kExitDone;
+  return report.FileError(ShownOutputName(kStandardStream), out.Error());
 }
 
 int RunKeep(std::span<const std::string> words) {
@@ -197,29 +253,26 @@ int RunKeep(std::span<const std::string> words) {
   }
   const std::string& name = args.names[0];
   if (!NameAccepted(report, *keep_file, {})) return kExitRefused;
+  // Appending to the file being read would read back what was just written.
+  if (RefuseOutputOverInput(report, name, *keep_file)) return kExitRefused;
   RecordFile records;
   if (!OpenRecordFile(report, name, "sifted", LimitsOf(args), records, exit)) return exit;
   // Every number is checked before anything is kept.
   const int64_t count = records.index.count;
+  const std::string shown = ShownInputName(name);
   for (const int64_t n : numbers)
     if (n > count)
-      return report.Refused(name, "holds " + std::to_string(count) +
-                                      " records: there is no record " + std::to_string(n));
+      return report.Refused(shown, "holds " + std::to_string(count) +
+                                       " records: there is no record " + std::to_string(n));
   if (static_cast<int64_t>(numbers.size()) > KeepLimit(count))
-    return report.Refused(name, "twice its " + std::to_string(count) +
-                                    " records is the limit of keeps in one sifting session");
-  if (SameFile(*keep_file, name))
-    return report.Refused(*keep_file, "the keep file is the record file being sifted");
-  for (const int64_t n : numbers) {
-    const RecordSpan span = ReadRecordLines(records.index, n);
-    const int error = KeepRecord(records.file, span, *keep_file);
-    if (error != 0) {
-      // The keeps before it stay; this one left the file as it was.
-      return report.FileError(error == kErrorPastEnd ? name : *keep_file, error);
-    }
-  }
-  report.Done(name + ": " + std::to_string(numbers.size()) + " records kept in " + *keep_file);
-  return kExitDone;
+    return report.Refused(shown, "twice its " + std::to_string(count) +
+                                     " records is the limit of keeps in one sifting session");
+  exit = IsStandardStream(*keep_file) ? KeepToStandardOutput(report, name, records, numbers)
+                                      : KeepToFile(report, name, records, numbers, *keep_file);
+  if (exit == kExitDone)
+    report.Done(shown + ": " + std::to_string(numbers.size()) + " records kept in " +
+                ShownOutputName(*keep_file));
+  return exit;
 }
 
 // The terms of one nest; false with `why` for a term the selector would not
@@ -274,18 +327,18 @@ int RunSelectCommand(std::span<const std::string> words) {
   }
   const std::string& name = args.names[0];
   if (!NameAccepted(report, *select_file, {})) return kExitRefused;
-  if (EqualsNoCase(*select_file, name) || SameFile(*select_file, name))
-    return report.Refused(*select_file, "the select file would replace the record file");
+  if (RefuseOutputOverInput(report, name, *select_file)) return kExitRefused;
   RecordFile records;
   if (!OpenRecordFile(report, name, "searched", LimitsOf(args), records, exit)) return exit;
   // The selector writes the index at once; a failure there is shown and the
-  // search goes on.
-  exit = SaveIndex(report, name, records.index) ? kExitDone : kExitRefused;
+  // search goes on. Standard input has no name to write an index beside.
+  exit =
+      IsStandardStream(name) || SaveIndex(report, name, records.index) ? kExitDone : kExitRefused;
   int64_t hits = 0;
   RewriteCounters counters;
   const int run = RunToOutput(
-      report, name, records.file, SizeOfFile(name), [&] { return records.file.Offset(); },
-      *select_file,
+      report, name, records.file, IsStandardStream(name) ? -1 : SizeOfFile(name),
+      [&] { return records.file.Offset(); }, *select_file,
       [&](LineSource& in, ByteSink& out, const RewriteProgress& progress) {
         const SelectResult result =
             RunSelect(in, records.index, terms, out, [&](const SelectProgress&) { progress({}); });
@@ -294,8 +347,9 @@ int RunSelectCommand(std::span<const std::string> words) {
       },
       counters);
   if (run != kExitDone) return run;
-  report.Done(name + ": " + std::to_string(hits) + " of " + std::to_string(records.index.count) +
-              " records selected into " + ShownOutputName(*select_file));
+  report.Done(ShownInputName(name) + ": " + std::to_string(hits) + " of " +
+              std::to_string(records.index.count) + " records selected into " +
+              ShownOutputName(*select_file));
   return exit;
 }
 

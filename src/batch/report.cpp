@@ -34,9 +34,12 @@ std::string PrintableName(std::string_view name) {
   return out;
 }
 
-int Reporter::FileError(std::string_view name, int number) const {
+int Reporter::FileError(std::string_view name, int number, std::string_view then) const {
   const int shown = FailureNumber(number);
-  Line(std::string(name) + ": " + ErrorLine(shown) + ": " + std::string(ErrorWords(shown)));
+  std::string text =
+      std::string(name) + ": " + ErrorLine(shown) + ": " + std::string(ErrorWords(shown));
+  if (!then.empty()) text += "; " + std::string(then);
+  Line(text);
   return kExitRefused;
 }
 

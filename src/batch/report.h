@@ -18,8 +18,9 @@ class Reporter {
  public:
   explicit Reporter(std::string_view command) : command_(command) {}
 
-  // "tnvx filter: NAME: Error 53 occurred: File not found". Returns kExitRefused.
-  int FileError(std::string_view name, int number) const;
+  // "tnvx filter: NAME: Error 53 occurred: File not found", and "; " and
+  // `then` when given: what the failure left. Returns kExitRefused.
+  int FileError(std::string_view name, int number, std::string_view then = {}) const;
   // "tnvx filter: NAME: WHY". Returns kExitRefused.
   int Refused(std::string_view name, std::string_view why) const;
   // A note that changes nothing of the exit status: "tnvx index: NAME: WHAT".

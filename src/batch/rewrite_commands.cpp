@@ -18,8 +18,8 @@ constexpr std::string_view kRenumberHelp =
 Copies the record file IN to OUT with its records numbered 1, 2, 3 ... again,
 as the main menu's R does: every line holding "Record -" becomes the header
 line "Record - N"; every other line is cleaned as the filters clean it. OUT is
-used as given (no extension is added) and may be IN itself. "-" for IN reads
-standard input, "-" for OUT writes standard output.
+used as given (no extension is added) and may not be the file IN itself. "-"
+for IN reads standard input, "-" for OUT writes standard output.
 
   -v, --verbose      tell what was written
   -h, --help         this text

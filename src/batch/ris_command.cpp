@@ -23,7 +23,7 @@ tnvx export --format ris.
                      file with the extension .RIS, or is standard output for
                      standard input
   --map FILE         the field table to use instead of the one installed
-                     beside the program (ris_map.txt, whose comments describe
+                     with the program (ris_map.txt, whose comments describe
                      its lines)
   -v, --verbose      tell what was written
   -h, --help         this text

@@ -13,6 +13,23 @@ constexpr size_t kBlock = 64 * 1024;
 
 }  // namespace
 
+bool ReadAll(int fd, std::string& bytes) {
+  SetDosError(kErrorNone);
+  bytes.clear();
+  char block[kBlock];
+  for (;;) {
+    const ssize_t n = ::read(fd, block, sizeof block);
+    if (n > 0) {
+      bytes.append(block, static_cast<size_t>(n));
+      continue;
+    }
+    if (n == 0) return true;
+    if (errno == EINTR) continue;
+    SetDosError(ErrnoToDosError(errno));
+    return false;
+  }
+}
+
 bool DescriptorLineSource::Next(std::string_view& line) {
   while (!ended_) {
     // Nothing held is not the end while more can come.
@@ -182,6 +199,10 @@ bool Output::CommitAll(std::span<const std::unique_ptr<Output>> outputs, size_t&
   if (SafeWriter::CommitAll(files, &failed_file)) return true;
   failed = file_index[failed_file];
   return false;
+}
+
+bool Output::Replaced() const {
+  return file_ && file_->Replaced();
 }
 
 void Output::Abandon() {

@@ -18,6 +18,9 @@ inline bool IsStandardStream(std::string_view name) {
   return name == kStandardStream;
 }
 
+// Everything a descriptor (standard input) holds; false + the error number.
+bool ReadAll(int fd, std::string& bytes);
+
 // Lines read from a descriptor by the program's one line rule (a pipe, a
 // terminal, a redirected file). It cannot seek. A line that does not fit in
 // memory fails with 8.
@@ -94,6 +97,9 @@ class Output {
   int Error() const;  // of the first failed write
   // Replaces the file, or flushes standard output; false + the error number.
   bool Commit();
+  // The new content stands under the file's name (after a commit that failed
+  // only at the sync of its folder: SafeWriter::Replaced).
+  bool Replaced() const;
   // Commits several outputs as one: the files all replaced or none
   // (SafeWriter::CommitAll); false + the error number, `failed` the index of
   // the output that failed.

@@ -18,6 +18,12 @@ class Console : public Screen {
 
   Terminal& terminal() { return terminal_; }
 
+  // The row the terminal leaves out now (see Screen::SetFoldRow), 0 when it
+  // shows every row; and the row below `row` that it shows. Boxes that reach
+  // the left-out row lay their rows out around it.
+  int LeftOutRow() const { return ViewOn(terminal_.Rows()).left_out; }
+  int ShownRowBelow(int row) const { return row + 1 == LeftOutRow() ? row + 2 : row + 1; }
+
   // Each presents the screen once, then waits. GetEvent waits until an
   // event arrives (and presents only when none is waiting already);
   // PollEvent at most timeout_ms (0: not at all) and returns nothing when

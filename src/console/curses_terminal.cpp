@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cerrno>
 #include <clocale>
 #include <cstdlib>
@@ -134,8 +135,12 @@ std::string ToRow(const std::string& cup, int row) {
 
 bool IsUtf8Locale() {
   const char* codeset = nl_langinfo(CODESET);
-  return codeset != nullptr &&
-         (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+  if (codeset == nullptr) return false;
+  std::string name;
+  for (const char* p = codeset; *p != 0; ++p)
+    if (*p != '-' && *p != '_')
+      name += static_cast<char>(std::tolower(static_cast<unsigned char>(*p)));
+  return name == "utf8";
 }
 
 // Terminals of the xterm family: cursor shapes (DECSCUSR) and mouse
@@ -170,24 +175,28 @@ CursesTerminal::CursesTerminal() {
   if (g_exists) throw std::logic_error("only one CursesTerminal may exist");
   // Keys come from standard input: without a terminal there nothing could be
   // typed, and the screen must not be taken over for nothing.
-  if (!isatty(STDIN_FILENO)) throw std::runtime_error("standard input is not a terminal");
+  if (!isatty(STDIN_FILENO)) throw TerminalUnusable("standard input is not a terminal", 1);
+  // Nor is there anything to show on, and the screen's bytes must not end
+  // up in a file.
+  if (!isatty(STDOUT_FILENO)) throw TerminalUnusable("standard output is not a terminal", 2);
 
   std::setlocale(LC_ALL, "");
-  // The IBM PC glyphs go out as UTF-8; a non-UTF-8 locale (often plain "C"
-  // in scripts) is switched to UTF-8 for the rest of the program as well.
-  if (!IsUtf8Locale() && std::setlocale(LC_CTYPE, "C.UTF-8") == nullptr)
-    std::setlocale(LC_CTYPE, "C.utf8");
+  // What the terminal can show: the locale's character set. The rest of the
+  // program keeps working in UTF-8 whatever it is.
+  const bool utf8 = IsUtf8Locale();
+  if (!utf8 && std::setlocale(LC_CTYPE, "C.UTF-8") == nullptr) std::setlocale(LC_CTYPE, "C.utf8");
 
   int error = 0;
   if (setupterm(nullptr, STDOUT_FILENO, &error) != OK) {
     const char* term = std::getenv("TERM");
-    throw std::runtime_error(std::string("cannot use the terminal type ") +
-                             (term != nullptr ? term : "(unset)"));
+    throw TerminalUnusable(
+        std::string("cannot use the terminal type ") + (term != nullptr ? term : "(unset)"), 1);
   }
   TerminalCaps caps = TerminalCaps::FromTerminfo();
+  caps.utf8 = utf8;
   if (caps.cup.empty() || caps.clear.empty()) {
     del_curterm(cur_term);
-    throw std::runtime_error("the terminal cannot place its cursor");
+    throw TerminalUnusable("the terminal cannot place its cursor", 1);
   }
   caps.cursor_shapes = !Capability("Ss").empty() || XtermLike();
   if (caps.colours != TerminalCaps::Colours::kMono) colours_ = std::max(tigetnum("colors"), 8);
@@ -203,7 +212,9 @@ CursesTerminal::CursesTerminal() {
   g_exists = true;
 
   // Everything a signal handler writes to give the terminal back.
-  std::string restore = renderer_->caps().sgr0 + Capability("rmkx") + renderer_->caps().cnorm;
+  const TerminalCaps& used = renderer_->caps();
+  std::string restore = used.sgr0 + Capability("rmkx") + used.cnorm;
+  if (!used.utf8) restore += used.rmacs;
   if (shapes) restore += "\x1b[0 q";
   if (mouse_capable_) restore += kMouseOff;
   if (leave_.empty()) restore += ToRow(renderer_->caps().cup, rows_);
@@ -317,7 +328,7 @@ void CursesTerminal::LeaveFullScreen() {
 
 void CursesTerminal::Present(const Screen& screen) {
   if (!full_screen_) return;
-  model_rows_ = screen.Rows();
+  needed_rows_ = screen.RowsNeeded();
   model_cols_ = screen.Cols();
   const std::string out = renderer_->Render(screen, rows_, cols_);
   if (!out.empty()) WriteOut(out);
@@ -336,7 +347,7 @@ std::optional<Event> CursesTerminal::PollEvent(int timeout_ms) {
       Event event = std::move(events_.front());
       events_.pop_front();
       // Keys and clicks while the terminal is too small are dropped.
-      if (event.IsResize() || (model_rows_ <= rows_ && model_cols_ <= cols_)) return event;
+      if (event.IsResize() || (needed_rows_ <= rows_ && model_cols_ <= cols_)) return event;
     }
     // No wake-up unless asked for: the lone-Esc delay only while an Esc is
     // pending, a timeout only when the caller gave one.
@@ -420,9 +431,11 @@ void CursesTerminal::Resume() {
 std::string CursesTerminal::RowForShell(const Screen& screen, int row, bool colours) const {
   int last = screen.Cols();
   while (last >= 1 && Cp437ToUnicode(screen.At(row, last).ch) == U' ') --last;
-  const bool mono = renderer_->caps().colours == TerminalCaps::Colours::kMono;
+  const TerminalCaps& caps = renderer_->caps();
+  const bool mono = caps.colours == TerminalCaps::Colours::kMono;
   std::string out;
   int current = -1;
+  bool line_set = false;
   for (int c = 1; c <= last; ++c) {
     const Cell& cell = screen.At(row, c);
     if (colours && cell.attr != current) {
@@ -441,8 +454,16 @@ std::string CursesTerminal::RowForShell(const Screen& screen, int row, bool colo
       if (AttrBlinks(attr)) out += ";5";
       out += "m";
     }
-    AppendUtf8(out, Cp437ToUnicode(cell.ch));
+    // As the screen showed it: without UTF-8 the frames go through the
+    // line-drawing set and nothing above 127 is written.
+    const ScreenRenderer::Glyph glyph = renderer_->GlyphOf(cell.ch);
+    if (glyph.line_set != line_set) {
+      out += glyph.line_set ? caps.smacs : caps.rmacs;
+      line_set = glyph.line_set;
+    }
+    AppendUtf8(out, glyph.ch);
   }
+  if (line_set) out += caps.rmacs;
   if (colours && current >= 0) out += "\x1b[0m";
   return out;
 }

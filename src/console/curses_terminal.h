@@ -6,6 +6,7 @@
 #include <chrono>
 #include <deque>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -16,8 +17,21 @@
 
 namespace tnvx {
 
+// Why the terminal cannot be used, and the exit status the program ends
+// with: 2 for a standard output that is no terminal (the program was started
+// the wrong way, as for a usage error), 1 otherwise.
+class TerminalUnusable : public std::runtime_error {
+ public:
+  TerminalUnusable(const std::string& what, int status)
+      : std::runtime_error(what), status_(status) {}
+  int status() const { return status_; }
+
+ private:
+  int status_;
+};
+
 // Only one may exist at a time. The constructor enters the full-screen mode
-// (throws std::runtime_error when the terminal cannot be used); the
+// (throws TerminalUnusable when the terminal cannot be used); the
 // destructor, EndShowing and the signals SIGTERM, SIGHUP, SIGINT and SIGQUIT
 // give the terminal back with its modes off and the cursor visible. SIGTSTP
 // gives it back for the time the program is stopped.
@@ -68,7 +82,7 @@ class CursesTerminal : public Terminal {
   int rows_ = 24;
   int cols_ = 80;
   int colours_ = 2;
-  int model_rows_ = 0;  // of the screen last presented
+  int needed_rows_ = 0;  // by the screen last presented
   int model_cols_ = 0;
   bool mouse_capable_ = false;
   bool mouse_on_ = false;

@@ -35,6 +35,7 @@ Screen::Screen(int rows, int cols) : rows_(rows), cols_(cols), cells_(rows * col
 void Screen::Resize(int rows) {
   cells_.resize(static_cast<size_t>(rows) * cols_);
   rows_ = rows;
+  if (fold_row_ > rows_) fold_row_ = 0;
   ++repaint_generation;
 }
 

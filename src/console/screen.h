@@ -40,6 +40,20 @@ struct CursorState {
   bool operator==(const CursorState&) const = default;
 };
 
+// Which rows of a screen a terminal shows, and where (see Screen::ViewOn).
+struct RowView {
+  int rows = 0;      // rows shown, from the terminal's first row down
+  int left_out = 0;  // the screen row the terminal leaves out; 0: none
+  // The screen row on a terminal row, and the terminal row of a screen row
+  // (the left-out row gives the row above it).
+  int ScreenRow(int terminal_row) const {
+    return left_out != 0 && terminal_row >= left_out ? terminal_row + 1 : terminal_row;
+  }
+  int TerminalRow(int screen_row) const {
+    return left_out != 0 && screen_row >= left_out ? screen_row - 1 : screen_row;
+  }
+};
+
 class Screen {
  public:
   explicit Screen(int rows = 25, int cols = 80);
@@ -47,6 +61,21 @@ class Screen {
   int Rows() const { return rows_; }
   int Cols() const { return cols_; }
   void Resize(int rows);  // keeps the top rows; new rows blank
+
+  // A row the screen can do without: on a terminal one row short of the
+  // screen that row is left out and the rows below it move up one (the main
+  // program's frame separator on an 80x24 terminal). 0: none, the terminal
+  // must have every row.
+  void SetFoldRow(int row) { fold_row_ = row > 0 && row <= rows_ ? row : 0; }
+  int FoldRow() const { return fold_row_; }
+  // The rows a terminal needs to show the screen.
+  int RowsNeeded() const { return fold_row_ != 0 ? rows_ - 1 : rows_; }
+  // How a terminal of `terminal_rows` shows the screen: every row from its
+  // top when it has room for them, else without the fold row.
+  RowView ViewOn(int terminal_rows) const {
+    if (fold_row_ == 0 || terminal_rows >= rows_) return {rows_, 0};
+    return {rows_ - 1, fold_row_};
+  }
 
   const Cell& At(int row, int col) const;
   Cell& At(int row, int col);
@@ -100,6 +129,7 @@ class Screen {
  private:
   int rows_;
   int cols_;
+  int fold_row_ = 0;
   int colour_ = 7;
   std::vector<Cell> cells_;
 };

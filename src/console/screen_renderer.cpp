@@ -9,6 +9,7 @@
 #include <initializer_list>
 #include <string_view>
 
+#include "console/narrow_glyphs.h"
 #include "files/cp437.h"
 
 // term.h defines macros named after capabilities (lines, columns, ...).
@@ -32,6 +33,40 @@ std::string WithoutPadding(std::string_view s) {
     out += s[i];
   }
   return out;
+}
+
+// The text in lines of at most `width` characters, broken at blanks; a word
+// longer than a line is broken where the line ends.
+std::vector<std::string> WrapWords(std::string_view text, int width) {
+  const size_t room = static_cast<size_t>(std::max(width, 1));
+  std::vector<std::string> lines;
+  std::string line;
+  size_t i = 0;
+  while (i < text.size()) {
+    if (text[i] == ' ') {
+      ++i;
+      continue;
+    }
+    size_t end = text.find(' ', i);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view word = text.substr(i, end - i);
+    i = end;
+    if (!line.empty()) {
+      if (line.size() + 1 + word.size() <= room) {
+        line += ' ';
+        line += word;
+        continue;
+      }
+      lines.push_back(std::move(line));
+    }
+    while (word.size() > room) {
+      lines.emplace_back(word.substr(0, room));
+      word.remove_prefix(room);
+    }
+    line = std::string(word);
+  }
+  if (!line.empty()) lines.push_back(std::move(line));
+  return lines;
 }
 
 }  // namespace
@@ -68,6 +103,10 @@ TerminalCaps TerminalCaps::FromTerminfo() {
   caps.civis = Capability("civis");
   caps.cnorm = Capability("cnorm");
   caps.cvvis = Capability("cvvis");
+  caps.smacs = Capability("smacs");
+  caps.rmacs = Capability("rmacs");
+  caps.acsc = Capability("acsc");
+  caps.enacs = Capability("enacs");
   // Only the ECMA-48 form, which repeats the character written before it.
   const std::string rep = Capability("rep");
   caps.repeat = rep.find("\x1b[") != std::string::npos && rep.ends_with("db");
@@ -91,6 +130,27 @@ ScreenRenderer::ScreenRenderer(TerminalCaps caps) : caps_(std::move(caps)) {
               (caps_.sgr0.starts_with("\x1b[m") || caps_.sgr0.starts_with("\x1b[0m")) &&
               either(caps_.bold, {"", "\x1b[1m"}) && either(caps_.blink, {"", "\x1b[5m"}) &&
               either(caps_.rev, {"", "\x1b[7m"});
+  // acsc pairs a line-drawing name with the character the terminal takes
+  // for it; one that is no plain ASCII character is not used.
+  if (!caps_.utf8 && !caps_.smacs.empty() && !caps_.rmacs.empty()) {
+    for (size_t i = 0; i + 1 < caps_.acsc.size(); i += 2) {
+      const auto name = static_cast<unsigned char>(caps_.acsc[i]);
+      const auto ch = static_cast<unsigned char>(caps_.acsc[i + 1]);
+      if (name < 128 && ch >= 32 && ch < 127) {
+        line_chars_[name] = static_cast<char>(ch);
+        line_set_ = true;
+      }
+    }
+    sgr0_ends_line_set_ = caps_.sgr0.find(caps_.rmacs) != std::string::npos;
+  }
+}
+
+ScreenRenderer::Glyph ScreenRenderer::GlyphOf(uint8_t code) const {
+  if (caps_.utf8) return {Cp437ToUnicode(code), false};
+  const NarrowGlyph g = NarrowGlyphOf(code);
+  if (g.line != 0 && line_chars_[static_cast<unsigned char>(g.line)] != 0)
+    return {static_cast<char32_t>(line_chars_[static_cast<unsigned char>(g.line)]), true};
+  return {static_cast<char32_t>(static_cast<unsigned char>(g.ascii)), false};
 }
 
 ScreenRenderer::Pen ScreenRenderer::PenOf(uint8_t cell_attr) const {
@@ -120,24 +180,47 @@ ScreenRenderer::Pen ScreenRenderer::PenOf(uint8_t cell_attr) const {
 }
 
 ScreenRenderer::Look ScreenRenderer::LookOf(const Cell& cell) const {
-  return {Cp437ToUnicode(cell.ch), PenOf(cell.attr)};
+  return {GlyphOf(cell.ch), PenOf(cell.attr)};
 }
 
 bool ScreenRenderer::PenFits(const Look& look) const {
-  return pen_known_ && pen_ == look.pen;
+  return pen_known_ && pen_ == look.pen &&
+         line_set_state_ == (look.glyph.line_set ? LineSet::kOn : LineSet::kOff);
 }
 
 void ScreenRenderer::SetPen(const Look& look, std::string& out) {
-  if (PenFits(look)) return;
-  out += PenChange(look.pen);
-  pen_ = look.pen;
-  pen_known_ = true;
+  if (!pen_known_ || pen_ != look.pen) {
+    // Joined attribute codes reset with "ESC [ 0 m", which leaves the
+    // character set alone; sgr0 itself may not.
+    if (PenResets(look.pen) && !ansi_sgr_) AfterReset();
+    out += PenChange(look.pen);
+    pen_ = look.pen;
+    pen_known_ = true;
+  }
+  if (look.glyph.line_set && line_set_state_ != LineSet::kOn) {
+    out += caps_.smacs;
+    line_set_state_ = LineSet::kOn;
+  } else if (!look.glyph.line_set && line_set_state_ != LineSet::kOff) {
+    out += caps_.rmacs;
+    line_set_state_ = LineSet::kOff;
+  }
+}
+
+void ScreenRenderer::AfterReset() {
+  if (sgr0_ends_line_set_)
+    line_set_state_ = LineSet::kOff;
+  else if (line_set_state_ == LineSet::kOn)
+    line_set_state_ = LineSet::kMaybeOn;
+}
+
+bool ScreenRenderer::PenResets(const Pen& to) const {
+  return !pen_known_ || (pen_.bold && !to.bold) || (pen_.blink && !to.blink) ||
+         (pen_.reverse && !to.reverse) || (to.fg < 0 && pen_.fg >= 0) ||
+         (to.bg < 0 && pen_.bg >= 0);
 }
 
 std::string ScreenRenderer::PenChange(const Pen& to) const {
-  const bool reset = !pen_known_ || (pen_.bold && !to.bold) || (pen_.blink && !to.blink) ||
-                     (pen_.reverse && !to.reverse) || (to.fg < 0 && pen_.fg >= 0) ||
-                     (to.bg < 0 && pen_.bg >= 0);
+  const bool reset = PenResets(to);
   const Pen from = reset ? Pen{} : pen_;
   const bool bold = to.bold && !from.bold && !caps_.bold.empty();
   const bool blink = to.blink && !from.blink && !caps_.blink.empty();
@@ -185,7 +268,7 @@ void ScreenRenderer::MoveTo(int row, int col, std::string& out) {
         for (int c = cur_col_; c < col && fits; ++c) {
           const Look& look = shown_[static_cast<size_t>(row - 1) * shown_cols_ + (c - 1)];
           fits = PenFits(look);
-          AppendUtf8(cells, look.ch);
+          AppendUtf8(cells, look.glyph.ch);
         }
         if (fits) consider(std::move(cells));
       }
@@ -233,10 +316,24 @@ std::string ScreenRenderer::TooSmall(const Screen& screen, int rows, int cols) {
   if (too_small_) return {};
   too_small_ = true;
   full_ = true;
-  const std::string notice = "Tarnovelle VX needs a terminal of " + std::to_string(screen.Cols()) +
-                             " x " + std::to_string(screen.Rows()) + " (this one is " +
-                             std::to_string(cols) + " x " + std::to_string(rows) + ")";
-  std::string out = caps_.sgr0 + caps_.clear + notice.substr(0, static_cast<size_t>(cols));
+  std::string notice = "Tarnovelle VX needs a terminal of " + std::to_string(screen.Cols()) +
+                       " x " + std::to_string(screen.Rows()) + " (this one is " +
+                       std::to_string(cols) + " x " + std::to_string(rows) + ")";
+  if (screen.RowsNeeded() < screen.Rows())
+    notice += "; " + std::to_string(screen.Cols()) + " x " + std::to_string(screen.RowsNeeded()) +
+              " will do";
+  std::string out = caps_.sgr0;
+  AfterReset();
+  if (line_set_state_ != LineSet::kOff) out += caps_.rmacs;
+  line_set_state_ = LineSet::kOff;
+  out += caps_.clear;
+  int row = 1;
+  for (const std::string& line : WrapWords(notice, cols)) {
+    if (row > rows) break;
+    if (row > 1) out += Tparm(caps_.cup, row - 1, 0);
+    out += line;
+    ++row;
+  }
   out += caps_.civis;
   pen_known_ = true;
   pen_ = Pen{};
@@ -252,12 +349,15 @@ std::string ScreenRenderer::Render(const Screen& screen, int rows, int cols) {
     full_ = true;
     too_small_ = false;
   }
-  if (screen.Rows() > rows || screen.Cols() > cols) return TooSmall(screen, rows, cols);
+  const RowView view = screen.ViewOn(rows);
+  if (view.rows > rows || screen.Cols() > cols) return TooSmall(screen, rows, cols);
   too_small_ = false;
 
-  const int model_rows = screen.Rows();
+  // Terminal row t shows screen row view.ScreenRow(t); what the terminal
+  // shows is kept by terminal row.
+  const int shown_rows = view.rows;
   const int model_cols = screen.Cols();
-  if (model_rows != shown_rows_ || model_cols != shown_cols_ ||
+  if (shown_rows != shown_rows_ || model_cols != shown_cols_ || view.left_out != shown_left_out_ ||
       screen.repaint_generation != shown_generation_)
     full_ = true;
 
@@ -266,24 +366,29 @@ std::string ScreenRenderer::Render(const Screen& screen, int rows, int cols) {
   if (full) {
     // sgr0 in full also resets what the pen does not track (character sets).
     out += caps_.sgr0;
+    AfterReset();
+    // Terminals that shift to their line-drawing set (SO) have it named first.
+    if (line_set_) out += caps_.enacs;
     pen_known_ = true;
     pen_ = Pen{};
     out += caps_.clear;
     cur_row_ = cur_col_ = 1;
-    const size_t n = static_cast<size_t>(model_rows) * model_cols;
+    const size_t n = static_cast<size_t>(shown_rows) * model_cols;
     shown_.assign(n, cleared_);
     shown_cells_.assign(n, Cell{});
-    shown_rows_ = model_rows;
+    shown_rows_ = shown_rows;
     shown_cols_ = model_cols;
+    shown_left_out_ = view.left_out;
     shown_generation_ = screen.repaint_generation;
     full_ = false;
   }
   const bool corner_scrolls = caps_.auto_margin && !caps_.late_wrap;
-  for (int r = 1; r <= model_rows; ++r) {
+  for (int r = 1; r <= shown_rows; ++r) {
+    const int m = view.ScreenRow(r);
     const size_t row_start = static_cast<size_t>(r - 1) * model_cols;
     int c = 1;
     if (!full)
-      while (c <= model_cols && screen.At(r, c) == shown_cells_[row_start + c - 1]) ++c;
+      while (c <= model_cols && screen.At(m, c) == shown_cells_[row_start + c - 1]) ++c;
     if (c > model_cols) continue;
     // From `tail` on the row is to be cleared cells. An erase to the end of
     // the line gives them; it starts in column 1, so that the row is the
@@ -291,7 +396,7 @@ std::string ScreenRenderer::Render(const Screen& screen, int rows, int cols) {
     // apart), and the cells before `tail` are written again.
     int tail = model_cols + 1;
     if (!caps_.el.empty())
-      while (tail > 1 && LookOf(screen.At(r, tail - 1)) == cleared_) --tail;
+      while (tail > 1 && LookOf(screen.At(m, tail - 1)) == cleared_) --tail;
     bool row_erased = false;
     for (int k = tail; k <= model_cols && !row_erased; ++k)
       row_erased = shown_[row_start + (k - 1)] != cleared_;
@@ -302,10 +407,10 @@ std::string ScreenRenderer::Render(const Screen& screen, int rows, int cols) {
       std::fill_n(shown_.begin() + static_cast<ptrdiff_t>(row_start), model_cols, cleared_);
       c = 1;
     }
-    for (int k = tail; k <= model_cols; ++k) shown_cells_[row_start + (k - 1)] = screen.At(r, k);
+    for (int k = tail; k <= model_cols; ++k) shown_cells_[row_start + (k - 1)] = screen.At(m, k);
     for (; c < tail; ++c) {
       const size_t i = row_start + (c - 1);
-      const Cell& cell = screen.At(r, c);
+      const Cell& cell = screen.At(m, c);
       if (!full && !row_erased && cell == shown_cells_[i]) continue;
       shown_cells_[i] = cell;
       const Look look = LookOf(cell);
@@ -315,14 +420,14 @@ std::string ScreenRenderer::Render(const Screen& screen, int rows, int cols) {
         // A long run of blanks inside the row: erased where that is shorter
         // than writing them and moving on after.
         int n = 1;
-        while (c + n < tail && LookOf(screen.At(r, c + n)) == cleared_) ++n;
+        while (c + n < tail && LookOf(screen.At(m, c + n)) == cleared_) ++n;
         const std::string erase = Tparm(caps_.ech, n);
         if (static_cast<size_t>(n) > erase.size() + 6) {
           MoveTo(r, c, out);
           SetPen(cleared_, out);
           out += erase;
           for (int k = c; k < c + n; ++k) {
-            shown_cells_[row_start + (k - 1)] = screen.At(r, k);
+            shown_cells_[row_start + (k - 1)] = screen.At(m, k);
             shown_[row_start + (k - 1)] = cleared_;
           }
           c += n - 1;
@@ -332,20 +437,20 @@ std::string ScreenRenderer::Render(const Screen& screen, int rows, int cols) {
       MoveTo(r, c, out);
       SetPen(look, out);
       const size_t char_start = out.size();
-      AppendUtf8(out, look.ch);
+      AppendUtf8(out, look.glyph.ch);
       shown_[i] = look;
-      if (caps_.repeat && look.ch < 0x80) {
-        // A run of the same character as one repeat; ASCII only, as many
-        // terminals repeat nothing else.
+      if (caps_.repeat && look.glyph.ch < 0x80 && !look.glyph.line_set) {
+        // A run of the same character as one repeat; plain ASCII only, as
+        // many terminals repeat nothing else.
         int n = 0;
         while (c + n + 1 < tail && !(corner_scrolls && r == rows && c + n + 1 == cols) &&
-               LookOf(screen.At(r, c + n + 1)) == look)
+               LookOf(screen.At(m, c + n + 1)) == look)
           ++n;
         const std::string repeat = "\x1b[" + std::to_string(n) + "b";
         if (static_cast<size_t>(n) * (out.size() - char_start) > repeat.size()) {
           out += repeat;
           for (int k = c + 1; k <= c + n; ++k) {
-            shown_cells_[row_start + (k - 1)] = screen.At(r, k);
+            shown_cells_[row_start + (k - 1)] = screen.At(m, k);
             shown_[row_start + (k - 1)] = look;
           }
           c += n;
@@ -359,7 +464,9 @@ std::string ScreenRenderer::Render(const Screen& screen, int rows, int cols) {
         cur_col_ = c + 1;
     }
   }
-  PlaceCursor(screen.cursor, rows, cols, out);
+  CursorState cursor = screen.cursor;
+  cursor.row = view.TerminalRow(cursor.row);
+  PlaceCursor(cursor, rows, cols, out);
   return out;
 }
 
@@ -367,6 +474,8 @@ void ScreenRenderer::Invalidate() {
   full_ = true;
   too_small_ = false;
   pen_known_ = false;
+  // Whatever ran meanwhile may have left the line-drawing set on.
+  line_set_state_ = line_set_ ? LineSet::kMaybeOn : LineSet::kOff;
   cur_row_ = cur_col_ = 0;
   visibility_ = -1;
   shape_ = -1;
@@ -374,6 +483,7 @@ void ScreenRenderer::Invalidate() {
 
 std::string ScreenRenderer::Reset() const {
   std::string out = caps_.sgr0 + caps_.cnorm;
+  if (line_set_) out += caps_.rmacs;
   if (caps_.cursor_shapes && shape_changed_) out += "\x1b[0 q";
   return out;
 }

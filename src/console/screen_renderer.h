@@ -29,9 +29,15 @@ struct TerminalCaps {
   bool late_wrap = true;       // ... only when the next character comes (xenl)
   bool cursor_shapes = false;  // DECSCUSR understood
   bool repeat = false;         // REP (ESC [ n b) repeats the last ASCII character
+  // The locale's character set is UTF-8: the PC characters go out as UTF-8.
+  // Otherwise no byte above 127 is sent: frames go through the terminal's
+  // line-drawing set (acsc, switched with smacs and rmacs), other characters
+  // as their nearest ASCII (narrow_glyphs.h).
+  bool utf8 = true;
   std::string clear, el, ech, cup, hpa, cuf, cub, cub1, cr;
   std::string sgr0, bold, blink, rev, setaf, setab;
   std::string civis, cnorm, cvvis;
+  std::string smacs, rmacs, acsc, enacs;
 
   // The terminal that setupterm() made current.
   static TerminalCaps FromTerminfo();
@@ -49,8 +55,9 @@ class ScreenRenderer {
   explicit ScreenRenderer(TerminalCaps caps);
 
   // The bytes for the screen drawn at the top-left of a terminal of rows x
-  // cols. A screen larger than the terminal gives a one-line notice naming
-  // the size it needs instead.
+  // cols; a terminal one row short leaves out the screen's fold row
+  // (Screen::ViewOn). A screen larger than the terminal gives a notice
+  // naming the size it needs instead, wrapped to the terminal's width.
   std::string Render(const Screen& screen, int rows, int cols);
   // What the terminal shows is unknown (at the start, after a resize or a
   // child process): the next render repaints everything.
@@ -60,6 +67,15 @@ class ScreenRenderer {
   std::string Reset() const;
 
   const TerminalCaps& caps() const { return caps_; }
+
+  // How a PC character is written: the character to send, and whether it
+  // goes in the terminal's line-drawing set.
+  struct Glyph {
+    char32_t ch = U' ';
+    bool line_set = false;
+    bool operator==(const Glyph&) const = default;
+  };
+  Glyph GlyphOf(uint8_t code) const;
 
   // How a cell looks on this terminal. Colours are ANSI numbers (red 1,
   // blue 4, bright + 8); -1 the terminal's default.
@@ -75,15 +91,21 @@ class ScreenRenderer {
 
  private:
   struct Look {
-    char32_t ch = U' ';
+    Glyph glyph;
     Pen pen;
     bool operator==(const Look&) const = default;
   };
+  // The line-drawing set switched on, off, or perhaps still on (after an
+  // sgr0, which on some terminals switches it off and on others not).
+  enum class LineSet { kOff, kOn, kMaybeOn };
+
   Look LookOf(const Cell& cell) const;
-  // Whether the terminal's current pen writes `look`.
+  // Whether the terminal's current pen and character set write `look`.
   bool PenFits(const Look& look) const;
   void SetPen(const Look& look, std::string& out);
+  bool PenResets(const Pen& to) const;  // the change starts with sgr0
   std::string PenChange(const Pen& to) const;
+  void AfterReset();  // what an sgr0 leaves of the character set
   void MoveTo(int row, int col, std::string& out);
   void PlaceCursor(const CursorState& cursor, int rows, int cols, std::string& out);
   std::string TooSmall(const Screen& screen, int rows, int cols);
@@ -91,12 +113,18 @@ class ScreenRenderer {
   TerminalCaps caps_;
   bool ansi_sgr_ = false;  // attribute codes can be joined into one "ESC [ ... m"
   const Look cleared_{};   // what a clear leaves: blanks in the terminal's own colours
+  // Without UTF-8: the terminal's character for each VT100 line-drawing
+  // name, 0 where it has none.
+  char line_chars_[128] = {};
+  bool line_set_ = false;  // the terminal has a line-drawing set
+  bool sgr0_ends_line_set_ = false;
 
   bool full_ = true;
   std::vector<Look> shown_;  // the model's cells as the terminal shows them
   std::vector<Cell> shown_cells_;
-  int shown_rows_ = 0;
+  int shown_rows_ = 0;  // terminal rows that show the screen
   int shown_cols_ = 0;
+  int shown_left_out_ = 0;
   int shown_generation_ = 0;
   int term_rows_ = 0;
   int term_cols_ = 0;
@@ -104,6 +132,7 @@ class ScreenRenderer {
 
   bool pen_known_ = false;
   Pen pen_;
+  LineSet line_set_state_ = LineSet::kOff;
   int cur_row_ = 0;  // 0: unknown
   int cur_col_ = 0;
   int visibility_ = -1;  // 0 hidden, 1 normal, 2 very visible; -1 unknown

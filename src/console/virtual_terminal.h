@@ -38,6 +38,11 @@ class VirtualTerminal : public Terminal {
 
   void Keys(std::string_view script);
   size_t KeysLeft() const { return script_.size(); }
+  // The size from the start (a {Resize} in the script changes it later).
+  void SetSize(int rows, int cols = 80) {
+    rows_ = rows;
+    cols_ = cols;
+  }
 
   int Rows() const override { return rows_; }
   int Cols() const override { return cols_; }

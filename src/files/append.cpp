@@ -47,4 +47,31 @@ bool AppendToFile(std::string_view name, std::string_view bytes) {
   return false;
 }
 
+bool AppendRun::Begin(std::string_view name) {
+  SetDosError(kErrorNone);
+  if (!NamedWriteTarget(name, path_, target_)) return false;
+  struct stat st;
+  existed_ = ::stat(target_.c_str(), &st) == 0;
+  length_ = existed_ ? static_cast<int64_t>(st.st_size) : 0;
+  return true;
+}
+
+bool AppendRun::Undo() {
+  SetDosError(kErrorNone);
+  if (!existed_) {
+    if (::unlink(target_.c_str()) == 0 || errno == ENOENT) return true;
+    FailErrno(errno, path_);
+    return false;
+  }
+  int err = AskFaultHook(FileOp::Truncate, path_);
+  if (err == 0) {
+    Fd fd(SysOpen(target_, O_WRONLY, FileOp::Open));
+    if (!fd.valid() || ::ftruncate(fd.get(), length_) != 0 || !SysSync(fd.get(), path_))
+      err = errno;
+  }
+  if (err == 0) return true;
+  FailErrno(err, path_);
+  return false;
+}
+
 }  // namespace tnvx

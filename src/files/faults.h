@@ -26,6 +26,7 @@ namespace tnvx {
 //                  ("/proc/self/exe")
 //   Exec           in a child process just before it runs a program (the
 //                  program's path); a non-zero answer fails the exec
+//   MakeDirectory  creating a directory (its path)
 // Removing our own temporary files after a failure is not asked, so a test
 // fault never leaves one behind.
 enum class FileOp {
@@ -40,7 +41,8 @@ enum class FileOp {
   Sync,
   Truncate,
   Exec,
-  Close
+  Close,
+  MakeDirectory
 };
 using FaultHook = std::function<int(FileOp op, const std::string& path)>;
 void SetFaultHook(FaultHook hook);  // empty hook clears it

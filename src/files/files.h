@@ -2,8 +2,9 @@
 //
 // Every primitive clears the error number when it starts and sets it when it
 // fails; callers read DosErrorNumber() right after the call they check.
-// Names may end in blanks; a "\" is taken as "/"; a name is looked up without
-// regard to case when no file of exactly that name exists (file_names.h).
+// Names follow the rule in force (names.h): typed names may end in blanks,
+// take "\" as "/" and are looked up without regard to case when no file of
+// exactly that name exists; exact names are taken as given.
 // Only regular files are read, written or copied.
 #pragma once
 

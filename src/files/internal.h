@@ -76,14 +76,22 @@ std::string FindNoCase(const std::string& dir, const std::string& name);
 // Creates a temporary file beside `target` (same directory, so a rename can
 // replace it); the hook is asked Create for `hook_name`. Where the system can,
 // the file has no name at all until it is complete (temp_path is then ""),
-// else it is a hidden named file, registered for RemoveTemporaryFiles.
+// else it is a hidden named file, registered for RemoveTemporaryFiles. The
+// file stays locked until its hidden name is gone (temporary.cpp tells why);
+// hidden files that killed runs left beside the target are removed first.
 Fd CreateTempBeside(const std::string& target, const std::string& hook_name,
                     std::string& temp_path);
 // Removes a temporary file and forgets it ("" : nothing to remove).
 void UnlinkTemp(const std::string& path);
-// Links `from` (followed when it is a link and `follow`) to a free hidden
-// name beside `target`, registered for RemoveTemporaryFiles; false + errno.
-bool LinkBeside(const std::string& from, const std::string& target, bool follow, std::string& name);
+// Links the file open on `fd` to a free hidden name beside `target`, locked
+// and registered for RemoveTemporaryFiles; false + errno.
+bool NameTempBeside(int fd, const std::string& target, std::string& name);
+// A second, hidden name for the existing file `target`, so that it can be put
+// back after it was replaced (`existed` false: there is no such file, and no
+// name is made); false + errno.
+bool BackUpBeside(const std::string& target, std::string& name, bool& existed);
+// Renames a name made by BackUpBeside back over `target`; false + errno.
+bool PutBack(std::string& backup, const std::string& target);
 // Gives a finished temporary file `mode` when given, else the target's mode
 // (and the target's owner where it may), syncs it, names it beside the
 // target when it has no name yet, and closes it; `temp` is then its name. On

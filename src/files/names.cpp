@@ -11,7 +11,26 @@ namespace tnvx {
 
 using file_internal::FindNoCase;
 
+namespace {
+
+NameRule g_rule = NameRule::kTyped;
+
+}  // namespace
+
+NameRule CurrentNameRule() {
+  return g_rule;
+}
+
+ExactNames::ExactNames() : before_(g_rule) {
+  g_rule = NameRule::kExact;
+}
+
+ExactNames::~ExactNames() {
+  g_rule = before_;
+}
+
 std::string NormaliseName(std::string_view name) {
+  if (g_rule == NameRule::kExact) return std::string(name);
   std::string out = TrimRight(name);
   std::replace(out.begin(), out.end(), '\\', '/');
   return out;
@@ -20,7 +39,7 @@ std::string NormaliseName(std::string_view name) {
 std::string ResolveName(std::string_view name) {
   const std::string n = NormaliseName(name);
   struct stat st;
-  if (n.empty() || ::lstat(n.c_str(), &st) == 0) return n;
+  if (g_rule == NameRule::kExact || n.empty() || ::lstat(n.c_str(), &st) == 0) return n;
   // Walk the components: each one that does not exist as typed is looked up
   // without regard to case; from the first one found in neither way on, the
   // rest stays as typed (so a new file keeps the name it was given).

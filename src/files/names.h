@@ -1,9 +1,15 @@
 // File names as the user types them and as the system holds them.
 //
-// Names may end in blanks (pick lists hand back padded names); a "\" is taken
-// as "/"; when no file of exactly the given name exists, a file in the same
-// directory whose name matches without regard to case is used. That lookup is
-// done here, once, so no caller repeats it.
+// Two rules, one of them in force for the whole process:
+// - typed names (the menus): names may end in blanks (pick lists hand back
+//   padded names); a "\" is taken as "/"; when no file of exactly the given
+//   name exists, a file in the same directory whose name matches without
+//   regard to case is used, so a name typed in capitals finds a file in small
+//   letters;
+// - exact names (the command line): a name is the file's name, byte for byte,
+//   as every Linux program takes it.
+// Every primitive of the file layer goes through NormaliseName and
+// ResolveName, so the rule is applied here, once, and no caller repeats it.
 #pragma once
 
 #include <string>
@@ -11,10 +17,26 @@
 
 namespace tnvx {
 
-// Trailing blanks removed, "\" -> "/". No lookup.
+enum class NameRule { kTyped, kExact };
+NameRule CurrentNameRule();
+// Puts the exact rule in force while it lives (the command line's whole run),
+// and the rule before it back afterwards.
+class ExactNames {
+ public:
+  ExactNames();
+  ~ExactNames();
+  ExactNames(const ExactNames&) = delete;
+  ExactNames& operator=(const ExactNames&) = delete;
+
+ private:
+  NameRule before_;
+};
+
+// Trailing blanks removed, "\" -> "/". No lookup. Exact names: the name.
 std::string NormaliseName(std::string_view name);
 // NormaliseName, then the case-insensitive fallback: the name of an existing
 // entry when one matches without regard to case, else the normalised name.
+// Exact names: the name.
 std::string ResolveName(std::string_view name);
 bool HasWildcards(std::string_view name);
 // Case-insensitive "*"/"?" match of a bare file name against a pattern;
@@ -24,7 +46,8 @@ std::string DirectoryPart(std::string_view path);  // "" or "dir/" (with the sla
 std::string FileNamePart(std::string_view path);   // after the last "/"
 
 // The output beside an input: the input's directory and base name as they are
-// on disk, everything from the base name's first "." replaced by `extension`
+// on disk (typed names; exact names: as given), everything from the base
+// name's first "." replaced by `extension`
 // (given in capitals, e.g. ".PRO"): capture.txt -> capture.PRO,
 // data/cap0312 -> data/cap0312.PRO. Names as the file system holds them
 // (UTF-8); a name typed into a field goes through DerivedOutputName

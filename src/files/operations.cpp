@@ -51,7 +51,9 @@ bool RenameFile(std::string_view old_name, std::string_view new_name) {
   // A name that differs only in case counts as taken, unless it is the file
   // being renamed (a change of case).
   struct stat to_st;
-  const std::string taken = FindNoCase(to_dir, FileNamePart(typed));
+  const std::string taken = CurrentNameRule() == NameRule::kExact
+                                ? (::lstat(to.c_str(), &to_st) == 0 ? FileNamePart(typed) : "")
+                                : FindNoCase(to_dir, FileNamePart(typed));
   if (!taken.empty() && ::lstat((to_dir + taken).c_str(), &to_st) == 0 &&
       (to_st.st_dev != from_st.st_dev || to_st.st_ino != from_st.st_ino)) {
     Fail(kErrorAlreadyExists);
@@ -110,12 +112,21 @@ bool CreateEmptyFile(std::string_view name) {
   return true;
 }
 
+std::optional<FileIdentity> IdentityOf(std::string_view name) {
+  struct stat st;
+  if (name.empty() || ::stat(ResolveName(name).c_str(), &st) != 0) return std::nullopt;
+  return FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+}
+
+std::optional<FileIdentity> IdentityOfDescriptor(int fd) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  return FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+}
+
 bool SameFile(std::string_view a, std::string_view b) {
-  struct stat sa;
-  struct stat sb;
-  if (::stat(ResolveName(a).c_str(), &sa) != 0 || ::stat(ResolveName(b).c_str(), &sb) != 0)
-    return false;
-  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+  const std::optional<FileIdentity> ia = IdentityOf(a);
+  return ia && ia == IdentityOf(b);
 }
 
 }  // namespace tnvx

@@ -1,6 +1,8 @@
 // Operations on whole files and directories.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string_view>
 
 namespace tnvx {
@@ -37,8 +39,21 @@ enum class CopyResult {
 CopyResult CopyFile(std::string_view source, std::string_view destination, int buffer_length = 4096,
                     bool keep_source_mode = false);
 
+// What makes a file the file it is, whatever its names: its device and inode.
+struct FileIdentity {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+// The identity of the existing file or directory a name leads to (resolved
+// as the name rule says, links followed); nullopt when there is none.
+std::optional<FileIdentity> IdentityOf(std::string_view name);
+// The identity of the regular file open on a descriptor (a standard stream
+// redirected to a file); nullopt for a terminal, a pipe or anything else.
+std::optional<FileIdentity> IdentityOfDescriptor(int fd);
+
 // True when both names lead to the same existing file or directory (through
-// any spelling, case, link or path).
+// any spelling, link or path; with typed names also any case).
 bool SameFile(std::string_view a, std::string_view b);
 
 }  // namespace tnvx

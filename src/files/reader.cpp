@@ -1,5 +1,6 @@
 #include "files/reader.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -113,6 +114,63 @@ bool LineReader::Open(std::string_view name) {
   }
   impl->fd = std::move(fd);
   impl->path = std::move(path);
+  impl_ = std::move(impl);
+  return true;
+}
+
+namespace {
+
+// A new file without a name in the temporary directory; Fd() + errno.
+Fd CreateScratchFile() {
+  const char* env = std::getenv("TMPDIR");
+  const std::string dir = env != nullptr && *env != '\0' ? env : "/tmp";
+  Fd fd(::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+  if (fd.valid()) return fd;
+  std::string pattern = dir + "/.tnvx-input-XXXXXX";
+  fd.Reset(::mkostemp(pattern.data(), O_CLOEXEC));
+  if (fd.valid()) ::unlink(pattern.c_str());
+  return fd;
+}
+
+}  // namespace
+
+bool LineReader::OpenCopyOf(int from, std::string_view name) {
+  SetDosError(kErrorNone);
+  impl_.reset();
+  const std::string path(name);
+  if (const int err = AskFaultHook(FileOp::Create, path)) {
+    FailErrno(err, path);
+    return false;
+  }
+  Fd fd = CreateScratchFile();
+  if (!fd.valid()) {
+    FailErrno(errno);
+    return false;
+  }
+  const auto buf = std::make_unique<char[]>(kReadBlock);
+  for (;;) {
+    const ssize_t n = SysRead(from, buf.get(), kReadBlock, path);
+    if (n < 0) {
+      FailErrno(errno);
+      return false;
+    }
+    if (n == 0) break;
+    if (!SysWriteAll(fd.get(), buf.get(), static_cast<size_t>(n), path)) {
+      FailErrno(errno);
+      return false;
+    }
+  }
+  if (::lseek(fd.get(), 0, SEEK_SET) != 0) {
+    FailErrno(errno);
+    return false;
+  }
+  auto impl = std::make_unique<Impl>();
+  if (!impl->buf.Resize(kStartBuffer)) {
+    Fail(kErrorNoMemory);
+    return false;
+  }
+  impl->fd = std::move(fd);
+  impl->path = path;
   impl_ = std::move(impl);
   return true;
 }

@@ -26,6 +26,11 @@ class LineReader final : public LineSource {
   LineReader(LineReader&&) noexcept;
   LineReader& operator=(LineReader&&) noexcept;
   bool Open(std::string_view name);  // resolves the name; false + error number on failure
+  // Reads what a stream that cannot seek (standard input) holds, copied
+  // first to a temporary file without a name (in $TMPDIR, else /tmp), so
+  // that it can be read again at any offset; `name` is the stream's for the
+  // fault hook. False + error number.
+  bool OpenCopyOf(int fd, std::string_view name);
   bool IsOpen() const;
   bool Next(std::string_view& line) override;
   int64_t LineStart() const override;

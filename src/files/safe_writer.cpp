@@ -28,6 +28,7 @@ struct SafeWriter::Impl {
   std::unique_ptr<char[]> buf = std::make_unique<char[]>(kWriteBlock);
   size_t used = 0;           // bytes held in buf
   int failure = kErrorNone;  // error number of the first failed write
+  bool in_place = false;     // the new content stands under the name
 
   bool WriteOut(const char* data, size_t size) {
     if (SysWriteAll(fd.get(), data, size, name)) return true;
@@ -61,6 +62,7 @@ bool SafeWriter::Open(std::string_view name) {
   Impl& w = *impl_;
   w.Drop();
   w.failure = kErrorNone;
+  w.in_place = false;
   if (!NamedWriteTarget(name, w.name, w.target) || !CheckReplaceable(w.target)) return false;
   w.fd = CreateTempBeside(w.target, w.name, w.temp);
   if (!w.fd.valid()) {
@@ -140,9 +142,10 @@ bool SafeWriter::Commit() {
     w.Drop();
     return false;
   }
-  const bool ok = FinishReplacement(w.fd, w.temp, w.target, w.name);
-  w.temp.clear();
-  return ok;
+  if (!PrepareReplacement(w.fd, w.temp, w.target, w.name) || !PutInPlace(w.temp, w.target, w.name))
+    return false;
+  w.in_place = true;
+  return SyncDirectory(w.target);
 }
 
 bool SafeWriter::CommitAll(std::span<SafeWriter* const> writers, size_t* failed) {
@@ -176,36 +179,40 @@ bool SafeWriter::CommitAll(std::span<SafeWriter* const> writers, size_t* failed)
     }
   }
   // The old files keep a second name until every new one is in place, so a
-  // rename failing part-way can put back the ones replaced before it.
+  // rename failing part-way can put back the ones replaced before it. One
+  // file needs none: when its rename fails, nothing was replaced.
   std::vector<std::string> backups(writers.size());
   std::vector<bool> existed(writers.size());
   const auto remove_backups = [&] {
     for (std::string& b : backups) UnlinkTemp(b);
   };
-  for (size_t k = 0; k < writers.size(); ++k) {
+  for (size_t k = 0; writers.size() > 1 && k < writers.size(); ++k) {
     const std::string& target = writers[k]->impl_->target;
-    struct stat st;
-    existed[k] = ::lstat(target.c_str(), &st) == 0;
     failed_at(k);
-    if (existed[k] && !LinkBeside(target, target, false, backups[k])) {
+    bool was = false;
+    if (!BackUpBeside(target, backups[k], was)) {
       const int error = ErrnoToDosError(errno, target);
       remove_backups();
       drop_all();
       SetDosError(error);
       return false;
     }
+    existed[k] = was;
   }
   for (size_t k = 0; k < writers.size(); ++k) {
     Impl& i = *writers[k]->impl_;
     failed_at(k);
-    if (PutInPlace(i.temp, i.target, i.name)) continue;
+    if (PutInPlace(i.temp, i.target, i.name)) {
+      i.in_place = true;
+      continue;
+    }
     const int error = DosErrorNumber();
     for (size_t j = 0; j < k; ++j) {
-      const std::string& target = writers[j]->impl_->target;
+      Impl& done = *writers[j]->impl_;
       if (existed[j]) {
-        if (::rename(backups[j].c_str(), target.c_str()) == 0) backups[j].clear();
-      } else {
-        ::unlink(target.c_str());
+        if (PutBack(backups[j], done.target)) done.in_place = false;
+      } else if (::unlink(done.target.c_str()) == 0) {
+        done.in_place = false;
       }
     }
     remove_backups();
@@ -223,6 +230,10 @@ bool SafeWriter::CommitAll(std::span<SafeWriter* const> writers, size_t* failed)
 
 void SafeWriter::Abandon() {
   if (impl_) impl_->Drop();
+}
+
+bool SafeWriter::Replaced() const {
+  return impl_ && impl_->in_place;
 }
 
 const std::string& SafeWriter::Name() const {

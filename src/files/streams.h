@@ -234,7 +234,8 @@ class BufferedSink final : public ByteSink {
       AppendLong(bytes);
       return;
     }
-    std::memcpy(Extend(bytes.size()), bytes.data(), bytes.size());
+    // An empty view may hold no pointer at all, which memcpy may not be given.
+    if (!bytes.empty()) std::memcpy(Extend(bytes.size()), bytes.data(), bytes.size());
   }
   // Ends a line with CR LF; false once the output failed.
   bool EndLine() {

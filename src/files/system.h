@@ -25,6 +25,46 @@ std::string InstallationDirectory();
 // already ends in it); "" when dir is "" (no directory known, so no file).
 std::string FileInDirectory(std::string_view dir, std::string_view name);
 
+// Where an installed copy keeps its files: `cmake --install` and the package
+// put the programs in PREFIX/<programs> and the help file and the RIS table
+// in PREFIX/<data>, both given relative to the prefix when the program is
+// built. Any other place (the build folder, a folder of one's own) holds the
+// data files beside the programs.
+struct InstallLayout {
+  std::string_view programs;  // e.g. "lib/tnvx"
+  std::string_view data;      // e.g. "share/tnvx"
+};
+// The layout this build installs.
+InstallLayout BuiltLayout();
+
+struct Installation {
+  std::string program_dir;  // the installation directory (InstallationDirectory)
+  std::string data_dir;     // TNVX.HLP and ris_map.txt
+  // An installed copy's prefix: program_dir is PREFIX/<programs> and
+  // PREFIX/<data> is a directory. "" for any other copy. Nothing is ever
+  // written below it.
+  std::string prefix;
+  bool installed() const { return !prefix.empty(); }
+};
+Installation LocateInstallation(std::string_view program_dir, const InstallLayout& layout);
+// LocateInstallation(InstallationDirectory(), BuiltLayout()).
+Installation FindInstallation();
+
+// The user's configuration folder: $XDG_CONFIG_HOME/tnvx, else
+// ~/.config/tnvx (a relative $XDG_CONFIG_HOME is ignored, as one that is
+// unset or empty); "" when no home is known.
+std::string UserConfigDirectory();
+
+// True when a safe write could replace (or create) the file at `path`: its
+// directory exists and may be written and searched, and an existing file is
+// one we may write. Asked before choosing where to save; the write itself
+// still reports what goes wrong.
+bool MayReplaceFile(std::string_view path);
+// Creates the directory `path` and any missing parents, each new one with
+// `mode` (less the umask); true when it is a directory afterwards. The hook
+// is asked MakeDirectory for each directory created. False + error number.
+bool MakeDirectories(std::string_view path, unsigned mode = 0700);
+
 // 0 when path is a regular file with an execute bit that we may execute;
 // else 53 (missing, or not an executable regular file) or 75 (not
 // permitted).

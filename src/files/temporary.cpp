@@ -1,13 +1,32 @@
 // Replacing a file through a temporary file beside it, and the registry that
 // lets a fatal signal remove the temporary files of writes in progress.
+//
+// A temporary file gets a hidden name beside its target only once it is
+// complete (".NAME.tnvx-N", N a free slot from 0 to 15, else a random word),
+// for the rename over the target. Several runs may write one name at once
+// (xargs -P, two terminals): each links into a slot of its own, and the last
+// rename wins.
+//
+// A run killed between the link and the rename (kill -9) leaves its complete
+// file under the hidden name. Whose file is whose is told by a lock: a run
+// holds a shared advisory lock (flock) on its temporary file from the moment
+// the file is made until its hidden name is gone, so a hidden file that can be
+// locked exclusively belongs to no running process, on this machine or any
+// other that shares the folder, in any PID namespace. A later write of the
+// same name removes such files before it begins. Where the file system takes
+// no locks, nothing is removed.
 #include <fcntl.h>
 #include <limits.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "files/errors.h"
@@ -25,8 +44,20 @@ constexpr size_t kTempSlots = 16;
 char g_temp_paths[kTempSlots][PATH_MAX];
 volatile sig_atomic_t g_temp_used[kTempSlots];
 
-// Room for ".", the suffix and the terminating NUL within NAME_MAX.
+// Room for ".", the mark, the slot and the terminating NUL within NAME_MAX.
 constexpr size_t kMaxTempBase = 200;
+// What follows the target's name in the hidden name of a temporary file: no
+// user names a file like that, so only our own files are ever removed.
+constexpr std::string_view kHiddenMark = ".tnvx-";
+// Hidden names tried in order before random ones; a later run looks at these.
+constexpr int kHiddenSlots = 16;
+
+// The locks of our temporary files that have a name, by that name. A
+// descriptor of its own keeps the lock after the file's own is closed.
+std::vector<std::pair<std::string, Fd>>& Holds() {
+  static std::vector<std::pair<std::string, Fd>> holds;
+  return holds;
+}
 
 void RememberTemp(const std::string& path) {
   if (path.size() >= PATH_MAX) return;
@@ -38,9 +69,24 @@ void RememberTemp(const std::string& path) {
   }
 }
 
+// Our temporary file `path` is open on `fd`: it is remembered for a fatal
+// signal, and its lock is kept until it is forgotten.
+void Hold(const std::string& path, int fd) {
+  RememberTemp(path);
+  Holds().emplace_back(path, Fd(::fcntl(fd, F_DUPFD_CLOEXEC, 0)));
+}
+
+// The file's name is gone (renamed or removed): so may its lock be.
 void ForgetTemp(const std::string& path) {
   for (size_t i = 0; i < kTempSlots; ++i)
     if (g_temp_used[i] && path == g_temp_paths[i]) g_temp_used[i] = 0;
+  auto& holds = Holds();
+  for (auto it = holds.begin(); it != holds.end(); ++it) {
+    if (it->first == path) {
+      holds.erase(it);
+      return;
+    }
+  }
 }
 
 mode_t CurrentUmask() {
@@ -66,6 +112,95 @@ bool SyncUnsupported(int err) {
   return err == EINVAL || err == ENOTSUP || err == EOPNOTSUPP || err == EROFS;
 }
 
+// ".NAME.tnvx-" beside the target, its directory included.
+std::string HiddenPrefix(const std::string& target) {
+  std::string base = FileNamePart(target);
+  if (base.size() > kMaxTempBase) base.resize(kMaxTempBase);
+  return DirectoryPart(target) + "." + base + std::string(kHiddenMark);
+}
+
+// The hidden name of try `attempt`: the slots first, then random words.
+std::string HiddenName(const std::string& prefix, int attempt) {
+  if (attempt < kHiddenSlots) return prefix + std::to_string(attempt);
+  static constexpr char kLetters[] =
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  unsigned char bytes[8] = {};
+  if (::getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
+    const auto seed =
+        static_cast<unsigned>(::getpid()) * 2654435761u + static_cast<unsigned>(attempt);
+    for (size_t i = 0; i < sizeof bytes; ++i)
+      bytes[i] = static_cast<unsigned char>(seed >> (i * 3));
+  }
+  std::string name = prefix + "r";
+  for (const unsigned char b : bytes) name += kLetters[b % (sizeof kLetters - 1)];
+  return name;
+}
+
+constexpr int kHiddenAttempts = kHiddenSlots + 64;
+
+// Takes a shared lock on the file open on `fd`. Only a run removing a killed
+// run's file holds an exclusive one, and only for a moment; a lock held longer
+// by someone else is waited for a little, then done without.
+void LockShared(int fd) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    if (::flock(fd, LOCK_SH | LOCK_NB) == 0 || errno != EWOULDBLOCK) return;
+    ::usleep(1000);
+  }
+}
+
+// True when the name `path` still stands for the file open on `fd`.
+bool NameIsFile(const std::string& path, int fd) {
+  struct stat by_name, by_fd;
+  return ::lstat(path.c_str(), &by_name) == 0 && ::fstat(fd, &by_fd) == 0 &&
+         by_name.st_dev == by_fd.st_dev && by_name.st_ino == by_fd.st_ino;
+}
+
+// Removes the hidden files beside `target` that a killed run left: those
+// nobody holds a lock on. A file that cannot be opened or locked is kept.
+void RemoveLeftTemporaries(const std::string& target) {
+  const std::string prefix = HiddenPrefix(target);
+  for (int slot = 0; slot < kHiddenSlots; ++slot) {
+    const std::string path = prefix + std::to_string(slot);
+    Fd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!fd.valid()) continue;
+    struct stat st;
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) continue;  // a live run's, or no locks here
+    // Renamed away and the slot taken again meanwhile: that file is not the one locked.
+    if (!NameIsFile(path, fd.get())) continue;
+    if (AskFaultHook(FileOp::Remove, path) != 0) continue;
+    ::unlink(path.c_str());
+  }
+}
+
+// A new hidden file beside `target` for a system without files that are
+// named later: created in a free slot and locked. Fd() + errno on failure.
+Fd CreateHiddenBeside(const std::string& target, std::string& name) {
+  const std::string prefix = HiddenPrefix(target);
+  for (int attempt = 0; attempt < kHiddenAttempts; ++attempt) {
+    name = HiddenName(prefix, attempt);
+    Fd fd(::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    if (!fd.valid()) {
+      if (errno == EEXIST) continue;
+      break;
+    }
+    LockShared(fd.get());
+    // A later run may have taken it for a killed run's between the create
+    // and the lock, and removed it: then another slot.
+    if (!NameIsFile(name, fd.get())) continue;
+    return fd;
+  }
+  name.clear();
+  return Fd();
+}
+
+// Whether files without a name can be made and named later: the kernel's
+// O_TMPFILE, and /proc to name them through.
+bool CanNameLater() {
+  static const bool can = ::access("/proc/self/fd", X_OK) == 0;
+  return can;
+}
+
 }  // namespace
 
 void RemoveTemporaryFiles() {
@@ -78,38 +213,6 @@ void RemoveTemporaryFiles() {
 
 namespace file_internal {
 
-namespace {
-
-// A new hidden file beside `target` (".<name>.XXXXXX"), open; its name in
-// `name`. Fd() + errno on failure.
-Fd CreateHiddenBeside(const std::string& target, std::string& name) {
-  std::string base = FileNamePart(target);
-  if (base.size() > kMaxTempBase) base.resize(kMaxTempBase);
-  const std::string pattern = DirectoryPart(target) + "." + base + ".XXXXXX";
-  std::vector<char> buf(pattern.begin(), pattern.end());
-  buf.push_back('\0');
-  Fd fd(::mkostemp(buf.data(), O_CLOEXEC));
-  if (fd.valid()) name.assign(buf.data());
-  return fd;
-}
-
-// A free hidden name beside `target`: made by creating a file of that name
-// and removing it again, for a link to take.
-bool ReserveNameBeside(const std::string& target, std::string& name) {
-  if (!CreateHiddenBeside(target, name).valid()) return false;
-  ::unlink(name.c_str());
-  return true;
-}
-
-// Whether files without a name can be made and named later: the kernel's
-// O_TMPFILE, and /proc to name them through.
-bool CanNameLater() {
-  static const bool can = ::access("/proc/self/fd", X_OK) == 0;
-  return can;
-}
-
-}  // namespace
-
 Fd CreateTempBeside(const std::string& target, const std::string& hook_name,
                     std::string& temp_path) {
   if (const int err = AskFaultHook(FileOp::Create, hook_name)) {
@@ -117,16 +220,20 @@ Fd CreateTempBeside(const std::string& target, const std::string& hook_name,
     return Fd();
   }
   temp_path.clear();
+  RemoveLeftTemporaries(target);
   // A file without a name in the target's directory: until it is complete
   // nothing of it carries a name, so not even a kill -9 leaves a partial
   // file behind. Where the file system cannot, a hidden named file instead.
   if (CanNameLater()) {
     const std::string dir = DirectoryPart(target);
-    const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
-    if (fd >= 0) return Fd(fd);
+    Fd fd(::open(dir.empty() ? "." : dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+    if (fd.valid()) {
+      LockShared(fd.get());
+      return fd;
+    }
   }
   Fd fd = CreateHiddenBeside(target, temp_path);
-  if (fd.valid()) RememberTemp(temp_path);
+  if (fd.valid()) Hold(temp_path, fd.get());
   return fd;
 }
 
@@ -136,19 +243,46 @@ void UnlinkTemp(const std::string& path) {
   ForgetTemp(path);
 }
 
-bool LinkBeside(const std::string& from, const std::string& target, bool follow,
-                std::string& name) {
-  for (int attempt = 0; attempt < 8; ++attempt) {
-    if (!ReserveNameBeside(target, name)) return false;
-    if (::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, name.c_str(), follow ? AT_SYMLINK_FOLLOW : 0) ==
-        0) {
-      RememberTemp(name);
+bool NameTempBeside(int fd, const std::string& target, std::string& name) {
+  const std::string from = "/proc/self/fd/" + std::to_string(fd);
+  const std::string prefix = HiddenPrefix(target);
+  for (int attempt = 0; attempt < kHiddenAttempts; ++attempt) {
+    name = HiddenName(prefix, attempt);
+    if (::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      Hold(name, fd);
       return true;
     }
-    if (errno != EEXIST) break;  // taken in between: another name
+    if (errno != EEXIST) break;  // taken: the next slot
   }
   name.clear();
   return false;
+}
+
+bool BackUpBeside(const std::string& target, std::string& name, bool& existed) {
+  name.clear();
+  // Another run may replace the target at any moment; then its old file has
+  // no name left to link, and the new one is taken.
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    Fd fd(::open(target.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (!fd.valid() && errno == EACCES)
+      fd.Reset(::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+    if (!fd.valid()) {
+      existed = false;
+      return errno == ENOENT;
+    }
+    existed = true;
+    LockShared(fd.get());
+    if (NameTempBeside(fd.get(), target, name)) return true;
+    if (errno != ENOENT) return false;
+  }
+  return false;
+}
+
+bool PutBack(std::string& backup, const std::string& target) {
+  if (::rename(backup.c_str(), target.c_str()) != 0) return false;
+  ForgetTemp(backup);
+  backup.clear();
+  return true;
 }
 
 bool PrepareReplacement(Fd& fd, std::string& temp, const std::string& target,
@@ -161,8 +295,7 @@ bool PrepareReplacement(Fd& fd, std::string& temp, const std::string& target,
   }
   bool ok = ::fchmod(fd.get(), mode.value_or(target_mode)) == 0 && SysSync(fd.get(), hook_name);
   // Complete and on disk: now the file may have a name.
-  if (ok && temp.empty())
-    ok = LinkBeside("/proc/self/fd/" + std::to_string(fd.get()), target, true, temp);
+  if (ok && temp.empty()) ok = NameTempBeside(fd.get(), target, temp);
   int err = ok ? 0 : errno;
   const int close_fault = ok ? AskFaultHook(FileOp::Close, hook_name) : 0;
   if ((fd.Close() != 0 || close_fault != 0) && ok) {

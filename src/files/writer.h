@@ -45,7 +45,11 @@ class SafeWriter final : public ByteSink {
   // `failed` (when given) the index of the writer that failed. A failed
   // directory sync is reported as Commit reports it, the files replaced.
   static bool CommitAll(std::span<SafeWriter* const> writers, size_t* failed = nullptr);
-  void Abandon();                   // drop the temporary file
+  void Abandon();  // drop the temporary file
+  // The new content stands under the name: true after a Commit (or
+  // CommitAll) that failed only at the sync of the folder, whose entry for
+  // the file may then not be on disk yet.
+  bool Replaced() const;
   const std::string& Name() const;  // final name (a link stays the link's name)
 
  private:
@@ -58,6 +62,24 @@ class SafeWriter final : public ByteSink {
 // cut-back fails, its error number is the one reported. Through a link it
 // appends to the file the link points to; only a regular file (54).
 bool AppendToFile(std::string_view name, std::string_view bytes);
+
+// Several appends to one file kept together or not at all: Begin notes how
+// long the file is (or that it does not exist yet), Undo puts it back so: the
+// file cut back to that length, or removed when the appends made it. Through
+// a link, the file it points to.
+class AppendRun {
+ public:
+  bool Begin(std::string_view name);  // false + error number
+  // False + error number when the file could not be put back: it still holds
+  // what was appended since Begin.
+  bool Undo();
+
+ private:
+  std::string path_;    // the name, resolved (a link stays the link)
+  std::string target_;  // the file appended to
+  bool existed_ = false;
+  int64_t length_ = 0;
+};
 
 // Removes the temporary files of writes still in progress. Safe to call
 // from a signal handler: a fatal signal must not leave partial files behind.

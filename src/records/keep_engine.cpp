@@ -21,9 +21,16 @@ void EndKeptRecord(std::string& bytes, bool last_empty) {
 int KeepRecord(LineSource& record_file, const RecordSpan& span, std::string_view keep_file,
                const KeepProgress& progress) {
   const std::string keep_path = ResolveName(keep_file);
+  std::string bytes;
+  if (const int error = KeptRecordBytes(record_file, span, bytes, progress)) return error;
+  if (!AppendToFile(keep_path, bytes)) return DosErrorNumber();
+  return 0;
+}
+
+int KeptRecordBytes(LineSource& record_file, const RecordSpan& span, std::string& bytes,
+                    const KeepProgress& progress) {
   RecordLineReader reader(record_file);
   if (!reader.Start(span)) return reader.Error();
-  std::string bytes;
   bool last_empty = true;
   std::string_view line;
   int64_t n = 0;
@@ -35,7 +42,6 @@ int KeepRecord(LineSource& record_file, const RecordSpan& span, std::string_view
   }
   if (reader.Error() != 0) return reader.Error();
   EndKeptRecord(bytes, last_empty);
-  if (!AppendToFile(keep_path, bytes)) return DosErrorNumber();
   return 0;
 }
 

@@ -22,6 +22,10 @@ namespace tnvx {
 using KeepProgress = std::function<void(int64_t line)>;
 int KeepRecord(LineSource& record_file, const RecordSpan& span, std::string_view keep_file,
                const KeepProgress& progress = {});
+// The bytes KeepRecord appends for the record, appended to `bytes`; 0 or the
+// error number of a failed read.
+int KeptRecordBytes(LineSource& record_file, const RecordSpan& span, std::string& bytes,
+                    const KeepProgress& progress = {});
 
 // The most records one sifting session keeps: twice the record count of the
 // file being sifted.

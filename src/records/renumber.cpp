@@ -77,11 +77,11 @@ RunOutcome Renumbering::Run(std::string& input) {
       return RunOutcome::kEscape;
     }
     // The output goes to a temporary file and replaces its name only after
-    // the whole input was read, so renumbering a file onto itself is safe and
-    // a failure leaves an older file as it was. The error box names the file
-    // (a row below the words): the input and the output fail alike, and the
-    // output name is asked again either way.
-    RunFiles files(app_, 10, 23);
+    // the whole input was read, so a failure leaves an older file as it was;
+    // an output that is the input itself is refused. The error box names the
+    // file on its frame: the input and the output fail alike, and the output
+    // name is asked again either way.
+    RunFiles files(app_, {10, 23, BoxName::kOnFrame});
     if (files.OpenInput(input) && files.AddOutput(output_) &&
         RunRewriteEngine(app_, files, {15, 72, true}, RenumberRecords) && files.CommitAll()) {
       break;

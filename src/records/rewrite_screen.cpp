@@ -2,12 +2,13 @@
 
 #include "files/files.h"
 #include "files/text.h"
+#include "shell/file_names.h"
 #include "ui/progress.h"
 
 namespace tnvx {
 
 std::string ShownName(std::string_view name) {
-  return ToUpper(NormaliseName(name));
+  return DisplayPath(name);
 }
 
 bool RunRewriteEngine(App& app, RunFiles& files, const RewriteProgressLayout& layout,

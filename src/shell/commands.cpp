@@ -38,10 +38,11 @@ void ReportError(App& app, int row, int col, int press_row) {
   app.con.GetKey();
 }
 
-// A program that could not be started.
-void ReportProgramError(App& app, int number) {
+// A program that could not be started, and the file that was looked for.
+void ReportProgramError(App& app, int number, std::string_view program) {
   app.con.ClearRect(11, 45, 16, 77, kTitle);
   PrintErrorLines(app.con, number, 12, 47);
+  PrintFitted(app.con, NameOnScreen(program), 14, 47, 76, kErrorName, Cut::kKeepEnd);
   const std::array lines = {ScreenText{15, 47, kText, kPressAnyKey}};
   ShowMessageBox(app.con, BoxLayout{11, 45, 16, 77, kText}, lines);
 }
@@ -210,12 +211,15 @@ void FullScreenListing(App& app, const std::string& pattern) {
   lines.emplace_back();
   lines.emplace_back("To return, press <esc> ");
 
-  // A listing longer than the screen shows its end, as a scrolled screen would.
-  const size_t rows = static_cast<size_t>(con.Rows());
+  // A listing longer than the screen shows its end, as a scrolled screen
+  // would, on the rows the terminal shows (without the one it leaves out).
+  const int left_out = con.LeftOutRow();
+  const size_t rows = static_cast<size_t>(con.Rows() - (left_out != 0 ? 1 : 0));
   const size_t first = lines.size() > rows ? lines.size() - rows : 0;
   con.Color(kText, 0);
   con.Cls();
   for (size_t i = first; i < lines.size(); ++i) {
+    if (con.cursor.row == left_out) con.Locate(left_out + 1, 1);
     if (i + 1 < lines.size())
       con.PrintLine(lines[i]);
     else
@@ -307,12 +311,13 @@ void DosShellCommand(App& app) {
   const char* shell = std::getenv("SHELL");
   const std::string program = shell != nullptr && *shell != '\0' ? shell : "/bin/sh";
   const std::string notice = std::string(kFirst) + "\n" + kSecond + "\n";
-  if (const int err = RunProgram(con, {program}, notice)) ReportProgramError(app, err);
+  if (const int err = RunProgram(con, {program}, notice)) ReportProgramError(app, err, program);
 }
 
 void DosUtilitiesCommand(App& app) {
-  if (const int err = RunProgram(app.con, {InstallFile(app, "tnutil")}))
-    ReportProgramError(app, err);
+  const std::string program = InstallFile(app, "tnutil");
+  if (const int err = RunProgram(app.con, {program}))
+    ReportProgramError(app, err, program.empty() ? "tnutil" : program);
 }
 
 }  // namespace tnvx

@@ -4,9 +4,17 @@
 
 namespace tnvx {
 
+ConfigPlaces PlacesOfConfig(const App& app) {
+  return PlacesOfConfig(app.install_dir, app.config_dir, app.installed);
+}
+
 FilterDefaults ReadConfig(const App& app, bool* found) {
-  // No installation directory gives no path, and so no defaults.
-  return ReadConfigFile(InstallFile(app, kConfigFileName), found);
+  // No place known gives no path, and so no defaults.
+  return ReadConfigFile(ConfigToRead(PlacesOfConfig(app)), found);
+}
+
+std::string ConfigSavePath(const App& app) {
+  return ConfigToSave(PlacesOfConfig(app));
 }
 
 std::string DefaultFileField(const FilterDefaults& defaults) {
@@ -14,12 +22,17 @@ std::string DefaultFileField(const FilterDefaults& defaults) {
 }
 
 bool WriteConfig(const App& app, const FilterDefaults& defaults) {
-  if (app.install_dir.empty()) {
+  const std::string path = ConfigSavePath(app);
+  if (path.empty()) {
     SetDosError(kErrorPathNotFound);
     return false;
   }
+  // The user's folder is made on the first save.
+  if (!app.config_dir.empty() && path == PlacesOfConfig(app).own &&
+      !MakeDirectories(app.config_dir))
+    return false;
   SafeWriter writer;
-  if (!writer.Open(InstallFile(app, kConfigFileName))) return false;
+  if (!writer.Open(path)) return false;
   if (!writer.Write(FormatConfig(defaults))) return false;
   return writer.Commit();
 }

@@ -9,11 +9,17 @@
 
 namespace tnvx {
 
-// Reads TNVX.CFG of the installation directory; `found` tells whether it
-// exists. Values come cut to their fields (ReadConfigFile).
+// The user's folder's TNVX.CFG and the installation directory's, for this run.
+ConfigPlaces PlacesOfConfig(const App& app);
+
+// Reads TNVX.CFG, the user's own when there is one, else the installation
+// directory's; `found` tells whether one exists. Values come cut to their
+// fields (ReadConfigFile).
 FilterDefaults ReadConfig(const App& app, bool* found = nullptr);
-// Writes TNVX.CFG safely; false + error number on failure (76 when no
-// installation directory is known).
+// Where WriteConfig saves (ConfigToSave); "" when nowhere is known.
+std::string ConfigSavePath(const App& app);
+// Writes TNVX.CFG safely to ConfigSavePath, making the user's folder when it
+// is missing; false + error number on failure (76 when no place is known).
 bool WriteConfig(const App& app, const FilterDefaults& defaults);
 
 // The file prompt's field for the defaults: "." and the extension, or empty

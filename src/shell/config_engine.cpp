@@ -83,6 +83,26 @@ int DefaultTypeCount(const std::array<std::string, 5>& types) {
   return 0;
 }
 
+ConfigPlaces PlacesOfConfig(std::string_view install_dir, std::string_view user_dir,
+                            bool installed) {
+  return {FileInDirectory(install_dir, kConfigFileName), FileInDirectory(user_dir, kConfigFileName),
+          !installed};
+}
+
+std::string ConfigToRead(const ConfigPlaces& places) {
+  if (!places.own.empty() && FileExists(places.own)) return places.own;
+  return places.shared;
+}
+
+std::string ConfigToSave(const ConfigPlaces& places) {
+  const std::string read = ConfigToRead(places);
+  if (!read.empty() && read == places.own) return places.own;
+  if (!places.shared.empty() && places.shared_may_be_saved && MayReplaceFile(places.shared))
+    return places.shared;
+  if (!places.own.empty()) return places.own;
+  return places.shared_may_be_saved ? places.shared : std::string();
+}
+
 FilterDefaults ReadConfigFile(std::string_view path, bool* found) {
   std::string bytes;
   const bool ok = !path.empty() && FileExists(path) && ReadWholeFile(path, bytes);

@@ -28,6 +28,23 @@ FilterDefaults ParseConfig(std::string_view bytes);
 // holding a type; 0 when all are empty.
 int DefaultTypeCount(const std::array<std::string, 5>& types);
 
+// Where TNVX.CFG is read and saved: the installation directory's file holds
+// the defaults for every user, the user's folder's file one user's own.
+struct ConfigPlaces {
+  std::string shared;  // in the installation directory; "" when it is not known
+  std::string own;     // in the user's folder; "" when no folder is known
+  // False for an installed copy, which writes nothing below its prefix.
+  bool shared_may_be_saved = true;
+};
+ConfigPlaces PlacesOfConfig(std::string_view install_dir, std::string_view user_dir,
+                            bool installed);
+// The user's own file when it is there, else the shared one.
+std::string ConfigToRead(const ConfigPlaces& places);
+// The file read when it may be written (the shared one only where it may be
+// saved), otherwise the user's own; the shared one when no user folder is
+// known, so that the failure names it.
+std::string ConfigToSave(const ConfigPlaces& places);
+
 // Reads the configuration file at `path`; `found` tells whether it exists and
 // was read. Each value comes cut to the field it fills, so a hand-edited file
 // cannot overfill a field: the extension to what the file prompt holds after

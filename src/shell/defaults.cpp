@@ -10,6 +10,7 @@
 #include "shell/read_field.h"
 #include "ui/error_box.h"
 #include "ui/field_names.h"
+#include "ui/fitted_text.h"
 #include "ui/window.h"
 
 namespace tnvx {
@@ -74,6 +75,10 @@ constexpr std::array<ScreenText, 2> kSaving = {{
     {20, 6, kText, "Saving your default configuration to TNVX.CFG in your installation"},
     {21, 6, kText, "directory.  Press any key to continue ..."},
 }};
+// Saving to the user's own folder, which the second row names.
+constexpr std::string_view kSavingOwn =
+    "Saving your default configuration to TNVX.CFG in your own folder,";
+constexpr std::string_view kSavingOwnEnd = ".  Press any key to continue ...";
 
 void ClearMessageRows(Console& con) {
   con.PrintAt(Spaces(kLineWidth), 20, 6, kText);
@@ -146,16 +151,33 @@ Answer Confirm(App& app) {
   }
 }
 
-void Save(App& app, const std::array<std::string, kFieldCount>& values) {
+void ShowSaving(App& app, const std::string& path) {
   Console& con = app.con;
   ClearMessageRows(con);
-  DrawTexts(con, kSaving);
+  const ConfigPlaces places = PlacesOfConfig(app);
+  if (path.empty() || path != places.own) {
+    DrawTexts(con, kSaving);
+    return;
+  }
+  con.PrintAt(kSavingOwn, 20, 6, kText);
+  const int room = kLineWidth - static_cast<int>(kSavingOwnEnd.size());
+  const std::string folder = FitText(NameOnScreen(app.config_dir), room, Cut::kKeepEnd);
+  con.PrintAt(folder + std::string(kSavingOwnEnd), 21, 6, kText);
+}
+
+void Save(App& app, const std::array<std::string, kFieldCount>& values) {
+  Console& con = app.con;
+  const std::string path = ConfigSavePath(app);
+  ShowSaving(app, path);
   if (!WriteConfig(app, ToDefaults(values))) {
-    // The old file stays as it was; say why nothing was saved.
-    const int error = DosErrorNumber();
+    // The old file stays as it was; say why nothing was saved, and where.
+    const int error = FailureNumber(DosErrorNumber());
     ClearMessageRows(con);
     PrintErrorLines(con, error, 20, 6);
-    con.PrintAt("Press any key to continue ...", 21, 46, kText);
+    const int name_col = 6 + static_cast<int>(ErrorLine(error).size()) + 2;
+    PrintFitted(con, NameOnScreen(path.empty() ? std::string(kConfigFileName) : path), 20, name_col,
+                5 + kLineWidth, kErrorName, Cut::kKeepEnd);
+    con.PrintAt(kPressAnyKey, 21, 46, kText);
   }
   con.ShowCursor(false);
   con.GetKey();

@@ -13,6 +13,10 @@ std::string DisplayName(std::string_view name) {
   return ToUpper(slash == std::string_view::npos ? name : name.substr(slash + 1));
 }
 
+std::string DisplayPath(std::string_view name) {
+  return ToUpper(NormaliseName(name));
+}
+
 std::string LastChars(std::string_view text, size_t n) {
   return std::string(text.size() > n ? text.substr(text.size() - n) : text);
 }

@@ -12,6 +12,8 @@ namespace tnvx {
 
 // The file-name part of a name (after its last "/" or "\"), in capitals.
 std::string DisplayName(std::string_view name);
+// The whole name, directories too, in capitals with "/" between them.
+std::string DisplayPath(std::string_view name);
 // The last `n` characters of a text (the whole text when it is shorter).
 std::string LastChars(std::string_view text, size_t n);
 // OutputFileName (files/names.h) for a name typed into a field: the

@@ -104,11 +104,14 @@ void RunFileOperation(App& app, FileOperation& op) {
 
 // ---- the files of one run ------------------------------------------------------
 
-RunFiles::RunFiles(App& app, int box_row, int box_col)
-    : app_(app), box_row_(box_row), box_col_(box_col) {}
+RunFiles::RunFiles(App& app, ErrorBoxPlace place) : app_(app), place_(place) {}
 
 void RunFiles::ShowError(int number, std::string_view name) {
-  ShowErrorBox(app_.con, number, box_row_, box_col_, DisplayName(name));
+  // On the frame the whole name has room: the directory is what a "Path not
+  // found" is about.
+  const std::string shown =
+      place_.name == BoxName::kOnFrame ? DisplayPath(name) : DisplayName(name);
+  ShowErrorBox(app_.con, number, place_.row, place_.col, shown, place_.name);
 }
 
 bool RunFiles::OpenInput(std::string_view name) {
@@ -119,6 +122,8 @@ bool RunFiles::OpenInput(std::string_view name) {
 }
 
 bool RunFiles::AddOutput(std::string_view name) {
+  if (input_.IsOpen() && RefuseOutputOverInput(app_, input_name_, name, place_.row, place_.col))
+    return false;
   auto writer = std::make_unique<SafeWriter>();
   if (!writer->Open(FileSystemName(name))) {
     ShowError(DosErrorNumber(), name);

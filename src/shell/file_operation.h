@@ -52,6 +52,7 @@
 #include "shell/dispatch.h"
 #include "shell/help.h"
 #include "shell/name_checks.h"
+#include "ui/error_box.h"
 
 namespace tnvx {
 
@@ -98,18 +99,28 @@ class FileOperation {
 
 void RunFileOperation(App& app, FileOperation& op);
 
+// Where RunFiles shows its error box (ui/error_box.h) and how it names the
+// file: on a row of its own the file-name part, on the frame the whole name.
+struct ErrorBoxPlace {
+  int row = 12;
+  int col = 44;
+  BoxName name = BoxName::kOwnRow;
+};
+
 // The files of one run. Outputs are written to temporary files beside their
 // names; nothing replaces an existing file before CommitAll. Every failure
-// shows the error box at rows box_row.., columns box_col.. (see
-// ui/error_box.h), naming the file.
+// shows the error box at `place`, naming the file.
 // Destroying it without CommitAll leaves every older file as it was and no
 // temporary file behind.
 class RunFiles {
  public:
-  explicit RunFiles(App& app, int box_row = 12, int box_col = 44);
+  explicit RunFiles(App& app, ErrorBoxPlace place = {});
 
   // Names are field text (ui/field_names.h). False after the error box.
   bool OpenInput(std::string_view name);
+  // After OpenInput. An output that is the input file itself is refused
+  // before anything is written (RefuseOutputOverInput, its box where the
+  // error box stands); false after the box.
   bool AddOutput(std::string_view name);
   LineReader& Input() { return input_; }
   SafeWriter& Output(size_t k) { return *outputs_[k]; }  // Name() is the file's name
@@ -131,7 +142,7 @@ class RunFiles {
   void ShowError(int number, std::string_view name);
 
   App& app_;
-  int box_row_, box_col_;
+  ErrorBoxPlace place_;
   std::string input_name_;
   LineReader input_;
   std::vector<std::unique_ptr<SafeWriter>> outputs_;

@@ -49,7 +49,7 @@ void DrawScreenFrame(App& app) {
   con.Cls();
   con.FrameOnPage(1, 1, 4, 80, 1, kText);
   DrawTexts(con, kBanner);
-  con.PrintAt(std::string(80, static_cast<char>(196)), 23, 1, kText);
+  con.PrintAt(std::string(80, static_cast<char>(196)), kSeparatorRow, 1, kText);
   con.PrintAt(Spaces(80), 24, 1, kText);
   con.PrintAt("F1 Help  Ctrl-F1 DOS  F2 Chg Dir  F6 Copy  Shft-F6 Ren  F7 Exit  F9 DOS Util", 24, 1,
               kText);

@@ -3,11 +3,17 @@
 // the operation's window at rows 5..bottom, columns 42-80.
 //
 //   DrawOperationScreen(app, 20);   // an operation's set-up and every redraw
+//
+// On an 80x24 terminal the separator line (row 23) is left out and the key
+// lines of rows 24 and 25 show on its last two rows (see App).
 #pragma once
 
 #include "shell/app.h"
 
 namespace tnvx {
+
+// The line of character 196 between the screens and their key lines.
+inline constexpr int kSeparatorRow = 23;
 
 // Clears the screen and draws the banner and the command lines.
 void DrawScreenFrame(App& app);

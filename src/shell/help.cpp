@@ -75,12 +75,26 @@ constexpr std::array kTopics = {
 };
 
 constexpr int kRightCol = 78;
+constexpr std::string_view kHelpFileName = "TNVX.HLP";
+
+// The topic's lines go to the rows the terminal shows. Where it leaves out
+// a row the window needs for them (the main menu's help on an 80x24
+// terminal), they start on the blank row under the title instead, so that
+// none is lost.
+int FirstTextRow(const Console& con, const HelpWindow& t) {
+  const int lines = t.last_line - t.first_line + 1;
+  const int left_out = con.LeftOutRow();
+  const bool crosses = left_out >= t.first_text_row && left_out < t.bottom;
+  const int rows = t.bottom - t.first_text_row - (crosses ? 1 : 0);
+  return rows < lines && t.first_text_row - 1 > t.top ? t.first_text_row - 1 : t.first_text_row;
+}
 
 void ShowMissingFile(App& app) {
   Console& con = app.con;
   CoveredRows covered(con, 7, 17);
   DrawWindow(con, 7, 3, 17, kRightCol);
-  const std::string dir_line = NameOnScreen(app.install_dir) + ".";
+  // Where it was looked for: an installed copy's data directory.
+  const std::string dir_line = NameOnScreen(DataDirectory(app)) + ".";
   const std::array<ScreenText, 7> texts = {{
       {7, 5, kTitle, " HELP:  Help File Missing! "},
       {9, 7, kText, "The help file, TNVX.HLP, is missing from the installation directory,"},
@@ -112,7 +126,7 @@ const HelpWindow* FindHelpWindow(HelpTopic topic) {
 void ShowHelp(App& app, HelpTopic topic) {
   Console& con = app.con;
   con.key_name.clear();
-  const std::string path = InstallFile(app, "TNVX.HLP");
+  const std::string path = DataFile(app, kHelpFileName);
   if (!FileExists(path)) {
     ShowMissingFile(app);
     return;
@@ -131,7 +145,8 @@ void ShowHelp(App& app, HelpTopic topic) {
   std::string line;
   bool more = reader.IsOpen();
   for (int n = 1; more && n < t->first_line; ++n) more = reader.ReadLine(line);
-  for (int n = t->first_line, row = t->first_text_row; more && n <= t->last_line; ++n, ++row) {
+  for (int n = t->first_line, row = FirstTextRow(con, *t); more && n <= t->last_line;
+       ++n, row = con.ShownRowBelow(row)) {
     more = reader.ReadLine(line);
     if (!more) break;
     // Kept inside the window so an over-long line cannot spill over the frame.

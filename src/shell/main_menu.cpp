@@ -43,9 +43,9 @@ constexpr std::array kClosing = {
     ScreenText{9, 13, kText, "Tarnovelle VX cleans captured search sessions into"},
     ScreenText{10, 13, kText, "numbered record files, then sifts, selects, renumbers,"},
     ScreenText{11, 13, kText, "breaks and reformats them."},
-    ScreenText{12, 13, kText, "Press F1 on any screen for help; the help file TNVX.HLP"},
-    ScreenText{13, 13, kText, "sits beside the program.  The README that came with"},
-    ScreenText{14, 13, kText, "the program explains set-up and every menu."},
+    ScreenText{12, 13, kText, "Press F1 on any screen for help.  The README that came"},
+    ScreenText{13, 13, kText, "with the program explains set-up and every menu, and"},
+    ScreenText{14, 13, kText, "\"tnvx --help\" the commands that need no screen."},
 };
 
 struct SubMenu {

@@ -68,6 +68,27 @@ bool RefuseOwnExtension(App& app, std::string_view name, std::string_view extens
   return true;
 }
 
+bool RefuseOutputOverInput(App& app, std::string_view input, std::string_view output, int r1,
+                           int c1) {
+  if (!SameFile(FileSystemName(input), FileSystemName(output))) return false;
+  const int c2 = c1 + 34;
+  const int col = c1 + 3;
+  constexpr int kLabel = 5;  // "Out: "
+  const int room = c2 - 1 - (col + kLabel) + 1;
+  const std::string in = FitText(DisplayPath(input), room, Cut::kMarkStart);
+  const std::string out = FitText(DisplayPath(output), room, Cut::kMarkStart);
+  const std::array lines = {
+      ScreenText{r1 + 1, col, kText, "The output is the input file:"},
+      ScreenText{r1 + 2, col, kText, "In:"},
+      ScreenText{r1 + 2, col + kLabel, kErrorName, in},
+      ScreenText{r1 + 3, col, kText, "Out:"},
+      ScreenText{r1 + 3, col + kLabel, kErrorName, out},
+      ScreenText{r1 + 4, col, kText, kPressAnyKey},
+  };
+  ShowMessageBoxOver(app.con, BoxLayout{r1, c1, r1 + 5, c2, kTitle, kText}, lines);
+  return true;
+}
+
 bool RefuseMissingFile(App& app, std::string_view name, const NameMessageRows& rows) {
   if (InputPresent(name)) return false;
   ShowNameMessage(app, LastChars(DisplayName(name), 12), " does not exist in the",

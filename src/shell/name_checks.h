@@ -35,6 +35,14 @@ void ShowNameMessage(App& app, std::string_view name, std::string_view rest,
                      std::string_view second, const NameMessageRows& rows,
                      std::string_view third = {});
 
+// The output is the same file as the input (the same device and inode once
+// the names are resolved: another case, "./", a symbolic or a hard link), so
+// writing it would replace what is read. A box at rows r1 .. r1 + 5, columns
+// c1 .. c1 + 34 names both, as "In:" and "Out:", and waits for any key; the
+// rows it covers are put back. True when refused.
+bool RefuseOutputOverInput(App& app, std::string_view input, std::string_view output, int r1,
+                           int c1);
+
 // The file does not exist: "NAME does not exist in the" / "current or
 // specified subdirectory", the name being the display name's last 12
 // characters; rows row .. row + 2 are cleared again after the key.

@@ -15,13 +15,20 @@ namespace tnvx {
 // The error line at (row, col) and the words at (row + 1, col), colour 11.
 void PrintErrorLines(Screen& screen, int number, int row, int col);
 
+// Where the error box names its file.
+enum class BoxName {
+  kOwnRow,  // a row of its own below the words: the box is one row taller
+  kOnFrame  // on the top border, two columns in: the box keeps its five rows
+};
+
 // The error box: rows r1 .. r1 + 4, columns c1 .. c1 + 34, cleared in colour
 // 11 and framed in colour 13; the error line and the words, then "Press any
 // key to continue ...". A number of 0 (a failure whose number was lost) is
-// shown as 127. With a file name the box is one row taller and names
-// the file (in colour 12, its last characters when it is too long). The rows
-// it covers are put back after the key.
+// shown as 127. With a file name the box names the file in colour 12 where
+// `place` says: on a row of its own its last characters when it is too long,
+// on the frame "~" and its last characters. The rows it covers are put back
+// after the key.
 void ShowErrorBox(Console& con, int number, int r1 = 12, int c1 = 44,
-                  std::string_view file_name = {});
+                  std::string_view file_name = {}, BoxName place = BoxName::kOwnRow);
 
 }  // namespace tnvx

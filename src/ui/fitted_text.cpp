@@ -9,6 +9,7 @@ std::string FitText(std::string_view text, int room, Cut cut) {
   const auto n = static_cast<size_t>(room);
   if (text.size() <= n) return std::string(text);
   if (cut == Cut::kKeepEnd) return std::string(text.substr(text.size() - n));
+  if (cut == Cut::kMarkStart) return "~" + std::string(text.substr(text.size() - n + 1));
   return CutWithMark(text, room);
 }
 

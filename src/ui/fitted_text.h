@@ -12,8 +12,9 @@
 namespace tnvx {
 
 enum class Cut {
-  kKeepEnd,  // the last characters (a path keeps its file name and extension)
-  kMarkEnd,  // the first characters, the last one replaced by "~"
+  kKeepEnd,    // the last characters (a path keeps its file name and extension)
+  kMarkEnd,    // the first characters, the last one replaced by "~"
+  kMarkStart,  // "~" and the last characters (a path that shows it was cut)
 };
 
 // `text` when it fits in `room` cells, else cut as `cut` says.

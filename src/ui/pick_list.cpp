@@ -35,6 +35,11 @@ PickListView::PickListView(Console& con, std::vector<std::string>& items, int se
   const int rows = con.Rows();
   int depth = depth_limit;
   if (depth <= 0 || depth > rows - 1) depth = rows - 1;
+  // A row the terminal leaves out below the top ends the entries above it
+  // (one entry less on an 80x24 terminal); the bottom frame goes on the
+  // next row it shows.
+  const int left_out = con.LeftOutRow();
+  if (left_out > r0_ + 1 && left_out < depth) depth = left_out;
 
   const std::string separator(static_cast<size_t>(std::max(width, 0)), char(kHorizontal));
   for (size_t i = 1; i < items_.size(); ++i)
@@ -43,6 +48,7 @@ PickListView::PickListView(Console& con, std::vector<std::string>& items, int se
 
   scrolls_ = r0_ + n_ >= depth;
   last_row_ = scrolls_ ? std::max(depth - 1, r0_ + 1) : r0_ + n_;
+  bottom_row_ = con.ShownRowBelow(last_row_);
   v_ = last_row_ - r0_;
   right_ = c0_ + width_ + 3;
 
@@ -51,7 +57,7 @@ PickListView::PickListView(Console& con, std::vector<std::string>& items, int se
 }
 
 void PickListView::Open() {
-  saved_ = con_.SaveRect(r0_, c0_, last_row_ + 2, right_ + 2);
+  saved_ = con_.SaveRect(r0_, c0_, bottom_row_ + 1, right_ + 2);
   DrawFrame();
   DrawEntries();
   MoveBar(true);
@@ -59,7 +65,7 @@ void PickListView::Open() {
 }
 
 void PickListView::Restore() {
-  if (!saved_.empty()) con_.RestoreRect(r0_, c0_, last_row_ + 2, right_ + 2, saved_);
+  if (!saved_.empty()) con_.RestoreRect(r0_, c0_, bottom_row_ + 1, right_ + 2, saved_);
 }
 
 void PickListView::Redraw() {
@@ -176,18 +182,20 @@ void PickListView::DrawFrame() {
   con_.Put(r0_, c0_, kTopLeft, frame_attr_);
   for (int c = c0_ + 1; c < right_; ++c) con_.Put(r0_, c, kHorizontal, frame_attr_);
   con_.Put(r0_, right_, kTopRight, frame_attr_);
-  for (int r = r0_ + 1; r <= last_row_; ++r) {
+  for (int r = r0_ + 1; r < bottom_row_; ++r) {
     con_.Put(r, c0_, kVertical, frame_attr_);
     con_.Put(r, c0_ + 1, ' ', frame_attr_);
     con_.ClearRect(r, c0_ + 2, r, c0_ + width_ + 2, entry_attr_);
-    if (!scrolls_) {
+    // The left-out row between the last entry and the bottom frame, should
+    // the terminal show it again, is an empty row of the box.
+    if (!scrolls_ || r > last_row_) {
       con_.Put(r, right_, kVertical, frame_attr_);
     } else {
       const uint8_t ch = r == r0_ + 1 ? kUpArrow : r == last_row_ ? kDownArrow : kShade;
       con_.Put(r, right_, ch, ReverseAttr(frame_attr_));
     }
   }
-  const int bottom = last_row_ + 1;
+  const int bottom = bottom_row_;
   con_.Put(bottom, c0_, kBottomLeft, frame_attr_);
   for (int c = c0_ + 1; c < right_; ++c) con_.Put(bottom, c, kHorizontal, frame_attr_);
   con_.Put(bottom, right_, kBottomRight, frame_attr_);

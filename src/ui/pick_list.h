@@ -22,6 +22,8 @@ namespace tnvx {
 //   on return.
 // depth_limit: the last screen row entries may use is one above it; 0 or
 //   more than the screen's rows less 1 means the screen's rows less 1.
+//   Entries stop above a row the terminal leaves out (Console::LeftOutRow),
+//   and the bottom frame goes below it.
 // key_out: "\r" or "\x1b", the key that ended the choice.
 // colours: entry 2 frame and scroll bar, entry 3 entries, entry 5 highlight.
 //
@@ -67,7 +69,7 @@ class PickListView {
   int TopRow() const { return r0_; }        // the top frame
   int FirstRow() const { return r0_ + 1; }  // the first entry row
   int LastRow() const { return last_row_; }
-  int BottomRow() const { return last_row_ + 1; }
+  int BottomRow() const { return bottom_row_; }
   int LeftColumn() const { return c0_; }
   int RightColumn() const { return right_; }  // right frame and scroll bar
   int ThumbRow() const { return thumb_row_; }
@@ -90,10 +92,11 @@ class PickListView {
   int r0_, c0_;
   int n_ = 0;
   bool scrolls_ = false;
-  int last_row_ = 0;  // last entry row
-  int v_ = 0;         // visible entries
-  int right_ = 0;     // right border column
-  int offset_ = 0;    // entries above the view
+  int last_row_ = 0;    // last entry row
+  int bottom_row_ = 0;  // the bottom frame
+  int v_ = 0;           // visible entries
+  int right_ = 0;       // right border column
+  int offset_ = 0;      // entries above the view
   int bar_row_ = 0;
   int thumb_row_ = 0;
   std::vector<uint16_t> saved_;

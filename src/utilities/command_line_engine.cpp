@@ -144,7 +144,7 @@ the viewer show and search every line of a file, not only its first 16383.
   text += R"(
 Exit status: 0 when left with Esc; after Alt-R that of the program run in
 tnutil's place (126 when it could not be started); 1 when the terminal could
-not be used; 2 a usage error.
+not be used; 2 a usage error, or a standard output that is not a terminal.
 )";
   return text;
 }

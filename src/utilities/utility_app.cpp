@@ -17,6 +17,7 @@ namespace {
 
 constexpr int kModelRows = 25;
 constexpr int kHighRows = 50, kMiddleRows = 43;
+constexpr int kFewestRows = 24;
 constexpr int kListWidth = 40;
 constexpr int kLocationWidth = 40;
 constexpr char kStandIn = '?';
@@ -52,14 +53,15 @@ struct Area {
   }
 };
 
-// A line of the help box (0 the first key line), inside its frame.
+// A line of the help box (0 the first key line), inside its frame, where
+// it stands on a screen of 25 rows.
 Area HelpLine(int line) {
-  const int row = kHelpFirstKeyRow + line;
+  const int row = HelpBoxRowsOn(kModelRows).first_key + line;
   return {row, row, kHelpLeft + 1, kHelpRight - 3};
 }
 // One cell of such a line, where the line names two keys.
 Area HelpCell(int line, int col) {
-  const int row = kHelpFirstKeyRow + line;
+  const int row = HelpBoxRowsOn(kModelRows).first_key + line;
   return {row, row, col, col};
 }
 
@@ -105,10 +107,15 @@ const Binding* BindingOfKey(const std::string& key) {
   return nullptr;
 }
 
-const Binding* BindingOfClick(const MouseEvent& m) {
+// A click on a screen of `screen_rows`: on the help box of 24 rows, whose
+// key lines stand a row higher, it is taken where it would be on 25.
+const Binding* BindingOfClick(const MouseEvent& m, int screen_rows) {
   if (m.button != MouseButton::kLeft || m.action != MouseAction::kPress) return nullptr;
+  int row = m.row;
+  if (row >= kHelpTop && m.col >= kHelpLeft)
+    row += HelpBoxRowsOn(kModelRows).first_key - HelpBoxRowsOn(screen_rows).first_key;
   for (const Binding& b : ListBindings())
-    if (b.click.Holds(m.row, m.col)) return &b;
+    if (b.click.Holds(row, m.col)) return &b;
   return nullptr;
 }
 
@@ -119,7 +126,10 @@ class Utilities {
   std::string Run() {
     Console& con = s_.con;
     const int start_rows = con.Rows();
+    const int start_fold = con.FoldRow();
     const CursorState start_cursor = con.cursor;
+    // No row is left out of this screen: it is laid out in 24 rows instead.
+    con.SetFoldRow(0);
     con.EnableMouse(true);
     s_.colours = ChooseUtilityColours(con.MonitorType(), options_.monochrome);
     s_.limits = UtilitiesLimits(options_.whole_files);
@@ -135,6 +145,7 @@ class Utilities {
     Loop(program);
 
     con.Resize(start_rows);
+    con.SetFoldRow(start_fold);
     con.cursor = start_cursor;
     con.EnableMouse(false);
     return program;
@@ -162,12 +173,14 @@ class Utilities {
         ShowCombinedSize();
       }
 
+      if (UtilityRows(options_, con.terminal().Rows()) != con.Rows()) FollowTerminalRows();
+
       con.Locate(kProgressRow, 1);
       box_.TypedAhead(s_.typed_ahead);
       const ListBoxAnswer answer = box_.Turn(con, s_.list.Items(), s_.cursor, kListWidth,
                                              con.Rows() - 1, mode_, s_.colours.list);
       const Binding* binding =
-          answer.outside ? BindingOfClick(*answer.outside) : BindingOfKey(answer.key);
+          answer.outside ? BindingOfClick(*answer.outside, con.Rows()) : BindingOfKey(answer.key);
       if (binding == nullptr) continue;
       // Enter and Esc end the list box's turn, clicked as typed.
       if (answer.outside && (binding->key == kEnterKey || binding->key == kEscKey))
@@ -242,6 +255,19 @@ class Utilities {
           break;
       }
     }
+  }
+
+  // The terminal was resized to another number of rows the screen can
+  // have (24 or 25, or those of /H): everything drawn again in the new rows.
+  void FollowTerminalRows() {
+    Console& con = s_.con;
+    con.Resize(UtilityRows(options_, con.terminal().Rows()));
+    con.SetColourAttr(7);
+    con.Cls();
+    DrawLocationBox(con, s_.colours, s_.location);
+    DrawHelpBox(con, s_.colours);
+    ShowCombinedSize();
+    mode_ = kListOpen;
   }
 
   // Reads the directory the location names (step by step as the
@@ -366,10 +392,11 @@ class Utilities {
 }  // namespace
 
 int UtilityRows(const UtilityOptions& options, int terminal_rows) {
-  if (!options.high_rows) return kModelRows;
-  if (terminal_rows >= kHighRows) return kHighRows;
-  if (terminal_rows >= kMiddleRows) return kMiddleRows;
-  return kModelRows;
+  if (options.high_rows && terminal_rows >= kHighRows) return kHighRows;
+  if (options.high_rows && terminal_rows >= kMiddleRows) return kMiddleRows;
+  // 24 on an 80x24 terminal, and on a smaller one, whose notice then names
+  // the fewest rows the program can do with.
+  return terminal_rows >= kModelRows ? kModelRows : kFewestRows;
 }
 
 std::string RunUtilities(Console& con, const UtilityOptions& options) {

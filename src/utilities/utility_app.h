@@ -10,7 +10,7 @@
 namespace tnvx {
 
 // Rows the screen gets: 25, or with /H 50 (43 where the terminal has fewer)
-// when the terminal has that many.
+// when the terminal has that many; 24 on a terminal of fewer than 25 rows.
 int UtilityRows(const UtilityOptions& options, int terminal_rows);
 
 // Runs the program on the console until the user leaves it. Returns the

@@ -1,6 +1,7 @@
 #include "utilities/utility_screen.h"
 
 #include <array>
+#include <span>
 
 #include "console/edit_field.h"
 #include "console/keys.h"
@@ -13,7 +14,7 @@ namespace tnvx {
 namespace {
 
 constexpr char kStandIn = '?';
-constexpr int kHelpSeparatorRow = 8;
+constexpr int kShortScreenRows = 24;
 constexpr uint8_t kTeeLeft = 195, kTeeRight = 180, kLine = 196;
 
 // The key lines of the help box, rows 9 to 23.
@@ -67,21 +68,33 @@ void DrawLocationBox(Console& con, const UtilityColours& colours, std::string_vi
   PrintFitted(con, Utf8ToPc(location, kStandIn), 2, kLocationField, 78, kField);
 }
 
+HelpBoxRows HelpBoxRowsOn(int screen_rows) {
+  if (screen_rows <= kShortScreenRows) return {23, 7, 8, 22};
+  return {24, 8, 9, 23};
+}
+
 void DrawHelpBox(Console& con, const UtilityColours& colours) {
   const int frame = colours.help_frame, title = colours.help_title;
-  con.ClearRect(kHelpTop, kHelpLeft, kHelpBottom, kHelpRight, frame);
-  con.BoxFrame(kHelpTop, kHelpLeft, kHelpBottom, kHelpRight, 1, frame);
+  const HelpBoxRows rows = HelpBoxRowsOn(con.Rows());
+  con.ClearRect(kHelpTop, kHelpLeft, rows.bottom, kHelpRight, frame);
+  con.BoxFrame(kHelpTop, kHelpLeft, rows.bottom, kHelpRight, 1, frame);
   const ScreenText titles[] = {
       {5, 52, title, "Tarnovelle DOS Utilities"},
       {6, 50, title, "One-screen file manager for"},
       {7, 50, title, "the searches you captured"},
   };
-  DrawTexts(con, titles);
-  con.Put(kHelpSeparatorRow, kHelpLeft, kTeeLeft, frame);
-  for (int c = kHelpLeft + 1; c < kHelpRight; ++c) con.Put(kHelpSeparatorRow, c, kLine, frame);
-  con.Put(kHelpSeparatorRow, kHelpRight, kTeeRight, frame);
+  // The shorter box has one line under the title.
+  const ScreenText short_titles[] = {
+      {5, 52, title, "Tarnovelle DOS Utilities"},
+      {6, 52, title, "One-screen file manager"},
+  };
+  const bool short_box = rows.separator < titles[2].row + 1;
+  DrawTexts(con, short_box ? std::span<const ScreenText>(short_titles) : titles);
+  con.Put(rows.separator, kHelpLeft, kTeeLeft, frame);
+  for (int c = kHelpLeft + 1; c < kHelpRight; ++c) con.Put(rows.separator, c, kLine, frame);
+  con.Put(rows.separator, kHelpRight, kTeeRight, frame);
   for (size_t i = 0; i < kHelpKeys.size(); ++i)
-    con.PrintAt(kHelpKeys[i], kHelpFirstKeyRow + static_cast<int>(i), kHelpLeft + 1, frame);
+    con.PrintAt(kHelpKeys[i], rows.first_key + static_cast<int>(i), kHelpLeft + 1, frame);
 }
 
 void ClearListArea(Console& con) {

@@ -21,9 +21,19 @@ inline constexpr int kUtilRowFourBlank = 2;
 inline constexpr int kProgressRow = 4;  // also the list box's top frame row
 inline constexpr int kListLastColumn = 44;
 inline constexpr int kListAreaLastColumn = 46;  // with the list box's shadow
-inline constexpr int kHelpTop = 4, kHelpBottom = 24, kHelpLeft = 47, kHelpRight = 80;
-inline constexpr int kHelpFirstKeyRow = 9, kHelpLastKeyRow = 23;
+inline constexpr int kHelpTop = 4, kHelpLeft = 47, kHelpRight = 80;
 inline constexpr int kLocationField = 23;  // first column of the location
+
+// The help box's rows: 4-24, the key lines on rows 9-23. A screen of 24 rows
+// (an 80x24 terminal) has it one row shorter, rows 4-23, with its two
+// further title lines merged into one and the key lines on rows 8-22.
+struct HelpBoxRows {
+  int bottom;
+  int separator;
+  int first_key;  // the first of the 15 key lines
+  int last_key;
+};
+HelpBoxRows HelpBoxRowsOn(int screen_rows);
 
 struct UtilityColours {
   ColourSet list{};     // the list box's, as for every pick list
@@ -39,7 +49,7 @@ UtilityColours ChooseUtilityColours(int monitor_type, bool force_monochrome);
 // Rows 1-3: the framed box with "File Specification: " and the
 // location in its field (cut to the field, shown through the PC set).
 void DrawLocationBox(Console& con, const UtilityColours& colours, std::string_view location);
-// Rows 4-24, columns 47-80: the titles and the key lines.
+// Rows 4-24 (HelpBoxRowsOn), columns 47-80: the titles and the key lines.
 void DrawHelpBox(Console& con, const UtilityColours& colours);
 // Rows 4 to the last row, columns 1-46, cleared with attribute 7.
 void ClearListArea(Console& con);

@@ -105,8 +105,9 @@ TEST_F(MenuBytesTest, Filters) {
   Copy(kSamples / "tagged.cap");
   const Case cases[] = {
       {"all types", {}, false, "capture.txt{Enter}", FilterAllTypes, {"filter", "capture.txt"}},
+      // The command line adds the extension as TNVX.CFG holds it.
       {"all types, the default extension",
-       {"TXT", {}, {}},
+       {"txt", {}, {}},
        true,
        "capture{Enter}",
        FilterAllTypes,
@@ -161,18 +162,14 @@ TEST_F(MenuBytesTest, Rewriters) {
        "capture.PRO{Enter}renumbered{Enter}",
        RenumberRecordFiles,
        {"renumber", "capture.PRO", "renumbered"}},
-      {"renumber onto itself",
-       {},
-       false,
-       "tagged.PRO{Enter}tagged.PRO{Enter}",
-       RenumberRecordFiles,
-       {"renumber", "tagged.PRO", "tagged.PRO"}},
+      // The menus find a file named in other capitals; the command line
+      // takes the name on disk.
       {"renumber, a name in capitals",
        {},
        false,
        "TAGGED.PRO{Enter}Copy Of{Enter}",
        RenumberRecordFiles,
-       {"renumber", "TAGGED.PRO", "Copy Of"}},
+       {"renumber", "tagged.PRO", "Copy Of"}},
       {"page breaks",
        {},
        false,

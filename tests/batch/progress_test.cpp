@@ -14,18 +14,20 @@ using Clock = ProgressBar::Clock;
 TEST(ProgressBarTest, BytesInTheirUnits) {
   EXPECT_EQ(ProgressBar::Bytes(0), "0 B");
   EXPECT_EQ(ProgressBar::Bytes(1023), "1023 B");
-  EXPECT_EQ(ProgressBar::Bytes(1024), "1.0 KB");
-  EXPECT_EQ(ProgressBar::Bytes(1536 * 1024), "1.5 MB");
-  EXPECT_EQ(ProgressBar::Bytes(3.25 * 1024 * 1024 * 1024), "3.2 GB");
+  EXPECT_EQ(ProgressBar::Bytes(1024), "1.0 KiB");
+  EXPECT_EQ(ProgressBar::Bytes(1536 * 1024), "1.5 MiB");
+  EXPECT_EQ(ProgressBar::Bytes(3.25 * 1024 * 1024 * 1024), "3.2 GiB");
+  // Counted in 1024s, so named in them: a million bytes is not 1.0 MB.
+  EXPECT_EQ(ProgressBar::Bytes(1000 * 1000), "976.6 KiB");
 }
 
 TEST(ProgressBarTest, LineShowsTheShareTheBytesAndTheRate) {
   const std::string line =
       ProgressBar::Line("capture.txt", 512 * 1024, 1024 * 1024, std::chrono::seconds(2), 80);
-  EXPECT_EQ(line, "capture.txt [##########..........]  50%  512.0 KB of 1.0 MB  256.0 KB/s");
+  EXPECT_EQ(line, "capture.txt [##########..........]  50%  512.0 KiB of 1.0 MiB  256.0 KiB/s");
   // Without a total (standard input): the bytes and the rate only.
   EXPECT_EQ(ProgressBar::Line("standard input", 2048, -1, std::chrono::seconds(1), 80),
-            "standard input 2.0 KB  2.0 KB/s");
+            "standard input 2.0 KiB  2.0 KiB/s");
   // More read than the file held at the start: never past 100%.
   EXPECT_NE(ProgressBar::Line("x", 300, 100, std::chrono::seconds(1), 80).find("100%"),
             std::string::npos);

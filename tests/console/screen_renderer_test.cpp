@@ -29,8 +29,9 @@ using Pen = ScreenRenderer::Pen;
 
 // Understands what the renderer may send (and fails on anything else):
 // UTF-8 text with a late wrap, CUP, HPA, CUF, CUB, BS, CR, EL, ECH, ED,
-// SGR, DECSCUSR, DECTCEM and the other DEC modes, and the character-set
-// resets that come with sgr0.
+// SGR, DECSCUSR, DECTCEM and the other DEC modes, and the VT100 line-drawing
+// set: designated to G0 or G1 (ESC ( 0, ESC ) 0, ESC ( B ...) and shifted in
+// with SI and SO, shown as the box characters it draws.
 class Emulator {
  public:
   Emulator(int rows, int cols)
@@ -42,6 +43,8 @@ class Emulator {
   };
 
   void Feed(std::string_view bytes) {
+    for (const char b : bytes)
+      if (static_cast<unsigned char>(b) >= 0x80) ++high_bytes_;
     for (size_t i = 0; i < bytes.size();) {
       const unsigned char b = static_cast<unsigned char>(bytes[i]);
       if (b == 0x1b) {
@@ -55,7 +58,8 @@ class Emulator {
         wrap_ = false;
         ++i;
       } else if (b == 0x0f || b == 0x0e) {
-        ++i;  // shift in / out
+        shifted_ = b == 0x0e;  // SO: G1, SI: G0
+        ++i;
       } else if (b < 0x20) {
         ADD_FAILURE() << "control byte " << int(b);
         ++i;
@@ -77,10 +81,59 @@ class Emulator {
   bool visible() const { return visible_; }
   int shape() const { return shape_; }
   bool scrolled() const { return scrolled_; }
+  // The bytes above 127 it was sent.
+  int high_bytes() const { return high_bytes_; }
+  // Whether it writes line-drawing characters now.
+  bool line_set() const { return shifted_ ? g1_lines_ : g0_lines_; }
+
+  // What the VT100 line-drawing set draws for a character.
+  static char32_t LineDrawing(char32_t ch) {
+    switch (ch) {
+      case 'j':
+        return U'┘';
+      case 'k':
+        return U'┐';
+      case 'l':
+        return U'┌';
+      case 'm':
+        return U'└';
+      case 'n':
+        return U'┼';
+      case 'q':
+        return U'─';
+      case 't':
+        return U'├';
+      case 'u':
+        return U'┤';
+      case 'v':
+        return U'┴';
+      case 'w':
+        return U'┬';
+      case 'x':
+        return U'│';
+      case 'a':
+        return U'▒';
+      case '`':
+        return U'◆';
+      case '0':
+        return U'█';
+      case '-':
+        return U'↑';
+      case '.':
+        return U'↓';
+      case '+':
+        return U'→';
+      case ',':
+        return U'←';
+      default:
+        return ch;
+    }
+  }
 
  private:
   void Put(char32_t cp) {
     last_ = cp;
+    if (line_set()) cp = LineDrawing(cp);
     if (wrap_) {
       col_ = 1;
       if (row_ == rows_)
@@ -104,7 +157,10 @@ class Emulator {
   }
 
   size_t Escape(std::string_view bytes, size_t i) {
-    if (i + 1 < bytes.size() && bytes[i + 1] == '(') return i + 3;  // ESC ( B
+    if (i + 2 < bytes.size() && (bytes[i + 1] == '(' || bytes[i + 1] == ')')) {
+      (bytes[i + 1] == '(' ? g0_lines_ : g1_lines_) = bytes[i + 2] == '0';
+      return i + 3;
+    }
     if (i + 1 >= bytes.size() || bytes[i + 1] != '[') {
       ADD_FAILURE() << "unknown escape at " << i;
       return i + 2;
@@ -214,6 +270,10 @@ class Emulator {
   bool scrolled_ = false;
   std::optional<char32_t> last_;
   Pen pen_;
+  bool g0_lines_ = false;
+  bool g1_lines_ = false;
+  bool shifted_ = false;
+  int high_bytes_ = 0;
   bool visible_ = true;
   int shape_ = 0;
 };
@@ -231,16 +291,24 @@ std::optional<TerminalCaps> CapsOf(const char* term, bool shapes = true) {
   return caps;
 }
 
-// The emulated terminal shows the screen: every cell of the model, blank
-// beyond it, and the cursor.
+// How the renderer's terminal shows a character of the PC set.
+char32_t Shown(const ScreenRenderer& renderer, uint8_t code) {
+  const ScreenRenderer::Glyph glyph = renderer.GlyphOf(code);
+  return glyph.line_set ? Emulator::LineDrawing(glyph.ch) : glyph.ch;
+}
+
+// The emulated terminal shows the screen: every cell of the model (without
+// the fold row on a terminal one row short), blank beyond it, and the cursor.
 ::testing::AssertionResult Shows(const Emulator& emu, const ScreenRenderer& renderer,
                                  const Screen& screen, int rows, int cols) {
+  const RowView view = screen.ViewOn(rows);
   for (int r = 1; r <= rows; ++r)
     for (int c = 1; c <= cols; ++c) {
       const Emulator::TermCell& got = emu.At(r, c);
-      const bool inside = r <= screen.Rows() && c <= screen.Cols();
-      const char32_t ch = inside ? Cp437ToUnicode(screen.At(r, c).ch) : U' ';
-      const Pen pen = inside ? renderer.PenOf(screen.At(r, c).attr) : Pen{};
+      const bool inside = r <= view.rows && c <= screen.Cols();
+      const int m = view.ScreenRow(r);
+      const char32_t ch = inside ? Shown(renderer, screen.At(m, c).ch) : U' ';
+      const Pen pen = inside ? renderer.PenOf(screen.At(m, c).attr) : Pen{};
       if (got.ch != ch || !(got.pen == pen))
         return ::testing::AssertionFailure()
                << "cell " << r << "," << c << ": U+" << std::hex << uint32_t(got.ch) << " fg "
@@ -252,10 +320,10 @@ std::optional<TerminalCaps> CapsOf(const char* term, bool shapes = true) {
   // Without civis the cursor stays visible all the time.
   if (screen.cursor.visible != emu.visible() && !renderer.caps().civis.empty())
     return ::testing::AssertionFailure() << "cursor visibility";
-  if (screen.cursor.visible && (emu.row() != screen.cursor.row || emu.col() != screen.cursor.col))
-    return ::testing::AssertionFailure()
-           << "cursor at " << emu.row() << "," << emu.col() << ", expected " << screen.cursor.row
-           << "," << screen.cursor.col;
+  const int cursor_row = view.TerminalRow(screen.cursor.row);
+  if (screen.cursor.visible && (emu.row() != cursor_row || emu.col() != screen.cursor.col))
+    return ::testing::AssertionFailure() << "cursor at " << emu.row() << "," << emu.col()
+                                         << ", expected " << cursor_row << "," << screen.cursor.col;
   return ::testing::AssertionSuccess();
 }
 
@@ -468,13 +536,170 @@ TEST_F(XtermRendering, TooSmallTerminalShowsTheNoticeOnceThenRepaints) {
   emu.Feed(notice);
   EXPECT_FALSE(emu.visible());
   EXPECT_EQ(renderer.Render(screen, 20, 70), "");
-  // Cut to the width, never wrapped.
-  const std::string narrow = renderer.Render(screen, 20, 40);
-  EXPECT_NE(narrow.find("Tarnovelle VX needs a terminal of 80 x 2"), std::string::npos);
-  EXPECT_EQ(narrow.find("Tarnovelle VX needs a terminal of 80 x 25"), std::string::npos);
-  emu.Feed(narrow);
+  emu.Feed(renderer.Render(screen, 20, 40));
   emu.Feed(renderer.Render(screen, 25, 80));
   EXPECT_TRUE(Shows(emu, renderer, screen, 25, 80));
+}
+
+// The notice in lines of the terminal's width, broken between words, as far
+// as the terminal has rows; a screen that can do without its fold row says
+// so.
+TEST_F(XtermRendering, TheNoticeIsWrappedToTheTerminal) {
+  struct Case {
+    int rows, cols;
+    bool folds;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {10, 20, false, {"Tarnovelle VX needs", "a terminal of 80 x", "25 (this one is 20 x", "10)"}},
+      {23,
+       79,
+       true,
+       {"Tarnovelle VX needs a terminal of 80 x 25 (this one is 79 x 23); 80 x 24 will", "do"}},
+      {2, 8, false, {"Tarnovel", "le VX"}},  // a word longer than the row is broken
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.cols) + " x " + std::to_string(c.rows));
+    ScreenRenderer fresh(renderer.caps());
+    Screen screen;
+    if (c.folds) screen.SetFoldRow(23);
+    Emulator emu(c.rows, c.cols);
+    emu.Feed(fresh.Render(screen, c.rows, c.cols));
+    EXPECT_FALSE(emu.scrolled());
+    for (int r = 1; r <= c.rows; ++r) {
+      std::string row;
+      for (int col = 1; col <= c.cols; ++col) row += static_cast<char>(emu.At(r, col).ch);
+      while (!row.empty() && row.back() == ' ') row.pop_back();
+      const size_t i = static_cast<size_t>(r - 1);
+      EXPECT_EQ(row, i < c.lines.size() ? c.lines[i] : "") << "row " << r;
+    }
+  }
+}
+
+// A screen that can do without its fold row (the main program's separator
+// line): a terminal one row short shows the rows above it, then the rows
+// below it moved up one; resized to every row, it shows every row again.
+TEST(ScreenRenderer, AFoldRowIsLeftOutOnATerminalOneRowShort) {
+  for (const char* term : {"xterm-256color", "tmux-256color", "vt100"}) {
+    SCOPED_TRACE(term);
+    std::optional<TerminalCaps> caps = CapsOf(term);
+    if (!caps) continue;
+    ScreenRenderer renderer(*caps);
+    Screen screen;
+    screen.SetFoldRow(23);
+    screen.PrintAt(std::string(80, static_cast<char>(196)), 23, 1, 11);
+    screen.PrintAt("F1 Help", 24, 1, 11);
+    screen.PrintAt("/data", 25, 1, 11);
+    screen.Locate(25, 19);
+    screen.ShowCursor(true);
+    Emulator short_one(24, 80);
+    short_one.Feed(renderer.Render(screen, 24, 80));
+    EXPECT_EQ(short_one.At(22, 1).ch, U' ');
+    EXPECT_EQ(short_one.At(23, 1).ch, U'F');
+    EXPECT_EQ(short_one.At(24, 1).ch, U'/');
+    EXPECT_EQ(short_one.row(), 24);
+    EXPECT_TRUE(Shows(short_one, renderer, screen, 24, 80));
+
+    std::mt19937 rng(11);
+    std::vector<std::vector<uint16_t>> saved;
+    int rows = 24;
+    Emulator emu(rows, 80);
+    renderer.Invalidate();
+    emu.Feed(renderer.Render(screen, rows, 80));
+    for (int step = 0; step < 300; ++step) {
+      RandomChange(screen, rng, saved);
+      if (step % 60 == 59) {
+        rows = rows == 24 ? 25 : 24;
+        emu = Emulator(rows, 80);
+      }
+      emu.Feed(renderer.Render(screen, rows, 80));
+      ASSERT_TRUE(Shows(emu, renderer, screen, rows, 80)) << "step " << step << ", " << rows;
+    }
+  }
+  // Without a fold row 24 rows are too few.
+  std::optional<TerminalCaps> caps = CapsOf("xterm-256color");
+  ASSERT_TRUE(caps);
+  ScreenRenderer renderer(*caps);
+  EXPECT_NE(renderer.Render(Screen(), 24, 80).find("needs a terminal of 80 x 25"),
+            std::string::npos);
+}
+
+// The capabilities of a terminal in a locale without UTF-8.
+std::optional<TerminalCaps> NarrowCapsOf(const char* term) {
+  std::optional<TerminalCaps> caps = CapsOf(term);
+  if (caps) caps->utf8 = false;
+  return caps;
+}
+
+// Without UTF-8 no byte above 127 reaches the terminal, whatever the screen
+// holds and however it changes.
+TEST(ScreenRenderer, WithoutUtf8NoByteAbove127IsSent) {
+  for (const char* term : {"xterm-256color", "tmux-256color", "screen", "linux", "vt100"}) {
+    SCOPED_TRACE(term);
+    std::optional<TerminalCaps> caps = NarrowCapsOf(term);
+    if (!caps) continue;
+    ScreenRenderer renderer(*caps);
+    Emulator emu(25, 80);
+    Screen screen;
+    for (int code = 0; code < 256; ++code)
+      screen.Put(1 + code / 64, 1 + code % 64, static_cast<uint8_t>(code), 11);
+    emu.Feed(renderer.Render(screen, 25, 80));
+    ASSERT_TRUE(Shows(emu, renderer, screen, 25, 80));
+    std::mt19937 rng(5);
+    std::vector<std::vector<uint16_t>> saved;
+    for (int step = 0; step < 400; ++step) {
+      for (int n = std::uniform_int_distribution<int>(1, 4)(rng); n > 0; --n)
+        RandomChange(screen, rng, saved);
+      if (step % 97 == 50) ++screen.repaint_generation;
+      emu.Feed(renderer.Render(screen, 25, 80));
+      ASSERT_TRUE(Shows(emu, renderer, screen, 25, 80)) << "step " << step;
+    }
+    emu.Feed(renderer.Reset());
+    EXPECT_FALSE(emu.line_set());
+    EXPECT_EQ(emu.high_bytes(), 0);
+  }
+}
+
+// Frames through the terminal's line-drawing set, double lines as single
+// ones; with no such set "+", "-" and "|". Letters lose their accents, the
+// shades of a scroll bar keep theirs, and the text beside a frame is text.
+TEST(ScreenRenderer, WithoutUtf8FramesAndLetters) {
+  struct Case {
+    const char* term;
+    bool line_set;
+    std::u32string rows[3];
+  };
+  const Case cases[] = {
+      // xterm's set has no arrows.
+      {"xterm-256color", true, {U"┌──┐ ┌──┐ ok", U"│e▒│ │A^│ ok", U"└──┘ └──┘ ok"}},
+      {"tmux-256color", true, {U"┌──┐ ┌──┐ ok", U"│e▒│ │A↑│ ok", U"└──┘ └──┘ ok"}},
+      {"xterm-256color", false, {U"+--+ +--+ ok", U"|e:| |A^| ok", U"+--+ +--+ ok"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.term) + (c.line_set ? "" : " without acsc"));
+    std::optional<TerminalCaps> caps = NarrowCapsOf(c.term);
+    if (!caps) continue;
+    if (!c.line_set) caps->acsc.clear();
+    ScreenRenderer renderer(*caps);
+    Screen screen;
+    screen.FrameOnPage(1, 1, 3, 4, 1, 11);
+    screen.FrameOnPage(1, 6, 3, 9, 2, 13);
+    screen.Put(2, 2, 130, 11);  // é
+    screen.Put(2, 3, 177, 48);  // a shade in reverse
+    screen.Put(2, 7, 143, 11);  // Å
+    screen.Put(2, 8, 24, 11);   // an arrow
+    for (int r = 1; r <= 3; ++r) screen.PrintAt("ok", r, 11, 11);
+    Emulator emu(25, 80);
+    emu.Feed(renderer.Render(screen, 25, 80));
+    for (int r = 1; r <= 3; ++r) {
+      std::u32string row;
+      for (int col = 1; col <= 12; ++col) row += emu.At(r, col).ch;
+      std::string utf8;
+      for (char32_t ch : row) AppendUtf8(utf8, ch);
+      EXPECT_TRUE(row == c.rows[r - 1]) << "row " << r << ": " << utf8;
+    }
+    EXPECT_EQ(emu.high_bytes(), 0);
+  }
 }
 
 // A monochrome terminal: fields and bars in reverse video, bright colours

@@ -205,10 +205,13 @@ TEST_F(BatchCommandsTest, NamesNoOneWouldChoose) {
     EXPECT_NE(run.err.find(name + ": 85 lines, 10 records saved to " + output), std::string::npos)
         << run.err;
   }
-  // A name in capitals finds the file written in small letters.
+  // A name is the file's name, byte for byte: capitals do not find a file in
+  // small letters, as they do in the menus.
   Write("lower.txt", capture);
-  EXPECT_EQ(Tnvx({"filter", "LOWER.TXT"}).status, 0);
-  EXPECT_EQ(Read("lower.PRO"), pro);
+  const ChildRun upper = Tnvx({"filter", "LOWER.TXT"});
+  EXPECT_EQ(upper.status, 1);
+  EXPECT_EQ(upper.err, "tnvx filter: LOWER.TXT: Error 53 occurred: File not found\n");
+  EXPECT_FALSE(fs::exists(copy_.work() / "lower.PRO"));
   // A name holding an escape sequence is shown harmless.
   const ChildRun odd = Tnvx({"reformat", "esc\x1b[2J.PRO"});
   EXPECT_EQ(odd.err, "tnvx reformat: esc?[2J.PRO: Error 53 occurred: File not found\n");
@@ -225,8 +228,13 @@ TEST_F(BatchCommandsTest, TheConfigurationDefaultsApply) {
          "Default types to filter to separate files\r\n"
          "L          First Type\r\nM          Second Type\r\n           Third Type\r\n"
          "           Fourth Type\r\n           Fifth Type\r\n\r\n";
-  // "capture" is capture.TXT, found in any case; the types are S and F.
+  // "capture" is capture.TXT, the extension as TNVX.CFG holds it (the menus
+  // would find capture.txt too); the types are S and F.
   ChildRun run = Tnvx({"filter", "--types", "default", "capture"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "tnvx filter: capture.TXT: Error 53 occurred: File not found\n");
+  fs::rename(copy_.work() / "capture.txt", copy_.work() / "capture.TXT");
+  run = Tnvx({"filter", "--types", "default", "capture"});
   EXPECT_EQ(run.status, 0) << run.err;
   const std::string types = Read("capture.PRO");
   EXPECT_NE(types.find("Record - 1 "), std::string::npos);
@@ -308,12 +316,14 @@ TEST_F(BatchCommandsTest, TheRecordToolsRefuseWhatTheirScreensRefuse) {
       {{"index", "empty.PRO"}, 1, "empty.PRO: is a zero-length file and cannot be indexed"},
       {{"index", "plain.PRO"}, 1, "plain.PRO: holds no records and cannot be indexed"},
       {{"index", "absent.PRO"}, 1, "absent.PRO: Error 53 occurred: File not found"},
-      {{"index", "-"}, 2, "give its name, not \"-\""},
+      {{"index", "-"}, 1, "standard input: is a zero-length file and cannot be indexed"},
       {{"keep", "capture.PRO", "3", "11", "-o", "keep.txt"}, 1, "there is no record 11"},
       {{"keep", "capture.PRO", "0", "-o", "keep.txt"}, 2, "\"0\" is not a record number"},
       {{"keep", "capture.PRO", "x2", "-o", "keep.txt"}, 2, "is not a record number"},
       {{"keep", "capture.PRO", "1"}, 2, "name the keep file with -o"},
-      {{"keep", "capture.PRO", "1", "-o", "./CAPTURE.PRO"}, 1, "the keep file is the record file"},
+      {{"keep", "capture.PRO", "1", "-o", "./capture.PRO"},
+       1,
+       "./capture.PRO: is the same file as the input capture.PRO; nothing is written"},
       {{"select", "capture.PRO", "-o", "s.txt"}, 2, "nest 1 needs a term"},
       {{"select", "capture.PRO", "--nest1", "a,b,c,d", "-o", "s.txt"}, 2, "at most 3 terms"},
       {{"select", "capture.PRO", "--nest1", "a,,c", "-o", "s.txt"}, 2, "an empty term"},
@@ -321,9 +331,10 @@ TEST_F(BatchCommandsTest, TheRecordToolsRefuseWhatTheirScreensRefuse) {
        2,
        "longer than 20 characters"},
       {{"select", "capture.PRO", "--nest1", "library"}, 2, "name the select file with -o"},
-      {{"select", "capture.PRO", "--nest1", "library", "-o", "Capture.pro"},
+      {{"select", "capture.PRO", "--nest1", "library", "-o",
+        (copy_.work() / "capture.PRO").string()},
        1,
-       "the select file would replace the record file"},
+       "capture.PRO: is the same file as the input capture.PRO; nothing is written"},
   };
   for (const auto& r : refused) {
     const ChildRun run = Tnvx(r.words);

@@ -139,9 +139,9 @@ TEST_F(BatchDedupTest, RefusedAndFailedRunsLeaveEveryFileAsItWas) {
   fs::create_symlink("tagged.PRO", copy_.work() / "alias.PRO");
   const std::vector<Case> cases = {
       {{"tagged.PRO", "second.PRO", "-o", "second.PRO"},
-       "tnvx dedup: second.PRO: is an input: an output never replaces one\n"},
+       "tnvx dedup: second.PRO: is the same file as the input second.PRO; nothing is written\n"},
       {{"tagged.PRO", "second.PRO", "-o", "u.PRO", "--log", "alias.PRO"},
-       "tnvx dedup: alias.PRO: is an input: an output never replaces one\n"},
+       "tnvx dedup: alias.PRO: is the same file as the input tagged.PRO; nothing is written\n"},
       {{"tagged.PRO", "alias.PRO", "-o", "u.PRO"},
        "tnvx dedup: alias.PRO: is named twice: its records would all be duplicates\n"},
       {{"tagged.PRO", "-o", "u.PRO", "--log", "u.PRO"},

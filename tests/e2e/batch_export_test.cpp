@@ -233,7 +233,9 @@ TEST_F(BatchExportTest, SeveralInputsOneOutputAndRefusals) {
   fs::create_symlink("tagged.PRO", copy_.work() / "link.bib");
   run = Tnvx({"export", "--format", "bibtex", "capture.PRO", "tagged.PRO", "-o", "link.bib"});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "tnvx export: link.bib: is an input: an output never replaces one\n");
+  EXPECT_EQ(run.err,
+            "tnvx export: link.bib: is the same file as the input tagged.PRO; nothing is "
+            "written\n");
   EXPECT_EQ(ReadFile(copy_.work() / "tagged.PRO"), before);
   // A full disk leaves nothing behind.
   ChildOptions full;

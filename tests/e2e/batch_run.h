@@ -31,6 +31,11 @@ struct ChildOptions {
   bool pipe_input = false;          // feed `input` through a pipe even when it is empty
   long file_size_limit = -1;        // RLIMIT_FSIZE in bytes; -1 for none
   std::vector<std::string> prefix;  // e.g. a privilege switch before the program
+  // Standard input read from this file, standard output appended to this
+  // file (relative to `dir`), instead of the pipes; "" for the pipes.
+  std::string input_file;
+  std::string output_file;
+  bool close_output = false;  // standard output closed (">&-")
 };
 
 inline ChildRun RunChild(const std::vector<std::string>& argv, const ChildOptions& options = {}) {
@@ -48,13 +53,25 @@ inline ChildRun RunChild(const std::vector<std::string>& argv, const ChildOption
                          static_cast<rlim_t>(options.file_size_limit)};
       ::setrlimit(RLIMIT_FSIZE, &limit);
     }
-    if (options.input.empty() && !options.pipe_input) {
+    if (!options.input_file.empty()) {
+      const int file = ::open(options.input_file.c_str(), O_RDONLY);
+      if (file < 0) std::_Exit(126);
+      ::dup2(file, 0);
+    } else if (options.input.empty() && !options.pipe_input) {
       const int null = ::open("/dev/null", O_RDONLY);
       ::dup2(null, 0);
     } else {
       ::dup2(in[0], 0);
     }
-    ::dup2(out[1], 1);
+    if (options.close_output) {
+      ::close(1);
+    } else if (!options.output_file.empty()) {
+      const int file = ::open(options.output_file.c_str(), O_WRONLY | O_APPEND);
+      if (file < 0) std::_Exit(126);
+      ::dup2(file, 1);
+    } else {
+      ::dup2(out[1], 1);
+    }
     ::dup2(err[1], 2);
     for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) ::close(fd);
     std::vector<char*> args;

@@ -110,6 +110,46 @@ TEST_F(TerminalE2eTest, StandardInputThatIsNoTerminalIsRefused) {
   }
 }
 
+// A standard output that is no terminal (a file, or closed) would take the
+// screen's bytes while keys are still read: refused with status 2. The
+// command line without screens writes to a file as ever.
+TEST_F(TerminalE2eTest, StandardOutputThatIsNoTerminalIsRefused) {
+  struct Case {
+    fs::path program;
+    const char* redirect;
+  };
+  const Case cases[] = {
+      {copy_.program(), ">out.txt"},
+      {TnutilBin(), ">&-"},
+      {TnutilBin(), ">out.txt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.program.filename().string() + " " + c.redirect);
+    fs::remove(copy_.work() / "out.txt");
+    TmuxSession::Options options;
+    options.working_dir = copy_.work();
+    TmuxSession s({"/bin/sh", "-c", std::string("exec \"$0\" ") + c.redirect, c.program.string()},
+                  options);
+    ASSERT_TRUE(s.WaitForExit()) << s.Dump();
+    EXPECT_EQ(s.ExitStatus(), 2);
+    EXPECT_TRUE(
+        s.WaitForText(c.program.filename().string() + ": standard output is not a terminal"))
+        << s.Dump();
+    EXPECT_FALSE(s.State().alternate_screen);
+    if (fs::exists(copy_.work() / "out.txt")) {
+      EXPECT_EQ(fs::file_size(copy_.work() / "out.txt"), 0u);
+    }
+  }
+  TmuxSession::Options options;
+  options.working_dir = copy_.work();
+  TmuxSession s(
+      {"/bin/sh", "-c", "exec \"$0\" filter capture.txt >out.txt", copy_.program().string()},
+      options);
+  ASSERT_TRUE(s.WaitForExit()) << s.Dump();
+  EXPECT_EQ(s.ExitStatus(), 0);
+  EXPECT_TRUE(fs::exists(copy_.work() / "capture.PRO"));
+}
+
 TEST_F(TerminalE2eTest, ATerminalThatCannotPlaceItsCursorIsRefused) {
   for (const fs::path& program : {copy_.program(), TnutilBin()}) {
     SCOPED_TRACE(program.filename().string());

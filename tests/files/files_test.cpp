@@ -649,6 +649,37 @@ TEST_F(FilesTest, FailedDirectorySyncIsReported) {
   }
 }
 
+// A writer tells whether its file is in place, so a caller can say that a
+// failure came after the new content got its name.
+TEST_F(FilesTest, AWriterTellsWhetherItsFileWasReplaced) {
+  Put("out.pro", "old");
+  const struct {
+    const char* what;
+    FileOp op;
+    bool replaced;
+  } cases[] = {{"write", FileOp::Write, false},
+               {"rename", FileOp::Rename, false},
+               {"directory sync", FileOp::Sync, true}};
+  for (const auto& c : cases) {
+    SetFaultHook([&](FileOp op, const std::string& path) {
+      if (op != c.op) return 0;
+      return op != FileOp::Sync || path == "." ? EIO : 0;
+    });
+    SafeWriter w;
+    ASSERT_TRUE(w.Open("out.pro")) << c.what;
+    EXPECT_FALSE(w.Replaced());
+    w.Write("new");
+    EXPECT_FALSE(w.Commit()) << c.what;
+    EXPECT_EQ(w.Replaced(), c.replaced) << c.what;
+    SetFaultHook({});
+    EXPECT_EQ(Get("out.pro"), c.replaced ? "new" : "old") << c.what;
+    Put("out.pro", "old");
+  }
+  SafeWriter w;
+  ASSERT_TRUE(w.Open("out.pro") && w.Write("new") && w.Commit());
+  EXPECT_TRUE(w.Replaced());
+}
+
 // Writes through a link change the file it points to and keep the link.
 TEST_F(FilesTest, WritesThroughLinksReplaceTheLinkedFile) {
   fs::create_directory("real");

@@ -3,7 +3,9 @@
 // file operations it reaches, then once for every one of them failed in turn
 // with ENOSPC, EIO and EACCES. After every failed run the command has ended
 // with a non-zero status, standard error holds the error number and its
-// words, and the directory is exactly as before.
+// words, and the directory is exactly as before (after a failed sync of the
+// folder, which comes once the new file is in place, the message says that
+// the file was written).
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -147,8 +149,8 @@ std::vector<Command> Commands() {
       {{"breaks", "capture.PRO", "2"}, {{"capture.PRO", kRecords}, {"capture.BRK", kOld}}},
       {{"reformat", "capture.PRO"}, {{"capture.PRO", kRecords}, {"capture.FMT", kOld}}},
       {{"index", "capture.PRO"}, {{"capture.PRO", kRecords}, {"capture.ndx", "an older index"}}},
-      // One record: each keep of a command stands alone, as each K of the sifter.
-      {{"keep", "capture.PRO", "3", "-o", "keep.txt"},
+      // The records of one run are kept all or none.
+      {{"keep", "capture.PRO", "3", "5", "3", "-o", "keep.txt"},
        {{"capture.PRO", kRecords}, {"keep.txt", "Record - 9 \r\n\r\nkept before\r\n\r\n"}}},
       {{"select", "capture.PRO", "--nest1", "automation", "-o", "hits.sel"},
        {{"capture.PRO", kRecords}, {"hits.sel", kOld}},
@@ -191,6 +193,11 @@ TEST_P(BatchFaultSweep, EveryFailedWriteEndsTheCommandWithItsErrorAndLosesNothin
         EXPECT_NE(o.output.find(ErrorLine(number)), std::string::npos) << o.output;
         EXPECT_NE(o.output.find(ErrorWords(number)), std::string::npos) << o.output;
         if (testing::DirectorySync(kind, o.failed_path)) {
+          // The new file is in place: the message says so.
+          EXPECT_NE(o.output.find(
+                        "; the file was written, but its folder's entry may not be on disk yet"),
+                    std::string::npos)
+              << o.output;
           EXPECT_TRUE(o.after == o.before || o.after == clean.after)
               << testing::Differences(o.before, o.after);
         } else {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "files/files.h"
+#include "files/text.h"
 #include "records/rewrite_test_support.h"
 #include "records/rewriter_screens.h"
 #include "support/program_copy.h"
@@ -72,14 +73,41 @@ TEST_F(RenumberScreenTest, AFileWithoutRecordsIsCopiedCleanedAndShowsNoRecordCou
   EXPECT_TRUE(HasText(16, 72, "   "));
 }
 
-TEST_F(RenumberScreenTest, RenumbersAFileOntoItselfThroughAnySpellingOfItsName) {
-  for (const char* output : {"sel.pro", "SEL.PRO", "./sel.pro"}) {
+// Writing the copy would replace the file being read: refused, naming both,
+// before anything is written, through any spelling of the name or a link; the
+// output name is asked again.
+TEST_F(RenumberScreenTest, RefusesAnOutputThatIsTheInputFileItself) {
+  namespace fs = std::filesystem;
+  dir.Write("sel.pro", kSelected);
+  fs::create_hard_link(dir.path() / "sel.pro", dir.path() / "hard.pro");
+  fs::create_symlink("sel.pro", dir.path() / "soft.pro");
+  const std::set<std::string> files = {"hard.pro", "sel.pro", "soft.pro"};
+  for (const char* output : {"sel.pro", "SEL.PRO", "./sel.pro", "hard.pro", "soft.pro"}) {
     SCOPED_TRACE(output);
-    dir.Write("sel.pro", kSelected);
     EXPECT_FALSE(Renumber(std::string("sel.pro{Enter}") + output + "{Enter}"));
-    EXPECT_EQ(dir.Read("sel.pro"), kRenumbered);
-    EXPECT_EQ(Files(), (std::set<std::string>{"sel.pro"}));
+    EXPECT_TRUE(HasText(11, 26, "The output is the input file:"));
+    EXPECT_TRUE(HasText(12, 26, "In:  SEL.PRO"));
+    EXPECT_EQ(AttrAt(12, 31), 12);
+    EXPECT_TRUE(HasText(13, 26, "Out: " + ToUpper(output)));
+    EXPECT_EQ(AttrAt(13, 31), 12);
+    EXPECT_TRUE(HasText(14, 26, "Press any key to continue ..."));
+    EXPECT_TRUE(HasText(10, 23, "\xda"));
+    EXPECT_TRUE(HasText(15, 23, "\xc0"));
+    EXPECT_EQ(dir.Read("sel.pro"), kSelected);
+    EXPECT_EQ(Files(), files);
+    // After the key the box is gone and the output name is asked again.
+    EXPECT_FALSE(Renumber(std::string("sel.pro{Enter}") + output + "{Enter}x"));
+    EXPECT_FALSE(HasText(11, 26, "The output"));
+    EXPECT_TRUE(HasText(11, 45, "Name for renumbered file:"));
+    EXPECT_TRUE(HasText(13, 45, std::string(33, ' ')));
   }
+  // A long name shows its end, "~" first.
+  const std::string deep = "a/deeper/nested/folder/sel.pro";
+  fs::create_directories(dir.path() / "a/deeper/nested/folder");
+  dir.Write(deep, kSelected);
+  EXPECT_FALSE(Renumber(deep + "{Enter}" + deep + "{Enter}"));
+  EXPECT_TRUE(HasText(12, 26, "In:  ~PER/NESTED/FOLDER/SEL.PRO\xb3"));
+  EXPECT_EQ(dir.Read(deep), kSelected);
 }
 
 TEST_F(RenumberScreenTest, RefusesWildcardsInTheInput) {
@@ -166,15 +194,15 @@ TEST_F(RenumberScreenTest, AFailedWriteShowsTheErrorBoxKeepsTheOldOutputAndAsksA
     dir.Write("out", "older output\r\n");
     SetFaultHook([&](FileOp op, const std::string&) { return op == c.op ? c.err : 0; });
     EXPECT_FALSE(Renumber("sel.pro{Enter}out{Enter}"));
+    // Rows 10-14, the file named on the top border.
     EXPECT_TRUE(HasText(11, 26, c.error_line));
     if (c.words) {
       EXPECT_TRUE(HasText(12, 26, c.words));
     }
-    EXPECT_TRUE(HasText(13, 26, c.file));
-    EXPECT_EQ(AttrAt(13, 26), 12);
-    EXPECT_TRUE(HasText(14, 26, "Press any key to continue ..."));
-    EXPECT_TRUE(HasText(10, 23, "\xda"));
-    EXPECT_TRUE(HasText(15, 23, "\xc0"));
+    EXPECT_TRUE(HasText(13, 26, "Press any key to continue ..."));
+    EXPECT_TRUE(HasText(10, 23, "\xda\xc4 " + std::string(c.file) + " \xc4"));
+    EXPECT_EQ(AttrAt(10, 26), 12);
+    EXPECT_TRUE(HasText(14, 23, "\xc0"));
     EXPECT_EQ(AttrAt(10, 23), 13);
     EXPECT_EQ(dir.Read("out"), "older output\r\n");
     EXPECT_EQ(Files(), (std::set<std::string>{"out", "sel.pro"}));
@@ -187,6 +215,20 @@ TEST_F(RenumberScreenTest, AFailedWriteShowsTheErrorBoxKeepsTheOldOutputAndAsksA
     EXPECT_FALSE(HasText(11, 26, "Error"));
     EXPECT_EQ(dir.Read("out"), "older output\r\n");
   }
+}
+
+// The box names the whole path, so that the directory a "Path not found" is
+// about shows; a path longer than its room keeps its end, "~" first.
+TEST_F(RenumberScreenTest, TheErrorBoxNamesTheWholePathOnItsFrame) {
+  dir.Write("sel.pro", kSelected);
+  EXPECT_FALSE(Renumber("sel.pro{Enter}reports/2024/out.pro{Enter}"));
+  EXPECT_TRUE(HasText(11, 26, "Error 76 occurred"));
+  EXPECT_TRUE(HasText(12, 26, "Path not found"));
+  EXPECT_TRUE(HasText(10, 25, " REPORTS/2024/OUT.PRO \xc4"));
+  EXPECT_FALSE(Renumber("sel.pro{Enter}no/such/folder/for/renumber.pro{Enter}"));
+  EXPECT_TRUE(HasText(10, 23, "\xda\xc4 ~UCH/FOLDER/FOR/RENUMBER.PRO \xc4\xc4\xbf"));
+  EXPECT_TRUE(HasText(14, 23, "\xc0"));
+  EXPECT_EQ(Files(), std::set<std::string>{"sel.pro"});
 }
 
 TEST_F(RenumberScreenTest, AnotherNameAfterAFailureIsWritten) {

@@ -33,18 +33,18 @@ struct Rewriter {
   // The keys of a run on "in.pro", and the output it writes.
   std::string keys;
   std::string output;
-  // The error box's error line and file name rows and its column.
-  int error_row, name_row, col;
+  // The error box's error line row and column, and where it names the file.
+  int error_row, col, name_row, name_col;
   std::function<RewriteResult(LineSource&, ByteSink&)> engine;
 };
 
 const std::vector<Rewriter>& Rewriters() {
   static const std::vector<Rewriter> all = {
-      {"renumber", RenumberRecordFiles, "in.pro{Enter}out.pro{Enter}", "out.pro", 11, 13, 26,
+      {"renumber", RenumberRecordFiles, "in.pro{Enter}out.pro{Enter}", "out.pro", 11, 26, 10, 26,
        [](LineSource& in, ByteSink& out) { return RenumberRecords(in, out, {}); }},
-      {"page breaks", InsertPageBreaksScreen, "in{Enter}1{Enter}", "in.BRK", 13, 15, 47,
+      {"page breaks", InsertPageBreaksScreen, "in{Enter}1{Enter}", "in.BRK", 13, 47, 15, 47,
        [](LineSource& in, ByteSink& out) { return InsertPageBreaks(in, out, 1, {}); }},
-      {"reformat", ReformatTaggedRecords, "in{Enter}", "in.FMT", 13, 15, 47,
+      {"reformat", ReformatTaggedRecords, "in{Enter}", "in.FMT", 13, 47, 15, 47,
        [](LineSource& in, ByteSink& out) { return ReformatRecords(in, out, {}); }},
   };
   return all;
@@ -84,6 +84,31 @@ TEST_F(RewriteScreenTest, AnOutputThatIsALinkReplacesTheLinkedFileAndStaysALink)
   }
 }
 
+// An output that is the input file under another name (a hard link, a
+// symbolic link) would replace what is read: refused, naming both, where the
+// error box stands; nothing is written.
+TEST_F(RewriteScreenTest, AnOutputThatIsTheInputUnderAnotherNameIsRefused) {
+  for (const Rewriter& r : Rewriters()) {
+    for (const bool hard : {true, false}) {
+      SCOPED_TRACE(std::string(r.name) + (hard ? ", hard link" : ", symbolic link"));
+      dir.Write("in.pro", kInput);
+      if (hard) {
+        fs::create_hard_link(dir.path() / "in.pro", dir.path() / r.output);
+      } else {
+        fs::create_symlink("in.pro", dir.path() / r.output);
+      }
+      EXPECT_FALSE(RunScreen(r, r.keys));
+      EXPECT_TRUE(HasText(r.error_row, r.col, "The output is the input file:")) << Dump();
+      EXPECT_TRUE(HasText(r.error_row + 1, r.col, "In:  IN.PRO"));
+      EXPECT_TRUE(HasText(r.error_row + 2, r.col, "Out: " + ToUpper(r.output)));
+      EXPECT_EQ(AttrAt(r.error_row + 2, r.col + 5), 12);
+      EXPECT_EQ(dir.Read("in.pro"), kInput);
+      EXPECT_EQ(Files(), (std::set<std::string>{"in.pro", r.output}));
+      fs::remove(dir.path() / r.output);
+    }
+  }
+}
+
 // A FIFO, as the output or as the input, gets the error box naming it; it is
 // never opened for reading or writing, so nothing waits for it.
 TEST_F(RewriteScreenTest, AFifoIsRefusedAndNeverWaitedFor) {
@@ -94,8 +119,8 @@ TEST_F(RewriteScreenTest, AFifoIsRefusedAndNeverWaitedFor) {
     EXPECT_FALSE(RunScreen(r, r.keys));
     EXPECT_TRUE(HasText(r.error_row, r.col, "Error 54 occurred"));
     EXPECT_TRUE(HasText(r.error_row + 1, r.col, "Not a regular file"));
-    EXPECT_TRUE(HasText(r.name_row, r.col, ToUpper(r.output)));
-    EXPECT_EQ(AttrAt(r.name_row, r.col), 12);
+    EXPECT_TRUE(HasText(r.name_row, r.name_col, ToUpper(r.output)));
+    EXPECT_EQ(AttrAt(r.name_row, r.name_col), 12);
     EXPECT_TRUE(fs::is_fifo(dir.path() / r.output));
     EXPECT_EQ(Files(), (std::set<std::string>{"in.pro", r.output}));
     fs::remove(dir.path() / r.output);
@@ -105,7 +130,7 @@ TEST_F(RewriteScreenTest, AFifoIsRefusedAndNeverWaitedFor) {
     EXPECT_FALSE(RunScreen(r, r.keys));
     EXPECT_TRUE(HasText(r.error_row, r.col, "Error 54 occurred")) << Dump();
     EXPECT_TRUE(HasText(r.error_row + 1, r.col, "Not a regular file"));
-    EXPECT_TRUE(HasText(r.name_row, r.col, "IN.PRO"));
+    EXPECT_TRUE(HasText(r.name_row, r.name_col, "IN.PRO"));
     EXPECT_TRUE(fs::is_fifo(dir.path() / "in.pro"));
     EXPECT_EQ(Files(), std::set<std::string>{"in.pro"});
     fs::remove(dir.path() / "in.pro");

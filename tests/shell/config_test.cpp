@@ -1,6 +1,8 @@
 // TNVX.CFG: exact bytes out, lines by position in.
 #include "shell/config.h"
 
+#include <unistd.h>
+
 #include <array>
 #include <cerrno>
 #include <filesystem>
@@ -9,6 +11,7 @@
 
 #include "files/files.h"
 #include "support/config_text.h"
+#include "support/program_copy.h"
 #include "support/screen_fixture.h"
 
 namespace tnvx {
@@ -149,6 +152,110 @@ TEST_F(ConfigFile, FailedWriteKeepsTheOldFile) {
   int entries = 0;
   for (const auto& e : std::filesystem::directory_iterator(dir.path())) entries += e.exists();
   EXPECT_EQ(entries, 1);
+}
+
+// The user's folder beside the installation directory, both in the scratch
+// directory: "inst" holds the programs' TNVX.CFG, "home/tnvx" the user's.
+class ConfigPlacesTest : public ConfigFile {
+ protected:
+  ConfigPlacesTest() {
+    std::filesystem::create_directory(dir.path() / "inst");
+    app.install_dir = dir.Join("inst");
+    app.config_dir = dir.Join("home/tnvx");
+  }
+  std::string Shared() const { return dir.Join("inst/TNVX.CFG"); }
+  std::string Own() const { return dir.Join("home/tnvx/TNVX.CFG"); }
+  void WriteOwn(const FilterDefaults& d) const {
+    std::filesystem::create_directories(dir.path() / "home/tnvx");
+    dir.Write("home/tnvx/TNVX.CFG", FormatConfig(d));
+  }
+};
+
+TEST_F(ConfigPlacesTest, ReadTheUsersOwnElseTheShared) {
+  bool found = true;
+  EXPECT_EQ(ReadConfig(app, &found).extension, "");
+  EXPECT_FALSE(found);
+  dir.Write("inst/TNVX.CFG", FormatConfig({"ALL", {"L"}, {}}));
+  EXPECT_EQ(ReadConfig(app, &found).extension, "ALL");
+  EXPECT_TRUE(found);
+  WriteOwn({"MY", {}, {}});
+  EXPECT_EQ(ReadConfig(app, &found).extension, "MY");
+  EXPECT_EQ(ReadConfig(app).one_file[0], "");  // nothing is taken from the shared one
+  // A folder, not a file, of that name is no configuration.
+  std::filesystem::remove(Own());
+  std::filesystem::create_directory(Own());
+  EXPECT_EQ(ReadConfig(app).extension, "ALL");
+}
+
+TEST_F(ConfigPlacesTest, SavedWhereReadWhenItMayBeElseInTheUsersFolder) {
+  struct Case {
+    const char* name;
+    bool shared_exists, own_exists, installed, as_nobody;
+    bool saves_own;
+  };
+  const Case cases[] = {
+      {"nothing yet, a copy of one's own", false, false, false, false, false},
+      {"the shared one, a copy of one's own", true, false, false, false, false},
+      {"the user's own was read", true, true, false, false, true},
+      {"installed, even as root", true, false, true, false, true},
+      {"installed, nothing yet", false, false, true, false, true},
+      {"a folder the user may not write", true, false, false, true, true},
+      {"nothing yet, a folder the user may not write", false, false, false, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(dir.path() / "home");
+    std::filesystem::remove(Shared());
+    if (c.shared_exists) dir.Write("inst/TNVX.CFG", "shared\r\n");
+    if (c.own_exists) WriteOwn({});
+    app.installed = c.installed;
+    const std::string expected = c.saves_own ? Own() : Shared();
+    if (!c.as_nobody) {
+      EXPECT_EQ(ConfigSavePath(app), expected);
+      ASSERT_TRUE(WriteConfig(app, {"NEW", {}, {}}));
+      EXPECT_EQ(ReadConfig(app).extension, "NEW");
+      if (c.saves_own && c.shared_exists) {
+        EXPECT_EQ(dir.Read("inst/TNVX.CFG"), "shared\r\n");
+      }
+      continue;
+    }
+    // The installation directory is root's; the user's folder is made by
+    // the save, and only the user's file changes.
+    std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_all |
+                                                 std::filesystem::perms::others_read |
+                                                 std::filesystem::perms::others_exec);
+    std::filesystem::create_directories(dir.path() / "home");
+    ASSERT_EQ(::chown((dir.path() / "home").c_str(), 65534, 65534), 0);
+    const int status = testing::RunInChild([&] {
+      if (!testing::DropRootTo65534()) return 10;
+      if (ConfigSavePath(app) != expected) return 1;
+      if (!WriteConfig(app, {"NEW", {}, {}})) return 2;
+      if (ReadConfig(app).extension != "NEW") return 3;
+      return 0;
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(dir.Read("inst/TNVX.CFG"), c.shared_exists ? "shared\r\n" : "");
+    EXPECT_EQ(dir.Exists("inst/TNVX.CFG"), c.shared_exists);
+  }
+}
+
+TEST_F(ConfigPlacesTest, AFailedSaveInTheUsersFolderLeavesNothing) {
+  app.installed = true;
+  dir.Write("inst/TNVX.CFG", "shared\r\n");
+  for (const FileOp op : {FileOp::MakeDirectory, FileOp::Create, FileOp::Rename}) {
+    SetFaultHook([op](FileOp asked, const std::string&) { return asked == op ? EACCES : 0; });
+    EXPECT_FALSE(WriteConfig(app, {"NEW", {}, {}}));
+    SetFaultHook({});
+    EXPECT_EQ(DosErrorNumber(), 75);
+    EXPECT_FALSE(std::filesystem::exists(Own()));
+    EXPECT_EQ(ReadConfig(app).extension, "");  // still the shared one ("shared" has no line 4)
+  }
+  // No place at all: nothing to save to.
+  app.config_dir.clear();
+  EXPECT_EQ(ConfigSavePath(app), "");
+  EXPECT_FALSE(WriteConfig(app, {}));
+  EXPECT_EQ(DosErrorNumber(), 76);
+  EXPECT_EQ(dir.Read("inst/TNVX.CFG"), "shared\r\n");
 }
 
 }  // namespace

@@ -163,5 +163,46 @@ TEST_F(DefaultsScreen, FailedWriteShowsTheErrorAndKeepsTheOldFile) {
   EXPECT_EQ(dir.Read("TNVX.CFG"), "old\r\n");
 }
 
+// An installed copy saves in the user's folder, made on the way, says so,
+// and leaves the installation directory's file as it was.
+TEST_F(DefaultsScreen, AnInstalledCopySavesInTheUsersFolder) {
+  dir.Write("TNVX.CFG", "shared\r\n");
+  app.installed = true;
+  app.config_dir = dir.Join("home/.config/tnvx");
+  ASSERT_FALSE(Defaults("txt" + Enters(10) + "s"));
+  EXPECT_TRUE(HasText(20, 6, "Saving your default configuration to TNVX.CFG in your own folder,"));
+  EXPECT_NE(Row(21).find("/.config/tnvx.  Press any key to continue ..."), std::string::npos)
+      << Dump();
+  FilterDefaults d;
+  d.extension = "TXT";
+  EXPECT_EQ(dir.Read("home/.config/tnvx/TNVX.CFG"), FormatConfig(d));
+  EXPECT_EQ(dir.Read("TNVX.CFG"), "shared\r\n");
+
+  // A folder name too long for the row keeps its end, inside the window.
+  app.config_dir = dir.Join(std::string(60, 'x') + "/tnvx");
+  ASSERT_FALSE(Defaults(Enters(11) + "s"));
+  EXPECT_TRUE(HasText(21, 37, "/tnvx.  Press any key to continue ..."));
+  EXPECT_EQ(con.At(21, 75).ch, 179);
+  EXPECT_TRUE(dir.Exists(std::string(60, 'x') + "/tnvx/TNVX.CFG"));
+}
+
+TEST_F(DefaultsScreen, AFailedSaveNamesTheFile) {
+  app.installed = true;
+  app.config_dir = dir.Join("home/tnvx");
+  SetFaultHook([](FileOp op, const std::string&) { return op == FileOp::Create ? EACCES : 0; });
+  ASSERT_FALSE(Defaults(Enters(11) + "s"));
+  EXPECT_TRUE(HasText(20, 6, "Error 75 occurred"));
+  EXPECT_TRUE(HasText(21, 6, "Access denied"));
+  const std::string name = dir.Join("home/tnvx/TNVX.CFG");
+  // The name after the error line, in the colour of names in errors, its
+  // end kept where it is too long for the row.
+  const std::string shown = TextAt(20, 25, 74 - 25);
+  EXPECT_TRUE(name.ends_with(shown.substr(0, shown.find_last_not_of(' ') + 1))) << Dump();
+  EXPECT_TRUE(Row(20).find("TNVX.CFG") != std::string::npos) << Dump();
+  EXPECT_EQ(AttrAt(20, 25), kErrorName);
+  EXPECT_EQ(con.At(20, 75).ch, 179);
+  EXPECT_FALSE(dir.Exists("home/tnvx/TNVX.CFG"));
+}
+
 }  // namespace
 }  // namespace tnvx

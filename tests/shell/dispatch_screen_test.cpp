@@ -240,6 +240,21 @@ TEST_F(DispatchTest, FullScreenListing) {
   ASSERT_TRUE(ChangeDir(dir.path().string()));
 }
 
+// A listing longer than an 80x24 terminal: its last 24 lines, on the rows
+// the terminal shows.
+TEST_F(DispatchTest, FullScreenListingOnAnEightyByTwentyFourTerminal) {
+  term.SetSize(24);
+  for (int i = 0; i < 120; ++i) dir.Write("f" + std::to_string(1000 + i) + ".txt", "x");
+  ASSERT_FALSE(Press("F5", 10));
+  EXPECT_TRUE(HasText(25, 1, "To return, press <esc> "));
+  EXPECT_EQ(ShownRow(23).find_first_not_of(' '), std::string::npos);
+  EXPECT_TRUE(std::regex_match(ShownRow(22), std::regex(R"( [0-9]+ Bytes free *)")))
+      << ShownRow(22);
+  EXPECT_EQ(Row(23).find_first_not_of(' '), std::string::npos);  // the row left out
+  EXPECT_TRUE(HasText(21, 1, "f1116.txt"));
+  EXPECT_TRUE(HasText(1, 1, "f1036.txt"));
+}
+
 TEST_F(DispatchTest, CopyFiles) {
   dir.Write("a.txt", "alpha\r\n");
   const auto old_time = fs::file_time_type::clock::now() - std::chrono::hours(24 * 400);
@@ -404,6 +419,23 @@ TEST_F(DispatchTest, DosUtilitiesRunsTnutilBesideTheProgram) {
   ASSERT_TRUE(Press("F9", 20));
   EXPECT_EQ(result, 1);
   EXPECT_EQ(term.events, (std::vector<std::string>{"suspend", "resume"}));
+}
+
+// A tnutil that cannot be started: the box names the file looked for, its
+// end kept where the path is too long, inside the frame.
+TEST_F(DispatchTest, DosUtilitiesNamesTheProgramItLookedFor) {
+  for (const std::string& install_dir : {dir.path().string(), dir.Join(std::string(60, 'd'))}) {
+    SCOPED_TRACE(install_dir);
+    app.install_dir = install_dir;
+    ASSERT_FALSE(Press("F9", 10));
+    EXPECT_TRUE(HasText(12, 47, "Error 53 occurred"));
+    std::string looked_for = TextAt(14, 47, 30);
+    looked_for.erase(looked_for.find_last_not_of(' ') + 1);
+    EXPECT_TRUE(looked_for.ends_with("/tnutil")) << Dump();
+    EXPECT_TRUE((install_dir + "/tnutil").ends_with(looked_for)) << Dump();
+    EXPECT_EQ(AttrAt(14, 47), kErrorName);
+    EXPECT_EQ(con.At(14, 77).ch, 179);
+  }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The help window on the virtual terminal, with a help file whose line n
 // reads "help line n".
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,37 @@ TEST_F(HelpScreen, EveryTopicShowsItsLinesInItsWindow) {
   }
 }
 
+// On an 80x24 terminal, which leaves out row 23, every line of every topic
+// stands on a row the terminal shows, in order, inside the window: the main
+// menu's help starts a row higher.
+TEST_F(HelpScreen, OnAnEightyByTwentyFourTerminalNoLineIsLost) {
+  term.SetSize(24);
+  ASSERT_EQ(con.LeftOutRow(), 23);
+  dir.Write("TNVX.HLP", NumberedHelp(441));
+  for (const HelpWindow& t : HelpWindows()) {
+    SCOPED_TRACE("topic " + std::to_string(static_cast<int>(t.topic)));
+    con.Cls();
+    ASSERT_FALSE(Run("", [&] { ShowHelp(app, t.topic); }));
+    EXPECT_TRUE(HasText(t.top, t.left + 2, t.title));
+    EXPECT_EQ(con.At(t.bottom, 78).ch, 217);
+    int last_row = t.top;
+    for (int n = t.first_line; n <= t.last_line; ++n) {
+      const std::string text = "help line " + std::to_string(n) + " ";
+      int row = 0;
+      for (int r = t.top + 1; r < t.bottom && row == 0; ++r)
+        if (HasText(r, t.text_col, text)) row = r;
+      EXPECT_GT(row, last_row) << text;
+      EXPECT_NE(row, 23) << text;
+      last_row = row;
+    }
+  }
+  // The main menu's 18 lines: rows 6-22 and 24.
+  ASSERT_FALSE(Run("", [&] { ShowHelp(app, Topic(10)); }));
+  EXPECT_TRUE(HasText(6, 6, "help line 3 "));
+  EXPECT_TRUE(HasText(22, 6, "help line 19 "));
+  EXPECT_TRUE(HasText(24, 6, "help line 20 "));
+}
+
 TEST_F(HelpScreen, MainMenuHelpUsesRowsSevenToTwentyFour) {
   dir.Write("TNVX.HLP", NumberedHelp(441));
   ASSERT_FALSE(Run("x", [&] { ShowHelp(app, Topic(10)); }));
@@ -116,6 +148,19 @@ TEST_F(HelpScreen, MissingFileWindowForAnyTopic) {
     EXPECT_TRUE(Cells() == cells);
     EXPECT_EQ(con.key_name, "");
   }
+}
+
+// An installed copy keeps its help file in its data directory, and says
+// there when it is missing; one beside the program is not looked at.
+TEST_F(HelpScreen, AnInstalledCopyReadsItsDataDirectory) {
+  std::filesystem::create_directory(dir.path() / "share");
+  app.data_dir = dir.Join("share");
+  dir.Write("TNVX.HLP", NumberedHelp(441));
+  ASSERT_FALSE(Run("", [&] { ShowHelp(app, Topic(10)); }));
+  EXPECT_TRUE(HasText(10, 7, app.data_dir + "."));
+  dir.Write("share/TNVX.HLP", NumberedHelp(441));
+  ASSERT_FALSE(Run("", [&] { ShowHelp(app, Topic(10)); }));
+  EXPECT_TRUE(HasText(7, 6, "help line 3 "));
 }
 
 TEST_F(HelpScreen, UnknownTopicShowsNothing) {

@@ -72,6 +72,11 @@ class ScreenTest : public ::testing::Test {
   // Text of `length` cells from (row, col), as UTF-8.
   std::string TextAt(int row, int col, int length) const;
   std::string Row(int row) const { return con.RowText(row); }
+  // A row of the terminal as it shows the screen (without the row it leaves
+  // out when it is one row short).
+  std::string ShownRow(int terminal_row) const {
+    return con.RowText(con.ViewOn(term.Rows()).ScreenRow(terminal_row));
+  }
   int AttrAt(int row, int col) const { return con.At(row, col).attr; }
   // Whole screen for failure messages.
   std::string Dump() const { return con.Dump(); }

@@ -397,6 +397,12 @@ void TmuxSession::SendText(std::string_view text) {
   if (trailing_semicolon) Tmux({"send-keys", "-t", "s", "-H", "3b"});
 }
 
+void TmuxSession::Resize(int cols, int rows) {
+  Tmux({"resize-window", "-t", "s", "-x", std::to_string(cols), "-y", std::to_string(rows)});
+  options_.cols = cols;
+  options_.rows = rows;
+}
+
 std::vector<std::string> TmuxSession::Capture() const {
   std::vector<std::string> lines = SplitLines(Tmux({"capture-pane", "-p", "-N", "-t", "s"}));
   lines.resize(static_cast<size_t>(options_.rows));

@@ -83,6 +83,9 @@ class TmuxSession {
   void SendKeys(const std::vector<std::string>& keys);
   // Literal text, typed character by character.
   void SendText(std::string_view text);
+  // A new size for the window, as a user dragging the terminal's edge gives
+  // it; captures have the new size from then on.
+  void Resize(int cols, int rows);
 
   // The screen as rows lines of exactly cols cells each (UTF-8 text).
   std::vector<std::string> Capture() const;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "support/screen_fixture.h"
 #include "ui/pick_list.h"
 
@@ -78,6 +80,44 @@ TEST_F(PickListTest, ThirteenEntriesScrollWithBarAndThumb) {
   EXPECT_EQ(con.At(13, 60).ch, 178);  // shade put back
   ASSERT_TRUE(Pick("{End}{Down}{Enter}", items, selection = 1));
   EXPECT_EQ(selection, 13);
+}
+
+// An 80x24 terminal leaves out row 23: eleven entries fit, on rows 12-22,
+// the bottom frame goes on row 24 (the terminal's row 23), and twelve entries
+// scroll, eleven at a time. The screen comes back whole.
+TEST_F(PickListTest, OnAnEightyByTwentyFourTerminalOneEntryLess) {
+  term.SetSize(24);
+  struct Case {
+    int entries;
+    bool scrolls;
+  };
+  for (const Case c : {Case{11, false}, Case{12, true}, Case{30, true}}) {
+    SCOPED_TRACE(std::to_string(c.entries) + " entries");
+    for (int r = 1; r <= 25; ++r)
+      for (int col = 1; col <= 80; ++col)
+        con.Put(r, col, static_cast<uint8_t>('a' + (r + col) % 26), r + col);
+    const std::vector<uint16_t> before = con.SaveRect(1, 1, 25, 80);
+    auto items = Numbered(c.entries);
+    int selection = 1;
+    ASSERT_TRUE(Pick("{End}{Esc}", items, selection));
+    EXPECT_EQ(con.SaveRect(1, 1, 25, 80), before);
+    ASSERT_FALSE(Pick("{End}", items, selection = 1));
+    for (int row = 12; row <= 23; ++row) EXPECT_EQ(con.At(row, 45).ch, 179) << row;
+    EXPECT_TRUE(HasText(22, 47, "F" + std::to_string(100 + c.entries) + ".TXT"));
+    EXPECT_EQ(AttrAt(22, 47), 113);
+    EXPECT_EQ(con.At(22, 60).ch, c.scrolls ? 25 : 179);
+    EXPECT_EQ(con.At(23, 60).ch, 179);
+    EXPECT_TRUE(HasText(24, 45, "\xC0" + std::string(14, '\xC4') + "\xD9"));
+    EXPECT_EQ(AttrAt(25, 50), 8);  // the shadow
+    EXPECT_EQ(ShownRow(23).substr(0, 3), Row(24).substr(0, 3));
+    if (c.scrolls) {
+      // A page is eleven entries, as far as the last one allows.
+      ASSERT_FALSE(Pick("{PgDn}", items, selection = 1));
+      const int top = 1 + std::min(11, c.entries - 11);
+      EXPECT_TRUE(HasText(12, 47, "F" + std::to_string(100 + top) + ".TXT"));
+      EXPECT_EQ(AttrAt(12, 47), 113);  // the bar stays on its row
+    }
+  }
 }
 
 TEST_F(PickListTest, KeysMoveTheSelection) {

@@ -297,7 +297,7 @@ TEST_F(OperationsScreen, TheDriveCheckSaysWhatTheSystemSaid) {
     SCOPED_TRACE(text);
     Mark({"a.txt"});
     // Every file the check would make is refused.
-    SetFaultHook([err](FileOp op, const std::string&) { return op == FileOp::Create ? err : 0; });
+    SetFaultHook([e = err](FileOp op, const std::string&) { return op == FileOp::Create ? e : 0; });
     EXPECT_FALSE(Run("dest{Enter}", [&] { CopyMarkedFiles(state, TransferKind::kCopy); }));
     EXPECT_TRUE(HasText(25, 1, text + "   Press [Esc] to Quit, any other key to try again."))
         << Row(25);

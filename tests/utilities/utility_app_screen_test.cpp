@@ -255,6 +255,10 @@ TEST_F(UtilityScreen, HighRowsWhereTheTerminalHasThem) {
   EXPECT_EQ(UtilityRows(options, 49), 43);
   EXPECT_EQ(UtilityRows(options, 60), 50);
   EXPECT_EQ(UtilityRows(ParseUtilityCommandLine({}), 60), 25);
+  // 24 rows on an 80x24 terminal, with /H or without, and on a smaller one.
+  EXPECT_EQ(UtilityRows(options, 24), 24);
+  EXPECT_EQ(UtilityRows(ParseUtilityCommandLine({}), 24), 24);
+  EXPECT_EQ(UtilityRows(ParseUtilityCommandLine({}), 10), 24);
 
   for (int i = 0; i < 60; ++i) dir.Write("f" + std::to_string(100 + i), "x");
   Console again(tall);
@@ -303,6 +307,43 @@ TEST_F(UtilityScreen, MouseOnTheHelpBoxAndTheLocation) {
   EXPECT_TRUE(con.cursor.visible);
   EXPECT_EQ(con.cursor.row, 2);
   ASSERT_TRUE(Start("{Click 23 60}"));  // Esc
+}
+
+// An 80x24 terminal: 24 rows, the help box one row less (rows 4-23, one
+// line under the title, the key lines on rows 8-22, and its clicks with
+// them), the list box down to row 23, the status on row 24. A resize to 25
+// rows and back lays the screen out again.
+TEST_F(UtilityScreen, OnAnEightyByTwentyFourTerminal) {
+  for (int i = 0; i < 30; ++i) dir.Write("f" + std::to_string(100 + i), "x");
+  term.SetSize(24);
+  ASSERT_FALSE(Start(""));
+  EXPECT_EQ(con.Rows(), 24);
+  EXPECT_TRUE(HasText(5, 52, "Tarnovelle DOS Utilities"));
+  EXPECT_TRUE(HasText(6, 52, "One-screen file manager "));
+  EXPECT_EQ(con.At(7, 47).ch, 195);
+  EXPECT_TRUE(HasText(8, 48, " F1       Edit Specification    "));
+  EXPECT_TRUE(HasText(22, 48, " Esc      Quit Utilities        "));
+  EXPECT_EQ(con.At(23, 47).ch, 192);
+  EXPECT_EQ(con.At(23, 80).ch, 217);
+  EXPECT_EQ(con.At(22, 44).ch, 25);  // the list's down arrow on its last entry row
+  EXPECT_EQ(con.At(23, 1).ch, 192);
+  ASSERT_FALSE(Start("{Click 19 53}"));  // Alt-M
+  EXPECT_TRUE(HasText(24, 1, "Combined File Size = 4,351 "));
+  ASSERT_FALSE(Start("{Click 14 60}"));  // F8: by size
+  EXPECT_EQ(Entry(4), "empty.txt    ");
+  ASSERT_TRUE(Start("{Click 22 60}"));  // Esc
+
+  ASSERT_FALSE(Start("{Resize 25}"));
+  EXPECT_EQ(con.Rows(), 25);
+  EXPECT_TRUE(HasText(23, 48, " Esc      Quit Utilities        "));
+  EXPECT_EQ(con.At(24, 1).ch, 192);
+  EXPECT_EQ(con.At(24, 80).ch, 217);
+  EXPECT_TRUE(HasText(2, 23, dir.path().string() + "/*.*"));
+  ASSERT_FALSE(Start("{Resize 25}{Click 20 53}{Resize 24}"));
+  EXPECT_EQ(con.Rows(), 24);
+  EXPECT_TRUE(HasText(22, 48, " Esc      Quit Utilities        "));
+  EXPECT_TRUE(HasText(24, 1, "Combined File Size = 4,351 "));  // the marks stay
+  EXPECT_EQ(con.At(8, kMarkColumn).ch, 251);
 }
 
 // A click anywhere on a key line of the help box does what its key does
