@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -393,16 +395,37 @@ void ScrambleText(std::string& text, std::string_view key) {
 namespace {
 
 constexpr size_t kFieldWidth = 15;
+// A number as the index file reads it: a blank or a minus sign and at most 18 digits. One
+// written may have a digit more (the most negative number).
+constexpr size_t kLongestNumber = 19;
+constexpr size_t kLongestWritten = kLongestNumber + 1;
 
-std::string ScrambledNumber(int64_t value) {
-  std::string text = NumberValue(value);
-  ScrambleText(text);
-  return text;
+// What ScrambleText does to each position of a text with the index key, worked out once:
+// position i meets key byte i mod 8 after the step was added to it i / 8 + 1 times.
+constexpr std::array<unsigned char, kLongestWritten> ScrambleTable() {
+  std::array<unsigned char, kLongestWritten> table{};
+  for (size_t i = 0; i < table.size(); ++i)
+    table[i] = static_cast<unsigned char>(static_cast<unsigned char>(kIndexKey[i % kIndexKey.size()]) +
+                                          kIndexKeyStep * (i / kIndexKey.size() + 1));
+  return table;
+}
+constexpr std::array<unsigned char, kLongestWritten> kScramble = ScrambleTable();
+
+// Writes `value` as a scrambled number at `out`; the bytes written.
+size_t PutScrambledNumber(char* out, int64_t value) {
+  char* p = out;
+  *p++ = value < 0 ? '-' : ' ';
+  const uint64_t magnitude =
+      value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+  p = std::to_chars(p, out + kLongestWritten, magnitude).ptr;
+  const auto n = static_cast<size_t>(p - out);
+  for (size_t i = 0; i < n; ++i) out[i] = static_cast<char>(out[i] ^ kScramble[i]);
+  return n;
 }
 
-void AppendField(std::string& line, int64_t value) {
-  line += ScrambledNumber(value);
-  if (line.size() % kFieldWidth != 0) line.append(kFieldWidth - line.size() % kFieldWidth, ' ');
+std::string ScrambledNumber(int64_t value) {
+  char text[kLongestWritten];
+  return std::string(text, PutScrambledNumber(text, value));
 }
 
 std::string_view TrimBlanks(std::string_view text) {
@@ -414,12 +437,16 @@ std::string_view TrimBlanks(std::string_view text) {
 // A scrambled number as the index file holds it: unscrambled it is a blank or a minus sign
 // followed by 1 to 18 digits. False for anything else.
 bool ReadScrambledNumber(std::string_view scrambled, int64_t& value) {
-  std::string text(scrambled);
-  ScrambleText(text);
-  if (text.size() < 2 || text.size() > 19 || (text[0] != ' ' && text[0] != '-')) return false;
-  for (size_t i = 1; i < text.size(); ++i)
-    if (text[i] < '0' || text[i] > '9') return false;
-  value = NumericValue(text);
+  if (scrambled.size() < 2 || scrambled.size() > kLongestNumber) return false;
+  const auto sign = static_cast<char>(scrambled[0] ^ kScramble[0]);
+  if (sign != ' ' && sign != '-') return false;
+  int64_t n = 0;
+  for (size_t i = 1; i < scrambled.size(); ++i) {
+    const auto digit = static_cast<char>(scrambled[i] ^ kScramble[i]);
+    if (digit < '0' || digit > '9') return false;
+    n = n * 10 + (digit - '0');
+  }
+  value = sign == '-' ? -n : n;
   return true;
 }
 
@@ -430,25 +457,38 @@ IndexLoad Refuse(RecordIndex& index, IndexRefusal refusal, int error = 0) {
 
 }  // namespace
 
-bool WriteRecordIndex(ByteSink& out, const RecordIndex& index, int64_t current,
+bool WriteRecordIndex(ByteSink& sink, const RecordIndex& index, int64_t current,
                       const IndexSaveProgress& progress) {
-  std::string line = ScrambledNumber(index.count);
-  line += kCrLf;
-  line += ScrambledNumber(current);
-  line += kCrLf;
-  if (!out.Write(line)) return false;
+  // A line built in place a record, handed on in whole pieces: an index of millions of
+  // records is written in the time of a copy of its bytes.
+  BufferedSink out(sink);
+  std::string head = ScrambledNumber(index.count);
+  head += kCrLf;
+  head += ScrambledNumber(current);
+  head += kCrLf;
+  out.Append(head);
+  // Fields 1 to 3 padded to 15 bytes (a longer number pushes the next one on to the next
+  // multiple of 15), field 4 and CR LF.
+  constexpr size_t kLine = 4 * (kLongestWritten + kFieldWidth) + 2;
   for (int64_t r = 1; r <= index.count; ++r) {
     if (progress) progress(r);
     const IndexEntry& e = index.slots[static_cast<size_t>(r)];
-    line.clear();
-    AppendField(line, r);
-    AppendField(line, e.start_line);
-    AppendField(line, e.end_line);
-    line += ScrambledNumber(e.offset);
-    line += kCrLf;
-    if (!out.Write(line)) return false;
+    char* const line = out.Extend(kLine);
+    size_t at = 0;
+    for (const int64_t value : {r, e.start_line, e.end_line}) {
+      at += PutScrambledNumber(line + at, value);
+      const size_t field_end = (at + kFieldWidth - 1) / kFieldWidth * kFieldWidth;
+      std::memset(line + at, ' ', field_end - at);
+      at = field_end;
+    }
+    at += PutScrambledNumber(line + at, e.offset);
+    line[at++] = '\r';
+    line[at++] = '\n';
+    out.Shrink(kLine - at);
+    if (!out.Due()) return false;
   }
-  return out.Write(kCrLf);
+  out.Append(kCrLf);
+  return out.Flush();
 }
 
 std::string IndexFileName(std::string_view record_file) {
