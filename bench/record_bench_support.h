@@ -81,8 +81,9 @@ inline std::string TnvxPath() {
 }
 
 // Runs a program (found on the PATH) with its words in the scratch directory, standard
-// input, output and error on /dev/null, and waits: its wall-clock seconds, -1 when it could
-// not run or failed (an exit status above 1: grep's 1 is "no line selected").
+// input and error on /dev/null, and waits: its wall-clock seconds, -1 when it could not run
+// or failed (an exit status above 1: grep's 1 is "no line selected"). Standard output goes
+// to a file: grep stops at its first match when it writes to /dev/null.
 inline double RunProgram(std::vector<std::string> words, long* peak_kb = nullptr) {
   const auto start = std::chrono::steady_clock::now();
   const pid_t pid = ::fork();
@@ -90,7 +91,10 @@ inline double RunProgram(std::vector<std::string> words, long* peak_kb = nullptr
   if (pid == 0) {
     if (::chdir(ScratchDirectory().c_str()) != 0) ::_exit(126);
     const int null = ::open("/dev/null", O_RDWR);
-    for (int fd : {0, 1, 2}) ::dup2(null, fd);
+    const int out = ::open("program.out", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ::dup2(null, 0);
+    ::dup2(out, 1);
+    ::dup2(null, 2);
     std::vector<char*> argv;
     for (std::string& w : words) argv.push_back(w.data());
     argv.push_back(nullptr);
