@@ -108,8 +108,8 @@ class RecordScan {
     return true;
   }
   // After the last line: the last record runs to the end of the file, unless the file
-  // reaches the limit, where it may be cut off and is dropped. The records kept; false in
-  // `kept_all` when `emit` refused the last.
+  // reaches the limit, where it may be cut off and is dropped. The records kept; `refused`
+  // tells that `emit` refused the last.
   int64_t Finish(int64_t total_lines, bool& refused) {
     refused = false;
     if (records_ == 0) return 0;

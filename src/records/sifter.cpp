@@ -35,7 +35,7 @@ const RecordToolTexts kSifterTexts{
 enum class SifterCommand { kNone, kNext, kPrevious, kFirst, kLast, kJump, kSaveIndex, kExit };
 
 constexpr int64_t kHeldLines = 399;  // lines of a record the browse screen holds
-constexpr int64_t kShownLines = 15;  // rows 8-22
+constexpr int64_t kShownLines = 15;  // rows 8-22 of a 25-row screen
 constexpr int kFirstLineRow = 8;
 constexpr int kBlinking = 29;  // colour 13, blinking
 constexpr char kCtrlK = 11;
@@ -50,12 +50,13 @@ struct Sifter {
   bool partial = false;
   std::string jump_field;
   // Browse-screen state.
+  int64_t rows = kShownLines;  // the record's lines the window shows
   int64_t top = 1;
   int left = 1;
 };
 
 int64_t LastTop(const Sifter& s) {
-  return std::max<int64_t>(1, s.m - (kShownLines - 1));
+  return std::max<int64_t>(1, s.m - (s.rows - 1));
 }
 
 // ---- drawing -----------------------------------------------------------------
@@ -145,8 +146,8 @@ void DrawHeader(App& app, const Sifter& s) {
 void DrawLines(App& app, const Sifter& s) {
   Console& con = app.con;
   con.Locate(kFirstLineRow, 1);
-  con.PrintArray(s.lines, static_cast<int>(s.top), static_cast<int>(std::min(kShownLines, s.m)),
-                 s.left, 80, kText);
+  con.PrintArray(s.lines, static_cast<int>(s.top), static_cast<int>(std::min(s.rows, s.m)), s.left,
+                 80, kText);
 }
 
 void FullRedraw(App& app, Sifter& s) {
@@ -359,10 +360,10 @@ SifterCommand Browse(App& app, Sifter& s) {
         ++s.left;
         break;
       case BrowseAction::kPageDown:
-        s.top = std::min(s.top + kShownLines, LastTop(s));
+        s.top = std::min(s.top + s.rows, LastTop(s));
         break;
       case BrowseAction::kPageUp:
-        s.top = std::max<int64_t>(s.top - kShownLines, 1);
+        s.top = std::max<int64_t>(s.top - s.rows, 1);
         break;
       case BrowseAction::kTopOfRecord:
         s.top = 1;

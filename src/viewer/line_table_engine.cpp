@@ -557,6 +557,7 @@ SearchEnd FindInLines(LineTable& table, int64_t& line, int64_t& pos, int64_t las
                       std::string_view text, bool fold, const std::function<bool(int64_t)>& reached,
                       DisplayFilter* filter) {
   if (text.empty()) return SearchEnd::kNotFound;
+  last = std::min(last, table.Limit());  // no line past the limit is searched
   // A text that holds a line end's byte (no typed text does) may not be searched across
   // lines: line by line then.
   if (filter || text.find_first_of(std::string_view("\n\r\x1a", 3)) != std::string_view::npos)

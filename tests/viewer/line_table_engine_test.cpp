@@ -399,6 +399,10 @@ TEST_F(LineTableTest, TheLimitStopsTheIndexButNotTheCount) {
   ASSERT_TRUE(table.Slice(12501, 1, 80, part));
   EXPECT_EQ(part, "");
   EXPECT_EQ(FindInLine(table, 12501, 0, "LINE", true), 0);
+  // A search over many lines stops at the limit too.
+  int64_t line = 12490, pos = 0;
+  EXPECT_EQ(FindInLines(table, line, pos, 20000, "LINE 12600", true), SearchEnd::kNotFound);
+  EXPECT_EQ(line, 12501);
 }
 
 TEST_F(LineTableTest, ReadingALineIndexesUpToItFirst) {
