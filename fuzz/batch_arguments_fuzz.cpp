@@ -18,19 +18,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace tnvx::batch;
   const std::string_view text = fuzz::AsText(data, size);
   const std::vector<std::string> words = fuzz::SplitAtNul(text);
-  static constexpr OptionSpec kSpecs[] = {
+  static constexpr Option kOptions[] = {
       {"types", 't', true}, {"separate", 's', true}, {"output", 'o', true},
       {"nest1", 0, true},   {"nest2", 0, true},      {"nest3", 0, true},
       {"map", 0, true},     {"verbose", 'v', false}, {"print", 0, false},
   };
   Arguments args;
   std::string error;
-  if (!ParseArguments(words, kSpecs, args, error)) {
+  if (!ParseArguments(words, kOptions, args, error)) {
     FUZZ_CHECK(!error.empty());
   } else {
     for (const auto& [name, value] : args.values) {
       bool known = false;
-      for (const OptionSpec& s : kSpecs) known = known || (s.name == name && s.takes_value);
+      for (const Option& o : kOptions) known = known || (o.name == name && o.takes_value);
       FUZZ_CHECK(known);
     }
     size_t at = 0;

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "files/streams.h"
 
@@ -34,6 +36,47 @@ std::vector<std::string> MemoryLines(std::string_view bytes) {
   MemoryLineSource source(bytes);
   for (std::string_view line; source.Next(line);) lines.emplace_back(line);
   return lines;
+}
+
+bool ValidUtf8(std::string_view s) {
+  for (size_t i = 0; i < s.size();) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    const size_t n = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
+    if (n == 0 || i + n > s.size()) return false;
+    for (size_t k = 1; k < n; ++k)
+      if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+    i += n;
+  }
+  return true;
+}
+
+const FieldTable& ShippedFieldTable() {
+  static const FieldTable table = [] {
+    std::ifstream in(std::string(TNVX_SOURCE_DIR) + "/data/ris_map.txt", std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(in), {}};
+    FieldTable t;
+    FieldTableError error;
+    if (!ParseFieldTable(text, t, error)) std::abort();
+    return t;
+  }();
+  return table;
+}
+
+bool SplitTableAndRecords(const uint8_t* data, size_t size, TableAndRecords& out) {
+  if (size < 2) return false;
+  const size_t table_length = std::min<size_t>(size - 2, data[0] | size_t{data[1]} << 8);
+  const std::string_view table_text = AsText(data + 2, table_length);
+  out.records = AsText(data + 2 + table_length, size - 2 - table_length);
+  FieldTableError error;
+  out.parsed = ParseFieldTable(table_text, out.table, error);
+  if (!out.parsed) {
+    size_t lines = 1;
+    for (char c : table_text) lines += c == '\n';
+    FUZZ_CHECK(error.line >= 1 && static_cast<size_t>(error.line) <= lines);
+    FUZZ_CHECK(!error.what.empty());
+    out.table = ShippedFieldTable();
+  }
+  return true;
 }
 
 std::vector<std::string> SplitAtNul(std::string_view text) {

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "records/field_table_engine.h"
+
 namespace tnvx::fuzz {
 
 // Reports the broken property and aborts, so libFuzzer saves the input.
@@ -49,6 +51,23 @@ std::vector<std::string_view> CrLfLines(std::string_view out);
 
 // The lines of any bytes as the file layer reads them (MemoryLineSource).
 std::vector<std::string> MemoryLines(std::string_view bytes);
+
+// Whether the bytes are well-formed UTF-8.
+bool ValidUtf8(std::string_view s);
+
+// The field table installed with the program (data/ris_map.txt).
+const FieldTable& ShippedFieldTable();
+
+// An input of the export and duplicate targets: the first two bytes give the
+// length of a field table, the table follows, the record file after it. A
+// table that does not parse gives the shipped one (checked: its refusal
+// names one of its lines), so the records are always run.
+struct TableAndRecords {
+  FieldTable table;
+  bool parsed = false;
+  std::string_view records;
+};
+bool SplitTableAndRecords(const uint8_t* data, size_t size, TableAndRecords& out);
 
 // The words of a text cut at its NUL bytes (n NULs give n + 1 words).
 std::vector<std::string> SplitAtNul(std::string_view text);

@@ -3,19 +3,19 @@
 namespace tnvx::batch {
 namespace {
 
-constexpr OptionSpec kHelp{"help", 'h', false};
+constexpr Option kHelp{"help", 'h', false};
 
-const OptionSpec* FindLong(std::span<const OptionSpec> specs, std::string_view name) {
+const Option* FindLong(std::span<const Option> options, std::string_view name) {
   if (name == kHelp.name) return &kHelp;
-  for (const OptionSpec& s : specs)
-    if (s.name == name) return &s;
+  for (const Option& o : options)
+    if (o.name == name) return &o;
   return nullptr;
 }
 
-const OptionSpec* FindLetter(std::span<const OptionSpec> specs, char letter) {
+const Option* FindLetter(std::span<const Option> options, char letter) {
   if (letter == kHelp.letter) return &kHelp;
-  for (const OptionSpec& s : specs)
-    if (s.letter != 0 && s.letter == letter) return &s;
+  for (const Option& o : options)
+    if (o.letter != 0 && o.letter == letter) return &o;
   return nullptr;
 }
 
@@ -32,7 +32,7 @@ std::optional<std::string> Arguments::Value(std::string_view option) const {
   return it->second;
 }
 
-bool ParseArguments(std::span<const std::string> words, std::span<const OptionSpec> specs,
+bool ParseArguments(std::span<const std::string> words, std::span<const Option> options,
                     Arguments& out, std::string& error) {
   bool names_only = false;
   for (size_t i = 0; i < words.size(); ++i) {
@@ -45,30 +45,30 @@ bool ParseArguments(std::span<const std::string> words, std::span<const OptionSp
       names_only = true;
       continue;
     }
-    const OptionSpec* spec = nullptr;
+    const Option* option = nullptr;
     std::optional<std::string> value;
     std::string shown;
     if (word[1] == '-') {
       const size_t eq = word.find('=');
       const std::string name = word.substr(2, eq == std::string::npos ? eq : eq - 2);
-      spec = FindLong(specs, name);
+      option = FindLong(options, name);
       shown = "--" + name;
       if (eq != std::string::npos) value = word.substr(eq + 1);
     } else {
-      spec = FindLetter(specs, word[1]);
+      option = FindLetter(options, word[1]);
       shown = word.substr(0, 2);
       if (word.size() > 2) value = word.substr(2);
     }
-    if (spec == nullptr) {
+    if (option == nullptr) {
       error = "unknown option " + shown;
       return false;
     }
-    const std::string key(spec->name);
+    const std::string key(option->name);
     if (out.Has(key)) {
       error = shown + " is given twice";
       return false;
     }
-    if (!spec->takes_value) {
+    if (!option->takes_value) {
       if (value) {
         error = shown + " takes no value";
         return false;

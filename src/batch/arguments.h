@@ -11,7 +11,7 @@
 
 namespace tnvx::batch {
 
-struct OptionSpec {
+struct Option {
   std::string_view name;  // long name without "--", e.g. "types"
   char letter = 0;        // short form ("-o"), 0 for none
   bool takes_value = false;
@@ -26,11 +26,11 @@ struct Arguments {
   std::optional<std::string> Value(std::string_view option) const;
 };
 
-// Reads `words` (after the command) by `specs`. "--name VALUE",
+// Reads `words` (after the command) by `options`. "--name VALUE",
 // "--name=VALUE", "-x VALUE" and "-xVALUE" give a value; "--help" and "-h"
 // are always known. False with `error` set for an unknown option, a missing
 // value, or an option given twice.
-bool ParseArguments(std::span<const std::string> words, std::span<const OptionSpec> specs,
+bool ParseArguments(std::span<const std::string> words, std::span<const Option> options,
                     Arguments& out, std::string& error);
 
 // "a,b,c" -> {"a", "b", "c"}; empty pieces kept.

@@ -16,9 +16,9 @@ int PrintText(const Reporter& report, std::string_view text) {
   return report.FileError(ShownOutputName(kStandardStream), out.Error());
 }
 
-bool ReadCommandLine(std::span<const std::string> words, std::span<const OptionSpec> specs,
+bool ReadCommandLine(std::span<const std::string> words, std::span<const Option> options,
                      std::string_view help, Reporter& report, Arguments& args, int& exit) {
-  std::vector<OptionSpec> all(specs.begin(), specs.end());
+  std::vector<Option> all(options.begin(), options.end());
   all.push_back({"verbose", 'v', false});
   std::string error;
   if (!ParseArguments(words, all, args, error)) {

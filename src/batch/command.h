@@ -32,7 +32,7 @@ int PrintText(const Reporter& report, std::string_view text);
 // Reads the command's words by its options (-v/--verbose is one of every
 // command's). True when the command is to run; otherwise `exit` holds the
 // status: 0 after --help printed `help`, 2 after a usage error.
-bool ReadCommandLine(std::span<const std::string> words, std::span<const OptionSpec> specs,
+bool ReadCommandLine(std::span<const std::string> words, std::span<const Option> options,
                      std::string_view help, Reporter& report, Arguments& args, int& exit);
 
 // A data file (the RIS table): in an installed copy's data directory, else

@@ -85,8 +85,7 @@ std::string Counts(const std::vector<InputFile>& inputs, int64_t identified, int
 }
 
 int RunDedup(std::span<const std::string> words) {
-  static constexpr OptionSpec kOptions[] = {
-      {"output", 'o', true}, {"log", 0, true}, {"map", 0, true}};
+  static constexpr Option kOptions[] = {{"output", 'o', true}, {"log", 0, true}, {"map", 0, true}};
   Reporter report("dedup");
   Arguments args;
   int exit = kExitDone;

@@ -124,12 +124,12 @@ int RunExport(std::span<const std::string> words) {
 
 int RunExportCommand(std::span<const std::string> words, std::string_view command,
                      std::optional<Format> fixed, std::string_view help) {
-  static constexpr OptionSpec kWithFormat[] = {
+  static constexpr Option kWithFormat[] = {
       {"output", 'o', true}, {"map", 0, true}, {"format", 0, true}};
   Reporter report(command);
   Arguments args;
   int exit = kExitDone;
-  const std::span<const OptionSpec> options(kWithFormat, fixed ? 2 : 3);
+  const std::span<const Option> options(kWithFormat, fixed ? 2 : 3);
   if (!ReadCommandLine(words, options, help, report, args, exit)) return exit;
   Format format = fixed.value_or(Format::kRis);
   if (!fixed) {

@@ -226,7 +226,7 @@ int FilterOne(const Reporter& report, const std::string& typed, const FilterDefa
 }
 
 int RunFilter(std::span<const std::string> words) {
-  static constexpr OptionSpec kOptions[] = {{"types", 0, true}, {"separate", 0, true}};
+  static constexpr Option kOptions[] = {{"types", 0, true}, {"separate", 0, true}};
   Reporter report("filter");
   Arguments args;
   int exit = kExitDone;

@@ -174,7 +174,7 @@ std::string IndexListing(const RecordIndex& index) {
 }
 
 int RunIndex(std::span<const std::string> words) {
-  static constexpr OptionSpec kOptions[] = {{"print", 0, false}, {kWholeFiles, 0, false}};
+  static constexpr Option kOptions[] = {{"print", 0, false}, {kWholeFiles, 0, false}};
   Reporter report("index");
   Arguments args;
   int exit = kExitDone;
@@ -236,7 +236,7 @@ int KeepToStandardOutput(const Reporter& report, const std::string& name, Record
 }
 
 int RunKeep(std::span<const std::string> words) {
-  static constexpr OptionSpec kOptions[] = {{"output", 'o', true}, {kWholeFiles, 0, false}};
+  static constexpr Option kOptions[] = {{"output", 'o', true}, {kWholeFiles, 0, false}};
   Reporter report("keep");
   Arguments args;
   int exit = kExitDone;
@@ -304,11 +304,11 @@ bool ReadNest(const std::string& option, const std::string& value, SearchTerms& 
 }
 
 int RunSelectCommand(std::span<const std::string> words) {
-  static constexpr OptionSpec kOptions[] = {{"nest1", 0, true},
-                                            {"nest2", 0, true},
-                                            {"nest3", 0, true},
-                                            {"output", 'o', true},
-                                            {kWholeFiles, 0, false}};
+  static constexpr Option kOptions[] = {{"nest1", 0, true},
+                                        {"nest2", 0, true},
+                                        {"nest3", 0, true},
+                                        {"output", 'o', true},
+                                        {kWholeFiles, 0, false}};
   Reporter report("select");
   Arguments args;
   int exit = kExitDone;

@@ -1,5 +1,5 @@
 // The screen together with its terminal: events and key reading, sound,
-// display kind, and the program-wide key name.
+// display kind.
 #pragma once
 
 #include <cstdint>
@@ -69,10 +69,6 @@ class Console : public Screen {
   // repainted afterwards.
   void Suspend();
   void Resume();
-
-  // Set by InputField when a function key ends an input; whoever acts on it
-  // empties it.
-  std::string key_name;
 
  private:
   std::optional<Event> Next(int timeout_ms);

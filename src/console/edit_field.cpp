@@ -1,52 +1,50 @@
 #include "console/edit_field.h"
 
 #include <algorithm>
-#include <utility>
 
+#include "console/field_line.h"
 #include "console/keys.h"
 #include "files/text.h"
 
 namespace tnvx {
 namespace {
 
-struct Shape {
-  int start;
-  int end;
-};
-
 // A shape this tall or taller means insert mode at the call.
 constexpr int kInsertShapeSpan = 4;
 
+// Overwrite 6-7 and insert 3-7; on a monochrome display 12-13 and 6-13.
+ModeShapes Shapes(bool monochrome) {
+  return monochrome ? ModeShapes{{12, 13}, {6, 13}} : ModeShapes{{6, 7}, {3, 7}};
+}
+
 class FieldEdit {
  public:
-  FieldEdit(Console& con, std::string& text, const EditSpec& spec)
+  FieldEdit(Console& con, std::string& text, const EditLayout& layout)
       : con_(con),
-        text_(text),
-        spec_(spec),
-        width_(static_cast<int>(text.size())),
-        original_(text) {
-    const bool mono = con.Monochrome();
-    overwrite_ = mono ? Shape{12, 13} : Shape{6, 7};
-    insert_shape_ = mono ? Shape{6, 13} : Shape{3, 7};
-  }
+        layout_(layout),
+        original_(text),
+        line_(con, layout.row, layout.col, layout.attr, text, Shapes(con.Monochrome())) {}
 
   EditResult Run() {
     const CursorState at_call = con_.cursor;
-    SetInsert(at_call.end - at_call.start >= kInsertShapeSpan);
+    line_.SetInsert(at_call.end - at_call.start >= kInsertShapeSpan);
     con_.ShowCursor(true);
-    Redraw(0);
+    line_.Redraw();
     const int code = Loop();
-    con_.PaintRect(spec_.row, spec_.col, spec_.row, spec_.col + width_ - 1, spec_.end_attr);
+    con_.PaintRect(layout_.row, layout_.col, layout_.row, layout_.col + Width() - 1,
+                   layout_.end_attr);
     con_.cursor.start = at_call.start;
     con_.cursor.end = at_call.end;
     con_.cursor.visible = at_call.visible;
-    return {code, static_cast<int>(TrimRight(text_).size())};
+    return {code, static_cast<int>(TrimRight(line_.Cells()).size())};
   }
 
  private:
+  int Width() const { return line_.Width(); }
+
   int Loop() {
     for (;;) {
-      con_.Locate(spec_.row, spec_.col + p_);
+      line_.Locate(p_);
       const std::string key = con_.GetKey();
       if (IsExtKey(key)) {
         const int sc = ScanCode(key);
@@ -56,30 +54,28 @@ class FieldEdit {
             --p_;
             break;
           case scan::kRight:
-            if (p_ == width_ - 1) return -sc;
+            if (p_ == Width() - 1) return -sc;
             ++p_;
             break;
           case scan::kHome:
             p_ = 0;
             break;
           case scan::kEnd:
-            p_ = std::min(static_cast<int>(TrimRight(text_).size()), width_ - 1);
+            p_ = std::min(static_cast<int>(TrimRight(line_.Cells()).size()), Width() - 1);
             break;
           case scan::kDel:
-            DeleteAt(p_);
+            line_.DeleteAt(p_);
             break;
           case scan::kIns:
-            SetInsert(!insert_);
+            line_.SetInsert(!line_.Insert());
             break;
           case scan::kAltC:
-            text_.assign(static_cast<size_t>(width_), ' ');
+            line_.Fill({});
             p_ = 0;
-            Redraw(0);
             break;
           case scan::kAltR:
-            text_ = original_;
+            line_.Fill(original_);
             p_ = 0;
-            Redraw(0);
             break;
           default:
             return -sc;
@@ -95,63 +91,37 @@ class FieldEdit {
       if (ch == 8) {
         if (p_ == 0) return ch;
         --p_;
-        DeleteAt(p_);
+        line_.DeleteAt(p_);
         continue;
       }
       if (ch < 32) return ch;
-      if (insert_) {
-        text_.insert(text_.begin() + p_, static_cast<char>(ch));
-        text_.pop_back();  // the last cell's character is lost
-      } else {
-        text_[static_cast<size_t>(p_)] = static_cast<char>(ch);
-      }
-      Redraw(p_);
-      if (p_ == width_ - 1) return ch;
+      if (line_.Insert())
+        line_.InsertAt(p_, static_cast<char>(ch));
+      else
+        line_.Set(p_, static_cast<char>(ch));
+      if (p_ == Width() - 1) return ch;
       ++p_;
     }
   }
 
-  // The rest moves left one cell and a blank enters at the end.
-  void DeleteAt(int at) {
-    text_.erase(text_.begin() + at);
-    text_.push_back(' ');
-    Redraw(at);
-  }
-
-  void Redraw(int from) {
-    for (int i = from; i < width_; ++i)
-      con_.Put(spec_.row, spec_.col + i, static_cast<unsigned char>(text_[static_cast<size_t>(i)]),
-               spec_.attr);
-  }
-
-  void SetInsert(bool on) {
-    insert_ = on;
-    const Shape& shape = on ? insert_shape_ : overwrite_;
-    con_.CursorShape(shape.start, shape.end);
-  }
-
   Console& con_;
-  std::string& text_;
-  const EditSpec spec_;
-  const int width_;
+  const EditLayout layout_;
   const std::string original_;
-  Shape overwrite_{};
-  Shape insert_shape_{};
+  FieldLine line_;
   int p_ = 0;  // 0-based cell of the cursor
-  bool insert_ = false;
 };
 
 }  // namespace
 
-EditResult EditField(Console& console, std::string& text, const EditSpec& spec) {
+EditResult EditField(Console& console, std::string& text, const EditLayout& layout) {
   if (text.empty()) return {};
-  return FieldEdit(console, text, spec).Run();
+  return FieldEdit(console, text, layout).Run();
 }
 
-EditResult EditFieldUntil(Console& console, std::string& text, const EditSpec& spec,
+EditResult EditFieldUntil(Console& console, std::string& text, const EditLayout& layout,
                           std::initializer_list<int> codes) {
   for (;;) {
-    const EditResult result = EditField(console, text, spec);
+    const EditResult result = EditField(console, text, layout);
     if (text.empty() || std::find(codes.begin(), codes.end(), result.code) != codes.end())
       return result;
   }

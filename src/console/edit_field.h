@@ -1,7 +1,7 @@
 // The single-line field editor of the viewers' search fields and of every
 // prompt of the utilities program. Unlike InputField it works on a fixed
-// field (the text's length is the field's width), hands every key it does not
-// edit with back to the caller as an exit code, and sets no key name.
+// field (the text's length is the field's width) and hands every key it does
+// not edit with back to the caller as an exit code.
 #pragma once
 
 #include <initializer_list>
@@ -25,7 +25,7 @@ struct EditResult {
 };
 
 // Where the field sits and how it is drawn.
-struct EditSpec {
+struct EditLayout {
   int row = 1;
   int col = 1;
   int attr = 112;      // while editing
@@ -38,11 +38,11 @@ struct EditSpec {
 // the end attribute and the cursor is given back as it was at the call. An
 // empty text returns at once with code 0. A typed character the PC set lacks
 // is not taken and rings the bell.
-EditResult EditField(Console& console, std::string& text, const EditSpec& spec);
+EditResult EditField(Console& console, std::string& text, const EditLayout& layout);
 
 // Calls EditField again, with the text as it came back, until one of `codes`
 // ends it (by default Enter or Esc).
-EditResult EditFieldUntil(Console& console, std::string& text, const EditSpec& spec,
+EditResult EditFieldUntil(Console& console, std::string& text, const EditLayout& layout,
                           std::initializer_list<int> codes = {kEditEnter, kEditEsc});
 
 }  // namespace tnvx

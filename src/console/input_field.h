@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "console/console.h"
 
@@ -21,15 +22,27 @@ struct Field {
   int attr = 112;
 };
 
-// Edits `text` in the field, the cursor in its first cell. Returns the exit
-// code: 0 accepted, 1 back (Shift-Tab, Up, Left in the first cell), 2 Esc.
-// A function key ends the input with its name in console.key_name (see
-// FieldKeyName in key_table.h) and the text as it was at the call; `typed`,
-// when given, then receives the text as edited so far. A text
-// longer than the field returns 0 at once and draws nothing. Each typed
-// character the field does not take (a letter in a digits-only field, a
-// character the PC set lacks) rings the bell once.
-int InputField(Console& console, std::string& text, const Field& field,
-               std::string* typed = nullptr);
+// How an input ended.
+struct InputResult {
+  // 0 accepted, 1 back (Shift-Tab, Up, Left in the first cell), 2 Esc.
+  int code = kInputAccepted;
+  // The function key that ended the input, by the name the screens know it
+  // ("F1", "Shft-F6", "Ctrl-F1"); "" when none did.
+  std::string_view key;
+  // After a function key: the text as edited so far (the text argument is
+  // then as it was at the call).
+  std::string typed;
+};
+
+// Edits `text` in the field, the cursor in its first cell. A function key
+// ends the input with its name in the result, the code 0 and the text as it
+// was at the call. A text longer than the field returns 0 at once and draws
+// nothing. Each typed character the field does not take (a letter in a
+// digits-only field, a character the PC set lacks) rings the bell once.
+InputResult InputField(Console& console, std::string& text, const Field& field);
+
+// The name a key ends an input with (FunctionKeyName(ExtKey(scan::kShiftF6))
+// is "Shft-F6"), "" for a key that does not end an input that way.
+std::string_view FunctionKeyName(std::string_view key);
 
 }  // namespace tnvx

@@ -9,14 +9,11 @@ namespace {
 
 using enum KeyMod;
 
-enum Role { kPlainKey, kEndsInput, kCommand };
-
-constexpr KeyInfo Ext(std::string_view name, int code, std::string_view base, KeyMod mod,
-                      std::string_view field_name = {}, Role role = kPlainKey) {
-  return {name, code, true, base, mod, field_name, role == kCommand};
+constexpr KeyInfo Ext(std::string_view name, int code, std::string_view base, KeyMod mod) {
+  return {name, code, true, base, mod};
 }
 constexpr KeyInfo Char(std::string_view name, char ch) {
-  return {name, ch, false, name, kNone, {}, false};
+  return {name, ch, false, name, kNone};
 }
 
 constexpr auto kKeys = std::to_array<KeyInfo>({
@@ -25,11 +22,11 @@ constexpr auto kKeys = std::to_array<KeyInfo>({
     Char("Tab", 9),
     Char("BS", 8),
     Ext("ShiftTab", 15, "Tab", kShift),
-    Ext("F1", 59, "F1", kNone, "F1", kEndsInput),
+    Ext("F1", 59, "F1", kNone),
     Ext("ShiftF1", 84, "F1", kShift),
-    Ext("CtrlF1", 94, "F1", kCtrl, "Ctrl-F1", kCommand),
+    Ext("CtrlF1", 94, "F1", kCtrl),
     Ext("AltF1", 104, "F1", kAlt),
-    Ext("F2", 60, "F2", kNone, "F2", kCommand),
+    Ext("F2", 60, "F2", kNone),
     Ext("ShiftF2", 85, "F2", kShift),
     Ext("CtrlF2", 95, "F2", kCtrl),
     Ext("AltF2", 105, "F2", kAlt),
@@ -41,15 +38,15 @@ constexpr auto kKeys = std::to_array<KeyInfo>({
     Ext("ShiftF4", 87, "F4", kShift),
     Ext("CtrlF4", 97, "F4", kCtrl),
     Ext("AltF4", 107, "F4", kAlt),
-    Ext("F5", 63, "F5", kNone, "F5", kCommand),
+    Ext("F5", 63, "F5", kNone),
     Ext("ShiftF5", 88, "F5", kShift),
     Ext("CtrlF5", 98, "F5", kCtrl),
-    Ext("AltF5", 108, "F5", kAlt, "Alt-F5", kCommand),
-    Ext("F6", 64, "F6", kNone, "F6", kCommand),
-    Ext("ShiftF6", 89, "F6", kShift, "Shft-F6", kCommand),
+    Ext("AltF5", 108, "F5", kAlt),
+    Ext("F6", 64, "F6", kNone),
+    Ext("ShiftF6", 89, "F6", kShift),
     Ext("CtrlF6", 99, "F6", kCtrl),
     Ext("AltF6", 109, "F6", kAlt),
-    Ext("F7", 65, "F7", kNone, "F7", kCommand),
+    Ext("F7", 65, "F7", kNone),
     Ext("ShiftF7", 90, "F7", kShift),
     Ext("CtrlF7", 100, "F7", kCtrl),
     Ext("AltF7", 110, "F7", kAlt),
@@ -57,12 +54,12 @@ constexpr auto kKeys = std::to_array<KeyInfo>({
     Ext("ShiftF8", 91, "F8", kShift),
     Ext("CtrlF8", 101, "F8", kCtrl),
     Ext("AltF8", 111, "F8", kAlt),
-    Ext("F9", 67, "F9", kNone, "F9", kCommand),
-    Ext("ShiftF9", 92, "F9", kShift, "Shft-F9", kEndsInput),
+    Ext("F9", 67, "F9", kNone),
+    Ext("ShiftF9", 92, "F9", kShift),
     Ext("CtrlF9", 102, "F9", kCtrl),
     Ext("AltF9", 112, "F9", kAlt),
     Ext("F10", 68, "F10", kNone),
-    Ext("ShiftF10", 93, "F10", kShift, "Shft-F10", kEndsInput),
+    Ext("ShiftF10", 93, "F10", kShift),
     Ext("CtrlF10", 103, "F10", kCtrl),
     Ext("AltF10", 113, "F10", kAlt),
     Ext("F11", 133, "F11", kNone),
@@ -204,18 +201,6 @@ const KeyInfo* FindKey(std::string_view base, KeyMod mod) {
   for (const KeyInfo& k : kKeys)
     if (k.base == base && k.mod == mod) return &k;
   return nullptr;
-}
-
-std::string_view FieldKeyName(std::string_view key) {
-  const KeyInfo* k = FindKeyText(key);
-  return k != nullptr ? k->field_name : std::string_view{};
-}
-
-bool IsCommandKeyName(std::string_view field_name) {
-  if (field_name.empty()) return false;
-  for (const KeyInfo& k : kKeys)
-    if (k.field_name == field_name) return k.command;
-  return false;
 }
 
 }  // namespace tnvx

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <initializer_list>
+#include <span>
 #include <string_view>
 
 #include "console/narrow_glyphs.h"
@@ -90,6 +91,7 @@ TerminalCaps TerminalCaps::FromTerminfo() {
   caps.ech = Capability("ech");
   caps.cup = Capability("cup");
   caps.hpa = Capability("hpa");
+  caps.vpa = Capability("vpa");
   caps.cuf = Capability("cuf");
   caps.cub = Capability("cub");
   caps.cub1 = Capability("cub1");
@@ -107,6 +109,15 @@ TerminalCaps TerminalCaps::FromTerminfo() {
   caps.rmacs = Capability("rmacs");
   caps.acsc = Capability("acsc");
   caps.enacs = Capability("enacs");
+  caps.csr = Capability("csr");
+  caps.ind = Capability("ind");
+  caps.indn = Capability("indn");
+  caps.ri = Capability("ri");
+  caps.rin = Capability("rin");
+  caps.il1 = Capability("il1");
+  caps.il = Capability("il");
+  caps.dl1 = Capability("dl1");
+  caps.dl = Capability("dl");
   // Only the ECMA-48 form, which repeats the character written before it.
   const std::string rep = Capability("rep");
   caps.repeat = rep.find("\x1b[") != std::string::npos && rep.ends_with("db");
@@ -142,6 +153,10 @@ ScreenRenderer::ScreenRenderer(TerminalCaps caps) : caps_(std::move(caps)) {
       }
     }
     sgr0_ends_line_set_ = caps_.sgr0.find(caps_.rmacs) != std::string::npos;
+  }
+  for (int code = 0; code < 256; ++code) {
+    glyphs_[code] = GlyphOf(static_cast<uint8_t>(code));
+    pens_[code] = PenOf(static_cast<uint8_t>(code));
   }
 }
 
@@ -180,48 +195,61 @@ ScreenRenderer::Pen ScreenRenderer::PenOf(uint8_t cell_attr) const {
 }
 
 ScreenRenderer::Look ScreenRenderer::LookOf(const Cell& cell) const {
-  return {GlyphOf(cell.ch), PenOf(cell.attr)};
+  return {glyphs_[cell.ch], pens_[cell.attr]};
+}
+
+std::vector<ScreenRenderer::Look> ScreenRenderer::WantedLooks(const Screen& screen,
+                                                              const RowView& view) const {
+  std::vector<Look> looks;
+  looks.reserve(static_cast<size_t>(view.rows) * screen.Cols());
+  for (int r = 1; r <= view.rows; ++r)
+    for (int c = 1; c <= screen.Cols(); ++c)
+      looks.push_back(LookOf(screen.At(view.ScreenRow(r), c)));
+  return looks;
 }
 
 bool ScreenRenderer::PenFits(const Look& look) const {
-  return pen_known_ && pen_ == look.pen &&
-         line_set_state_ == (look.glyph.line_set ? LineSet::kOn : LineSet::kOff);
+  return shown_.pen_known && shown_.pen == look.pen &&
+         shown_.line_set == (look.glyph.line_set ? LineSet::kOn : LineSet::kOff);
 }
 
 void ScreenRenderer::SetPen(const Look& look, std::string& out) {
-  if (!pen_known_ || pen_ != look.pen) {
-    // Joined attribute codes reset with "ESC [ 0 m", which leaves the
-    // character set alone; sgr0 itself may not.
-    if (PenResets(look.pen) && !ansi_sgr_) AfterReset();
-    out += PenChange(look.pen);
-    pen_ = look.pen;
-    pen_known_ = true;
-  }
-  if (look.glyph.line_set && line_set_state_ != LineSet::kOn) {
+  SetAttributes(look.pen, out);
+  if (look.glyph.line_set && shown_.line_set != LineSet::kOn) {
     out += caps_.smacs;
-    line_set_state_ = LineSet::kOn;
-  } else if (!look.glyph.line_set && line_set_state_ != LineSet::kOff) {
+    shown_.line_set = LineSet::kOn;
+  } else if (!look.glyph.line_set && shown_.line_set != LineSet::kOff) {
     out += caps_.rmacs;
-    line_set_state_ = LineSet::kOff;
+    shown_.line_set = LineSet::kOff;
   }
+}
+
+void ScreenRenderer::SetAttributes(const Pen& pen, std::string& out) {
+  if (shown_.pen_known && shown_.pen == pen) return;
+  // Joined attribute codes reset with "ESC [ 0 m", which leaves the
+  // character set alone; sgr0 itself may not.
+  if (PenResets(pen) && !ansi_sgr_) AfterReset();
+  out += PenChange(pen);
+  shown_.pen = pen;
+  shown_.pen_known = true;
 }
 
 void ScreenRenderer::AfterReset() {
   if (sgr0_ends_line_set_)
-    line_set_state_ = LineSet::kOff;
-  else if (line_set_state_ == LineSet::kOn)
-    line_set_state_ = LineSet::kMaybeOn;
+    shown_.line_set = LineSet::kOff;
+  else if (shown_.line_set == LineSet::kOn)
+    shown_.line_set = LineSet::kMaybeOn;
 }
 
 bool ScreenRenderer::PenResets(const Pen& to) const {
-  return !pen_known_ || (pen_.bold && !to.bold) || (pen_.blink && !to.blink) ||
-         (pen_.reverse && !to.reverse) || (to.fg < 0 && pen_.fg >= 0) ||
-         (to.bg < 0 && pen_.bg >= 0);
+  const Pen& pen = shown_.pen;
+  return !shown_.pen_known || (pen.bold && !to.bold) || (pen.blink && !to.blink) ||
+         (pen.reverse && !to.reverse) || (to.fg < 0 && pen.fg >= 0) || (to.bg < 0 && pen.bg >= 0);
 }
 
 std::string ScreenRenderer::PenChange(const Pen& to) const {
   const bool reset = PenResets(to);
-  const Pen from = reset ? Pen{} : pen_;
+  const Pen from = reset ? Pen{} : shown_.pen;
   const bool bold = to.bold && !from.bold && !caps_.bold.empty();
   const bool blink = to.blink && !from.blink && !caps_.blink.empty();
   const bool reverse = to.reverse && !from.reverse && !caps_.rev.empty();
@@ -250,30 +278,38 @@ std::string ScreenRenderer::PenChange(const Pen& to) const {
   return params.empty() ? std::string() : "\x1b[" + params + "m";
 }
 
-void ScreenRenderer::MoveTo(int row, int col, std::string& out) {
-  if (cur_row_ == row && cur_col_ == col) return;
+void ScreenRenderer::MoveTo(int row, int col, std::string& out, bool rewrite) {
+  const int cur_row = shown_.row;
+  const int cur_col = shown_.col;
+  if (cur_row == row && cur_col == col) return;
   std::string best = Tparm(caps_.cup, row - 1, col - 1);
   auto consider = [&best](std::string s) {
     if (!s.empty() && s.size() < best.size()) best = std::move(s);
   };
-  if (cur_row_ == row && cur_col_ > 0) {
+  if (cur_row > 0 && cur_row != row && !caps_.vpa.empty()) {
+    // Down or up in the same column, or to the row's start.
+    const std::string down = Tparm(caps_.vpa, row - 1);
+    if (col == cur_col) consider(down);
+    if (col == 1 && !caps_.cr.empty()) consider(caps_.cr + down);
+  }
+  if (cur_row == row && cur_col > 0) {
     consider(Tparm(caps_.hpa, col - 1));
     if (col == 1) consider(caps_.cr);
-    if (col > cur_col_) {
-      consider(Tparm(caps_.cuf, col - cur_col_));
+    if (col > cur_col) {
+      consider(Tparm(caps_.cuf, col - cur_col));
       // Writing the cells in between again may be shorter still.
-      if (col - cur_col_ <= 8) {
+      if (rewrite && col - cur_col <= 8) {
         std::string cells;
         bool fits = true;
-        for (int c = cur_col_; c < col && fits; ++c) {
-          const Look& look = shown_[static_cast<size_t>(row - 1) * shown_cols_ + (c - 1)];
+        for (int c = cur_col; c < col && fits; ++c) {
+          const Look& look = shown_.looks[static_cast<size_t>(row - 1) * shown_cols_ + (c - 1)];
           fits = PenFits(look);
           AppendUtf8(cells, look.glyph.ch);
         }
         if (fits) consider(std::move(cells));
       }
     } else {
-      const int n = cur_col_ - col;
+      const int n = cur_col - col;
       consider(Tparm(caps_.cub, n));
       if (!caps_.cub1.empty() && n <= 8) {
         std::string steps;
@@ -283,8 +319,8 @@ void ScreenRenderer::MoveTo(int row, int col, std::string& out) {
     }
   }
   out += best;
-  cur_row_ = row;
-  cur_col_ = col;
+  shown_.row = row;
+  shown_.col = col;
 }
 
 void ScreenRenderer::PlaceCursor(const CursorState& cursor, int rows, int cols, std::string& out) {
@@ -293,20 +329,20 @@ void ScreenRenderer::PlaceCursor(const CursorState& cursor, int rows, int cols, 
   const bool block = cursor.end - cursor.start >= 4;
   int visibility = 0;
   if (cursor.visible) visibility = (block && !caps_.cursor_shapes && !caps_.cvvis.empty()) ? 2 : 1;
-  if (visibility != visibility_) {
+  if (visibility != shown_.visibility) {
     // Some cvvis strings only make a shown cursor stand out: cnorm first.
     if (visibility != 0) out += caps_.cnorm;
     if (visibility == 0) out += caps_.civis;
     if (visibility == 2) out += caps_.cvvis;
-    visibility_ = visibility;
+    shown_.visibility = visibility;
   }
   if (!cursor.visible) return;
   MoveTo(std::clamp(cursor.row, 1, rows), std::clamp(cursor.col, 1, cols), out);
   if (caps_.cursor_shapes) {
     const int shape = block ? 2 : 4;  // steady block, steady underline
-    if (shape != shape_) {
+    if (shape != shown_.shape) {
       out += "\x1b[" + std::to_string(shape) + " q";
-      shape_ = shape;
+      shown_.shape = shape;
       shape_changed_ = true;
     }
   }
@@ -324,8 +360,8 @@ std::string ScreenRenderer::TooSmall(const Screen& screen, int rows, int cols) {
               " will do";
   std::string out = caps_.sgr0;
   AfterReset();
-  if (line_set_state_ != LineSet::kOff) out += caps_.rmacs;
-  line_set_state_ = LineSet::kOff;
+  if (shown_.line_set != LineSet::kOff) out += caps_.rmacs;
+  shown_.line_set = LineSet::kOff;
   out += caps_.clear;
   int row = 1;
   for (const std::string& line : WrapWords(notice, cols)) {
@@ -335,10 +371,10 @@ std::string ScreenRenderer::TooSmall(const Screen& screen, int rows, int cols) {
     ++row;
   }
   out += caps_.civis;
-  pen_known_ = true;
-  pen_ = Pen{};
-  cur_row_ = cur_col_ = 0;
-  visibility_ = caps_.civis.empty() ? -1 : 0;
+  shown_.pen_known = true;
+  shown_.pen = Pen{};
+  shown_.row = shown_.col = 0;
+  shown_.visibility = caps_.civis.empty() ? -1 : 0;
   return out;
 }
 
@@ -361,34 +397,80 @@ std::string ScreenRenderer::Render(const Screen& screen, int rows, int cols) {
       screen.repaint_generation != shown_generation_)
     full_ = true;
 
+  CursorState cursor = screen.cursor;
+  cursor.row = view.TerminalRow(cursor.row);
+  const std::vector<Look> wanted = WantedLooks(screen, view);
   std::string out;
-  const bool full = full_;
-  if (full) {
+  if (full_) {
     // sgr0 in full also resets what the pen does not track (character sets).
     out += caps_.sgr0;
     AfterReset();
     // Terminals that shift to their line-drawing set (SO) have it named first.
     if (line_set_) out += caps_.enacs;
-    pen_known_ = true;
-    pen_ = Pen{};
+    shown_.pen_known = true;
+    shown_.pen = Pen{};
     out += caps_.clear;
-    cur_row_ = cur_col_ = 1;
+    shown_.row = shown_.col = 1;
     const size_t n = static_cast<size_t>(shown_rows) * model_cols;
-    shown_.assign(n, cleared_);
-    shown_cells_.assign(n, Cell{});
+    shown_.looks.assign(n, cleared_);
+    shown_.cells.assign(n, Cell{});
     shown_rows_ = shown_rows;
     shown_cols_ = model_cols;
     shown_left_out_ = view.left_out;
     shown_generation_ = screen.repaint_generation;
     full_ = false;
+    WriteRows(screen, view, wanted, true, rows, cols, out);
+    PlaceCursor(cursor, rows, cols, out);
+    return out;
   }
+
+  // Rows moved together: every way of moving them is tried on a copy of what
+  // the terminal shows, and the fewest bytes win, writing the rows again
+  // among them.
+  const std::vector<Scroll> scrolls = ScrollCandidates(wanted);
+  const Shown before = scrolls.empty() ? Shown{} : shown_;
+  WriteRows(screen, view, wanted, false, rows, cols, out);
+  PlaceCursor(cursor, rows, cols, out);
+  if (scrolls.empty()) return out;
+  Shown best = std::move(shown_);
+  for (const Scroll& scroll : scrolls) {
+    shown_ = before;
+    std::string scrolled;
+    ApplyScroll(scroll, scrolled);
+    const Shown after = shown_;
+    // The rows that came in first where the scroll left the cursor on them,
+    // or all from the top.
+    for (const int first_row : {after.row > 1 ? after.row : 0, 1}) {
+      if (first_row == 0) continue;
+      shown_ = after;
+      std::string moved = scrolled;
+      WriteRows(screen, view, wanted, false, rows, cols, moved, first_row);
+      PlaceCursor(cursor, rows, cols, moved);
+      if (moved.size() < out.size()) {
+        out = std::move(moved);
+        best = std::move(shown_);
+      }
+    }
+  }
+  shown_ = std::move(best);
+  return out;
+}
+
+void ScreenRenderer::WriteRows(const Screen& screen, const RowView& view,
+                               const std::vector<Look>& wanted, bool full, int rows, int cols,
+                               std::string& out, int first_row) {
+  const int model_cols = shown_cols_;
+  std::vector<Look>& looks = shown_.looks;
+  std::vector<Cell>& cells = shown_.cells;
   const bool corner_scrolls = caps_.auto_margin && !caps_.late_wrap;
-  for (int r = 1; r <= shown_rows; ++r) {
+  first_row = std::clamp(first_row, 1, std::max(shown_rows_, 1));
+  for (int i = 0; i < shown_rows_; ++i) {
+    const int r = (first_row - 1 + i) % shown_rows_ + 1;
     const int m = view.ScreenRow(r);
     const size_t row_start = static_cast<size_t>(r - 1) * model_cols;
     int c = 1;
     if (!full)
-      while (c <= model_cols && screen.At(m, c) == shown_cells_[row_start + c - 1]) ++c;
+      while (c <= model_cols && screen.At(m, c) == cells[row_start + c - 1]) ++c;
     if (c > model_cols) continue;
     // From `tail` on the row is to be cleared cells. An erase to the end of
     // the line gives them; it starts in column 1, so that the row is the
@@ -396,39 +478,44 @@ std::string ScreenRenderer::Render(const Screen& screen, int rows, int cols) {
     // apart), and the cells before `tail` are written again.
     int tail = model_cols + 1;
     if (!caps_.el.empty())
-      while (tail > 1 && LookOf(screen.At(m, tail - 1)) == cleared_) --tail;
+      while (tail > 1 && wanted[row_start + (tail - 2)] == cleared_) --tail;
     bool row_erased = false;
     for (int k = tail; k <= model_cols && !row_erased; ++k)
-      row_erased = shown_[row_start + (k - 1)] != cleared_;
+      row_erased = looks[row_start + (k - 1)] != cleared_;
     if (row_erased) {
       MoveTo(r, 1, out);
       SetPen(cleared_, out);
       out += caps_.el;
-      std::fill_n(shown_.begin() + static_cast<ptrdiff_t>(row_start), model_cols, cleared_);
+      std::fill_n(looks.begin() + static_cast<ptrdiff_t>(row_start), model_cols, cleared_);
+      std::fill_n(cells.begin() + static_cast<ptrdiff_t>(row_start), model_cols, Cell{});
       c = 1;
     }
-    for (int k = tail; k <= model_cols; ++k) shown_cells_[row_start + (k - 1)] = screen.At(m, k);
+    for (int k = tail; k <= model_cols; ++k) cells[row_start + (k - 1)] = screen.At(m, k);
     for (; c < tail; ++c) {
       const size_t i = row_start + (c - 1);
       const Cell& cell = screen.At(m, c);
-      if (!full && !row_erased && cell == shown_cells_[i]) continue;
-      shown_cells_[i] = cell;
-      const Look look = LookOf(cell);
-      if (look == shown_[i]) continue;
-      if (corner_scrolls && r == rows && c == cols) continue;  // writing there would scroll
+      if (!full && cell == cells[i]) continue;
+      const Look& look = wanted[i];
+      if (look == looks[i]) {
+        cells[i] = cell;
+        continue;
+      }
+      // Writing there would scroll; the cell keeps what it shows.
+      if (corner_scrolls && r == rows && c == cols) continue;
+      cells[i] = cell;
       if (look == cleared_ && !caps_.ech.empty()) {
         // A long run of blanks inside the row: erased where that is shorter
         // than writing them and moving on after.
         int n = 1;
-        while (c + n < tail && LookOf(screen.At(m, c + n)) == cleared_) ++n;
+        while (c + n < tail && wanted[i + n] == cleared_) ++n;
         const std::string erase = Tparm(caps_.ech, n);
         if (static_cast<size_t>(n) > erase.size() + 6) {
           MoveTo(r, c, out);
           SetPen(cleared_, out);
           out += erase;
           for (int k = c; k < c + n; ++k) {
-            shown_cells_[row_start + (k - 1)] = screen.At(m, k);
-            shown_[row_start + (k - 1)] = cleared_;
+            cells[row_start + (k - 1)] = screen.At(m, k);
+            looks[row_start + (k - 1)] = cleared_;
           }
           c += n - 1;
           continue;
@@ -438,20 +525,20 @@ std::string ScreenRenderer::Render(const Screen& screen, int rows, int cols) {
       SetPen(look, out);
       const size_t char_start = out.size();
       AppendUtf8(out, look.glyph.ch);
-      shown_[i] = look;
+      looks[i] = look;
       if (caps_.repeat && look.glyph.ch < 0x80 && !look.glyph.line_set) {
         // A run of the same character as one repeat; plain ASCII only, as
         // many terminals repeat nothing else.
         int n = 0;
         while (c + n + 1 < tail && !(corner_scrolls && r == rows && c + n + 1 == cols) &&
-               LookOf(screen.At(m, c + n + 1)) == look)
+               wanted[i + n + 1] == look)
           ++n;
         const std::string repeat = "\x1b[" + std::to_string(n) + "b";
         if (static_cast<size_t>(n) * (out.size() - char_start) > repeat.size()) {
           out += repeat;
           for (int k = c + 1; k <= c + n; ++k) {
-            shown_cells_[row_start + (k - 1)] = screen.At(m, k);
-            shown_[row_start + (k - 1)] = look;
+            cells[row_start + (k - 1)] = screen.At(m, k);
+            looks[row_start + (k - 1)] = look;
           }
           c += n;
         }
@@ -459,26 +546,221 @@ std::string ScreenRenderer::Render(const Screen& screen, int rows, int cols) {
       // After the last column the terminal waits to wrap: where the cursor
       // is then differs between terminals.
       if (c >= cols)
-        cur_row_ = cur_col_ = 0;
+        shown_.row = shown_.col = 0;
       else
-        cur_col_ = c + 1;
+        shown_.col = c + 1;
     }
   }
-  CursorState cursor = screen.cursor;
-  cursor.row = view.TerminalRow(cursor.row);
-  PlaceCursor(cursor, rows, cols, out);
-  return out;
+}
+
+namespace {
+
+// A look as one number, for comparing rows quickly.
+template <typename Look>
+uint64_t LookKey(const Look& look) {
+  return static_cast<uint64_t>(look.glyph.ch) | uint64_t{look.glyph.line_set} << 21 |
+         uint64_t{static_cast<uint8_t>(look.pen.fg)} << 22 |
+         uint64_t{static_cast<uint8_t>(look.pen.bg)} << 30 | uint64_t{look.pen.bold} << 38 |
+         uint64_t{look.pen.blink} << 39 | uint64_t{look.pen.reverse} << 40;
+}
+
+}  // namespace
+
+std::vector<ScreenRenderer::Scroll> ScreenRenderer::ScrollCandidates(
+    const std::vector<Look>& wanted) const {
+  const bool regions = !caps_.csr.empty() && (!caps_.ind.empty() || !caps_.indn.empty()) &&
+                       (!caps_.ri.empty() || !caps_.rin.empty());
+  const bool lines =
+      (!caps_.il1.empty() || !caps_.il.empty()) && (!caps_.dl1.empty() || !caps_.dl.empty());
+  if (!regions && !lines) return {};
+  const int n = shown_rows_;
+  const int cols = shown_cols_;
+  const size_t cells = static_cast<size_t>(n) * cols;
+  std::vector<uint64_t> want(cells), have(cells);
+  for (size_t i = 0; i < cells; ++i) {
+    want[i] = LookKey(wanted[i]);
+    have[i] = LookKey(shown_.looks[i]);
+  }
+  const uint64_t blank_key = LookKey(cleared_);
+  auto row_of = [&](const std::vector<uint64_t>& keys, int r) {
+    return std::span<const uint64_t>(&keys[static_cast<size_t>(r - 1) * cols],
+                                     static_cast<size_t>(cols));
+  };
+  auto same = [](std::span<const uint64_t> a, std::span<const uint64_t> b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end());
+  };
+  // The cells that differ between the screen's row r and the terminal's row
+  // s: the cost of making row s show row r, counted in cells.
+  auto differing = [&](int r, int s) {
+    const uint64_t* a = &want[static_cast<size_t>(r - 1) * cols];
+    const uint64_t* b = &have[static_cast<size_t>(s - 1) * cols];
+    int d = 0;
+    for (int c = 0; c < cols; ++c) d += a[c] != b[c];
+    return d;
+  };
+
+  // Only where rows changed: a scroll needs two at least. The distances
+  // worth a look are those at which a changed row that is not blank stands
+  // whole on the terminal already.
+  std::vector<int> stay_cost(static_cast<size_t>(n) + 1, 0);   // row r where it is
+  std::vector<int> blank_cost(static_cast<size_t>(n) + 1, 0);  // row r on a blank row
+  int changed = 0;
+  std::vector<int> distances;  // s - r for row r found at row s
+  for (int r = 1; r <= n; ++r) {
+    const auto row = row_of(want, r);
+    for (const uint64_t key : row) blank_cost[r] += key != blank_key;
+    if (same(row, row_of(have, r))) continue;
+    ++changed;
+    stay_cost[r] = differing(r, r);
+    if (blank_cost[r] == 0) continue;
+    for (int s = 1; s <= n; ++s)
+      if (s != r && same(row, row_of(have, s)) &&
+          std::find(distances.begin(), distances.end(), s - r) == distances.end())
+        distances.push_back(s - r);
+  }
+  if (changed < 2 || distances.empty()) return {};
+
+  // For each distance the region that saves the most cells, ties going to
+  // the smaller region. Rows top..bottom moved up by k: row r shows what row
+  // r + k showed, the last k rows come in blank; moved down likewise.
+  struct Found {
+    Scroll scroll;
+    int saved = 0;
+  };
+  std::vector<Found> found;
+  std::vector<int> moved(static_cast<size_t>(n) + 2), blank(static_cast<size_t>(n) + 2);
+  for (const int by : distances) {
+    const int k = std::abs(by);
+    // Prefix sums of the saving of each row, moved and come in blank.
+    moved[0] = blank[0] = 0;
+    for (int r = 1; r <= n; ++r) {
+      const int from = r + by;
+      const int move_cost = from >= 1 && from <= n ? differing(r, from) : cols + 1;
+      moved[r] = moved[r - 1] + stay_cost[r] - move_cost;
+      blank[r] = blank[r - 1] + stay_cost[r] - blank_cost[r];
+    }
+    Found best;
+    for (int top = 1; top + k <= n; ++top)
+      for (int bottom = top + k; bottom <= n; ++bottom) {
+        // Up: rows top..bottom-k moved, bottom-k+1..bottom blank; down:
+        // top..top+k-1 blank, top+k..bottom moved.
+        const int saved =
+            by > 0 ? moved[bottom - k] - moved[top - 1] + blank[bottom] - blank[bottom - k]
+                   : blank[top + k - 1] - blank[top - 1] + moved[bottom] - moved[top + k - 1];
+        if (saved > best.saved || (saved == best.saved && saved > 0 &&
+                                   bottom - top < best.scroll.bottom - best.scroll.top))
+          best = {{top, bottom, by, false}, saved};
+      }
+    // A scroll costs a dozen bytes or more.
+    if (best.saved > 12) found.push_back(best);
+  }
+  std::stable_sort(found.begin(), found.end(),
+                   [](const Found& a, const Found& b) { return a.saved > b.saved; });
+  std::vector<Scroll> scrolls;
+  const bool default_pen = shown_.pen_known && shown_.pen.bg < 0 && !shown_.pen.reverse;
+  for (size_t i = 0; i < found.size() && i < 2; ++i)
+    for (const bool region : {false, true})
+      for (const bool keep_pen : {false, true}) {
+        // Without a pen to keep it is the same scroll; on a terminal wider
+        // than the screen the rows that come in would keep its background
+        // beyond the screen's last column, where nothing is written.
+        if (keep_pen && (default_pen || shown_cols_ < term_cols_)) continue;
+        Scroll scroll = found[i].scroll;
+        scroll.region = region;
+        scroll.keep_pen = keep_pen;
+        if (CanScroll(scroll)) scrolls.push_back(scroll);
+      }
+  return scrolls;
+}
+
+bool ScreenRenderer::CanScroll(const Scroll& s) const {
+  const bool up = s.by > 0;
+  if (s.region) {
+    const bool whole = s.top == 1 && s.bottom == term_rows_;
+    return (whole || !caps_.csr.empty()) && (up ? !caps_.ind.empty() || !caps_.indn.empty()
+                                                : !caps_.ri.empty() || !caps_.rin.empty());
+  }
+  // Rows are deleted, then inserted, so that the rows below the region come
+  // back where they were; a region that ends at the terminal's bottom needs
+  // only one of them when it moves up.
+  const bool deletes = !caps_.dl1.empty() || !caps_.dl.empty();
+  const bool inserts = !caps_.il1.empty() || !caps_.il.empty();
+  return deletes && (inserts || (up && s.bottom == term_rows_));
+}
+
+std::string ScreenRenderer::Repeated(const std::string& one, const std::string& parameterised,
+                                     int n) const {
+  std::string times;
+  if (!one.empty())
+    for (int i = 0; i < n; ++i) times += one;
+  const std::string once = Tparm(parameterised, n);
+  if (times.empty() || (!once.empty() && once.size() < times.size())) return once;
+  return times;
+}
+
+void ScreenRenderer::ApplyScroll(const Scroll& s, std::string& out) {
+  const int n = std::abs(s.by);
+  const bool up = s.by > 0;
+  // The rows that come in are blank in the current background colour on
+  // many terminals, whatever their terminfo entry says of bce (tmux, for
+  // one): in the terminal's own colours where the pen is set to them first,
+  // as a clear leaves them.
+  const bool default_pen = shown_.pen_known && shown_.pen.bg < 0 && !shown_.pen.reverse;
+  if (!default_pen && !s.keep_pen) SetAttributes(Pen{}, out);
+  const bool blank = default_pen || !s.keep_pen;
+  if (s.region) {
+    const bool whole = s.top == 1 && s.bottom == term_rows_;
+    if (!whole) {
+      out += Tparm(caps_.csr, s.top - 1, s.bottom - 1);
+      shown_.row = shown_.col = 0;  // where csr leaves the cursor is the terminal's affair
+    }
+    MoveTo(up ? s.bottom : s.top, 1, out, false);
+    out += up ? Repeated(caps_.ind, caps_.indn, n) : Repeated(caps_.ri, caps_.rin, n);
+    if (!whole) {
+      out += Tparm(caps_.csr, 0, term_rows_ - 1);
+      shown_.row = shown_.col = 0;
+    }
+  } else if (up) {
+    MoveTo(s.top, 1, out, false);
+    out += Repeated(caps_.dl1, caps_.dl, n);
+    if (s.bottom < term_rows_) {
+      MoveTo(s.bottom - n + 1, 1, out, false);
+      out += Repeated(caps_.il1, caps_.il, n);
+    }
+  } else {
+    if (s.bottom < term_rows_) {
+      MoveTo(s.bottom - n + 1, 1, out, false);
+      out += Repeated(caps_.dl1, caps_.dl, n);
+    }
+    MoveTo(s.top, 1, out, false);
+    out += Repeated(caps_.il1, caps_.il, n);
+  }
+  // The rows as they are now.
+  const auto cols = static_cast<ptrdiff_t>(shown_cols_);
+  auto row = [cols](auto& cells, int r) { return cells.begin() + (r - 1) * cols; };
+  auto move = [&](auto& cells, const auto& fill) {
+    if (up) {
+      std::copy(row(cells, s.top + n), row(cells, s.bottom + 1), row(cells, s.top));
+      std::fill(row(cells, s.bottom - n + 1), row(cells, s.bottom + 1), fill);
+    } else {
+      std::copy_backward(row(cells, s.top), row(cells, s.bottom - n + 1), row(cells, s.bottom + 1));
+      std::fill(row(cells, s.top), row(cells, s.top + n), fill);
+    }
+  };
+  move(shown_.looks, blank ? cleared_ : unknown_);
+  // No screen holds a cell of attribute 255.
+  move(shown_.cells, blank ? Cell{} : Cell{' ', 0xff});
 }
 
 void ScreenRenderer::Invalidate() {
   full_ = true;
   too_small_ = false;
-  pen_known_ = false;
+  shown_.pen_known = false;
   // Whatever ran meanwhile may have left the line-drawing set on.
-  line_set_state_ = line_set_ ? LineSet::kMaybeOn : LineSet::kOff;
-  cur_row_ = cur_col_ = 0;
-  visibility_ = -1;
-  shape_ = -1;
+  shown_.line_set = line_set_ ? LineSet::kMaybeOn : LineSet::kOff;
+  shown_.row = shown_.col = 0;
+  shown_.visibility = -1;
+  shown_.shape = -1;
 }
 
 std::string ScreenRenderer::Reset() const {

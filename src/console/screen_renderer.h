@@ -6,7 +6,10 @@
 // sends no attribute code the terminal already has, no cursor move the
 // terminal makes by itself when it writes a character, and no blank that a
 // clear of the screen gives by itself; the blanks that end a row are erased
-// rather than written, as a clear leaves them.
+// rather than written, as a clear leaves them. Rows that moved up or down
+// together (a viewer's line or page scrolled) are moved on the terminal too,
+// where it can scroll a part of its screen and that costs fewer bytes than
+// writing them again.
 #pragma once
 
 #include <cstdint>
@@ -34,10 +37,14 @@ struct TerminalCaps {
   // line-drawing set (acsc, switched with smacs and rmacs), other characters
   // as their nearest ASCII (narrow_glyphs.h).
   bool utf8 = true;
-  std::string clear, el, ech, cup, hpa, cuf, cub, cub1, cr;
+  std::string clear, el, ech, cup, hpa, vpa, cuf, cub, cub1, cr;
   std::string sgr0, bold, blink, rev, setaf, setab;
   std::string civis, cnorm, cvvis;
   std::string smacs, rmacs, acsc, enacs;
+  // Scrolling: a region of rows (csr) scrolled by line feeds at its bottom
+  // (ind, indn) or reverse ones at its top (ri, rin); rows inserted and
+  // deleted at the cursor (il1, il, dl1, dl).
+  std::string csr, ind, indn, ri, rin, il1, il, dl1, dl;
 
   // The terminal that setupterm() made current.
   static TerminalCaps FromTerminfo();
@@ -99,29 +106,80 @@ class ScreenRenderer {
   // sgr0, which on some terminals switches it off and on others not).
   enum class LineSet { kOff, kOn, kMaybeOn };
 
+  // What the terminal shows and which modes it is in, as far as known.
+  struct Shown {
+    std::vector<Look> looks;  // the model's cells as the terminal shows them, by terminal row
+    // The model's cells they were written for (LookOf(cells[i]) is
+    // looks[i]), or one no screen holds where the look is unknown.
+    std::vector<Cell> cells;
+    bool pen_known = false;
+    Pen pen;
+    LineSet line_set = LineSet::kOff;
+    int row = 0;  // the cursor; 0: unknown
+    int col = 0;
+    int visibility = -1;  // 0 hidden, 1 normal, 2 very visible; -1 unknown
+    int shape = -1;       // DECSCUSR value last written; -1 unknown
+  };
+
+  // Terminal rows top..bottom moved `by` rows: up when positive (the rows
+  // that come in at the bottom are blank), down when negative.
+  struct Scroll {
+    int top = 0;
+    int bottom = 0;
+    int by = 0;
+    bool region = false;  // through a scroll region (csr), else by deleting and inserting rows
+    // The pen stays as it is: the rows that come in may be blank in its
+    // background colour or in the terminal's own, so they are written whole.
+    bool keep_pen = false;
+  };
+
   Look LookOf(const Cell& cell) const;
+  // The looks of the screen's cells, by terminal row.
+  std::vector<Look> WantedLooks(const Screen& screen, const RowView& view) const;
   // Whether the terminal's current pen and character set write `look`.
   bool PenFits(const Look& look) const;
   void SetPen(const Look& look, std::string& out);
+  void SetAttributes(const Pen& pen, std::string& out);
   bool PenResets(const Pen& to) const;  // the change starts with sgr0
   std::string PenChange(const Pen& to) const;
   void AfterReset();  // what an sgr0 leaves of the character set
-  void MoveTo(int row, int col, std::string& out);
+  // `rewrite`: the cells in between may be written again instead of moving
+  // over them (only while `shown_.looks` is what the row shows).
+  void MoveTo(int row, int col, std::string& out, bool rewrite = true);
   void PlaceCursor(const CursorState& cursor, int rows, int cols, std::string& out);
   std::string TooSmall(const Screen& screen, int rows, int cols);
+
+  // The changed cells of the screen written, row by row from `first_row`
+  // down, then from the top; `wanted` holds their looks.
+  void WriteRows(const Screen& screen, const RowView& view, const std::vector<Look>& wanted,
+                 bool full, int rows, int cols, std::string& out, int first_row = 1);
+  // Scrolls that may save bytes, the most promising first.
+  std::vector<Scroll> ScrollCandidates(const std::vector<Look>& wanted) const;
+  // Whether the terminal can make the scroll; the bytes that make it, and
+  // what the terminal shows after it.
+  bool CanScroll(const Scroll& scroll) const;
+  void ApplyScroll(const Scroll& scroll, std::string& out);
+  // `n` times the capability, or once its parameterised form, whichever is
+  // shorter.
+  std::string Repeated(const std::string& one, const std::string& parameterised, int n) const;
 
   TerminalCaps caps_;
   bool ansi_sgr_ = false;  // attribute codes can be joined into one "ESC [ ... m"
   const Look cleared_{};   // what a clear leaves: blanks in the terminal's own colours
+  // What a cell of a row scrolled in under another pen shows: no look of a
+  // screen cell, nor a pen the terminal has.
+  const Look unknown_{{0x110000, false}, {-2, -2}};
   // Without UTF-8: the terminal's character for each VT100 line-drawing
   // name, 0 where it has none.
   char line_chars_[128] = {};
   bool line_set_ = false;  // the terminal has a line-drawing set
   bool sgr0_ends_line_set_ = false;
+  // GlyphOf and PenOf of every code.
+  Glyph glyphs_[256];
+  Pen pens_[256];
 
   bool full_ = true;
-  std::vector<Look> shown_;  // the model's cells as the terminal shows them
-  std::vector<Cell> shown_cells_;
+  Shown shown_;
   int shown_rows_ = 0;  // terminal rows that show the screen
   int shown_cols_ = 0;
   int shown_left_out_ = 0;
@@ -129,14 +187,6 @@ class ScreenRenderer {
   int term_rows_ = 0;
   int term_cols_ = 0;
   bool too_small_ = false;
-
-  bool pen_known_ = false;
-  Pen pen_;
-  LineSet line_set_state_ = LineSet::kOff;
-  int cur_row_ = 0;  // 0: unknown
-  int cur_col_ = 0;
-  int visibility_ = -1;  // 0 hidden, 1 normal, 2 very visible; -1 unknown
-  int shape_ = -1;       // DECSCUSR value last written; -1 unknown
   bool shape_changed_ = false;
 };
 

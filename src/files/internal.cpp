@@ -214,6 +214,18 @@ bool CheckReplaceable(const std::string& target) {
     Fail(kErrorReadOnly);
     return false;
   }
+  // In a sticky folder (as /tmp is) only the file's owner, the folder's owner
+  // or root may rename over a file. The rename would be refused after all the
+  // work, and with several files the old file's second name could not be
+  // removed again: refused now, as the rename would be.
+  const uid_t user = ::geteuid();
+  struct stat dir_st;
+  const std::string dir = DirectoryPart(target);
+  if (user != 0 && st.st_uid != user && ::stat(dir.empty() ? "." : dir.c_str(), &dir_st) == 0 &&
+      (dir_st.st_mode & S_ISVTX) != 0 && dir_st.st_uid != user) {
+    FailErrno(EPERM, target);
+    return false;
+  }
   return true;
 }
 

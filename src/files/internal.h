@@ -62,7 +62,9 @@ bool WriteTarget(const std::string& path, std::string& target);
 bool NamedWriteTarget(std::string_view name, std::string& path, std::string& target);
 // Refuses to replace `target` when it is a directory (75), not a regular file
 // (54) or an existing file the user may not write (87): replacing it through
-// a temporary file and a rename would get round its protection. False + error.
+// a temporary file and a rename would get round its protection; and another
+// user's file in a sticky folder, which the rename could not replace (75).
+// False + error.
 bool CheckReplaceable(const std::string& target);
 
 // Entries of a directory (without "." and ".."); false with errno on failure.

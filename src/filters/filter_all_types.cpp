@@ -8,7 +8,6 @@
 #include "files/text.h"
 #include "filters/capture_engine.h"
 #include "filters/capture_filters.h"
-#include "shell/config.h"
 #include "shell/file_names.h"
 #include "shell/file_operation.h"
 #include "ui/fitted_text.h"
@@ -25,6 +24,8 @@ constexpr FilePromptLayout kLayout{
     .context = Context::kFilePrompt,
     .own_extension = ".PRO",
     .report_bottom = 18,
+    .prefill = Prefill::kCaptureFile,
+    .record_file_left = RecordFileLeft::kLastOutput,
 };
 
 constexpr int kLastCol = 79;
@@ -56,23 +57,10 @@ class AllTypesFilter final : public FileOperation {
   explicit AllTypesFilter(App& app) : app_(app) {}
 
   const FilePromptLayout& Layout() const override { return kLayout; }
-
-  void BeforePrompt(std::string& field, bool picked) override {
-    bool found = false;
-    const FilterDefaults defaults = ReadConfig(app_, &found);
-    if (found && !picked) field = DefaultFileField(defaults);
-  }
-
   RunOutcome Run(std::string& field) override;
-
-  void Leave(LeaveReason reason) override {
-    // F7 has emptied the current record file name already.
-    if (reason == LeaveReason::kEscape) app_.current_record_file = last_output_;
-  }
 
  private:
   App& app_;
-  std::string last_output_;  // the record file last written on this visit
 };
 
 RunOutcome AllTypesFilter::Run(std::string& field) {
@@ -116,7 +104,7 @@ RunOutcome AllTypesFilter::Run(std::string& field) {
   }
   if (!files.CommitAll()) return RunOutcome::kStartOver;
   ShowReport(con, "Records saved to:", output_name, input_name);
-  last_output_ = output;
+  SetLastOutput(output);
   con.CompletionTune();
   return RunOutcome::kDone;
 }

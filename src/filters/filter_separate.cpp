@@ -23,12 +23,15 @@ constexpr FilePromptLayout kLayout{
     .help = HelpTopic::kFilterSeparate,
     .context = Context::kSeparatePrompt,
     .own_extension = ".PRO",
+    .prefill = Prefill::kCaptureFile,
+    // Several record files may have been written; none of them is the one to offer.
+    .record_file_left = RecordFileLeft::kEmpty,
 };
 
 constexpr std::array<std::string_view, 5> kTypeLabels = {
     "First type   ", "Second type  ", "Third type   ", "Fourth type  ", "Fifth type   "};
 
-void DrawSeparateTable(App& app, int count) {
+void DrawSeparateTable(App& app, int count, const std::string& /*field*/) {
   Console& con = app.con;
   static constexpr std::array kTexts = {
       ScreenText{15, 18, kText, "Types    Files"},
@@ -82,72 +85,31 @@ bool ReadSlotName(App& app, int k, std::array<std::string, 5>& names) {
   }
 }
 
-class SeparateFilesFilter final : public FileOperation {
- public:
-  explicit SeparateFilesFilter(App& app) : app_(app) {}
+constexpr TypesFilterKind kKind{
+    .rerun_title = " Separate Types and Files ",
+    .entry = {" Specified Types to Separate Files", 41, 21, HelpTopic::kFilterSeparateDefaults,
+              DrawSeparateTable, true},
+    .defaults = &FilterDefaults::separate,
+    .separate = true,
+};
 
+class SeparateFilesFilter final : public TypesFilter {
+ public:
+  explicit SeparateFilesFilter(App& app) : TypesFilter(app, kKind) {}
   const FilePromptLayout& Layout() const override { return kLayout; }
 
-  void BeforePrompt(std::string& field, bool picked) override {
-    PrefillFromDefaults(app_, state_, field, picked, &FilterDefaults::separate);
-  }
-
-  void AfterWildcards(int runs) override {
-    if (runs > 0) DrawTypeWindow(app_, " Separate Types and Files ");
-  }
-
-  RunOutcome Run(std::string& field) override;
-
-  // Several record files may have been written; none of them is the one to offer.
-  void Leave(LeaveReason) override { app_.current_record_file.clear(); }
-
  private:
-  RunOutcome RunSeparateFiles(RunFiles& files, const std::string& field);
-  void ClearEntry() {
-    state_.count_field.clear();
-    state_.types = {};
+  bool AskSlot(int k) override { return ReadSlotName(app_, k, names_); }
+  std::vector<std::string> Outputs(const std::string& /*field*/) const override {
+    return {names_.begin(), names_.begin() + state_.count};
+  }
+  void ClearEntry() override {
+    TypesFilter::ClearEntry();
     names_ = {};
   }
 
-  App& app_;
-  TypeChoiceState state_;
-  std::array<std::string, 5> names_;
+  std::array<std::string, 5> names_;  // the record file of each slot
 };
-
-RunOutcome SeparateFilesFilter::Run(std::string& field) {
-  static const TypeEntryLayout kEntry{" Specified Types to Separate Files", 41, 21,
-                                      HelpTopic::kFilterSeparateDefaults, DrawSeparateTable};
-  Console& con = app_.con;
-  // The input is opened once the name is accepted, before the questions.
-  RunFiles files(app_);
-  if (!files.OpenInput(field)) {
-    ClearEntry();
-    return RunOutcome::kStartOver;
-  }
-  const CountOutcome outcome = EnterTypeCount(app_, state_, kEntry);
-  if (outcome == CountOutcome::kCancelled) return RunOutcome::kRedraw;
-  const bool use_defaults = outcome == CountOutcome::kDefaultsTaken;
-  if (use_defaults) con.PrintAt(Spaces(38), 21, 42, kText);
-  names_ = {};
-  for (int k = 1; k <= state_.count; ++k) {
-    if ((!use_defaults && !ReadTypeLetter(app_, 15 + k, state_.types[k - 1])) ||
-        !ReadSlotName(app_, k, names_)) {
-      ClearEntry();
-      return RunOutcome::kStartOver;
-    }
-  }
-
-  const RunOutcome result = RunSeparateFiles(files, field);
-  if (result != RunOutcome::kNothing) ClearEntry();
-  return result;
-}
-
-RunOutcome SeparateFilesFilter::RunSeparateFiles(RunFiles& files, const std::string& field) {
-  DrawSlotRunLabels(app_);
-  for (int k = 1; k <= state_.count; ++k)
-    if (!files.AddOutput(names_[k - 1])) return RunOutcome::kStartOver;
-  return RunTypeSlots(app_, files, state_, true, field);
-}
 
 }  // namespace
 

@@ -24,17 +24,6 @@ void LoadDefaultTypes(TypeChoiceState& state, const std::array<std::string, 5>& 
 
 }  // namespace
 
-void PrefillFromDefaults(App& app, TypeChoiceState& state, std::string& field, bool picked,
-                         std::array<std::string, 5> FilterDefaults::*types) {
-  state.defaults_loaded = false;
-  bool found = false;
-  const FilterDefaults defaults = ReadConfig(app, &found);
-  if (!found) return;
-  if (!picked) field = DefaultFileField(defaults);
-  LoadDefaultTypes(state, defaults.*types);
-  state.defaults_loaded = true;
-}
-
 void DrawTypeWindow(App& app, std::string_view title) {
   Console& con = app.con;
   DrawWindow(con, 11, 1, 22, 80);
@@ -84,7 +73,8 @@ QuestionOutcome AskDefaults(App& app, TypeChoiceState& state, const TypeEntryLay
 
 }  // namespace
 
-CountOutcome EnterTypeCount(App& app, TypeChoiceState& state, const TypeEntryLayout& layout) {
+CountOutcome EnterTypeCount(App& app, TypeChoiceState& state, const TypeEntryLayout& layout,
+                            const std::string& field) {
   Console& con = app.con;
   for (;;) {
     DrawTypeWindow(app, layout.window_title);
@@ -108,11 +98,14 @@ CountOutcome EnterTypeCount(App& app, TypeChoiceState& state, const TypeEntryLay
     }
     QuestionOutcome outcome = QuestionOutcome::kTable;
     while (outcome == QuestionOutcome::kTable) {
-      layout.draw_table(app, state.count);
+      layout.draw_table(app, state.count, field);
       if (!state.defaults_loaded) return CountOutcome::kAskTypes;
       outcome = AskDefaults(app, state, layout);
     }
-    if (outcome == QuestionOutcome::kTaken) return CountOutcome::kDefaultsTaken;
+    if (outcome == QuestionOutcome::kTaken) {
+      if (layout.blank_question_when_taken) con.PrintAt(Spaces(38), layout.question_row, 42, kText);
+      return CountOutcome::kDefaultsTaken;
+    }
   }
 }
 
@@ -201,6 +194,52 @@ RunOutcome RunTypeSlots(App& app, RunFiles& files, const TypeChoiceState& state,
   PrintFitted(con, DisplayName(field), 20, 54, 79, kTitle);
   con.CompletionTune();
   return RunOutcome::kDone;
+}
+
+// ---- the operation -----------------------------------------------------------------
+
+void TypesFilter::DefaultsRead(const FilterDefaults* defaults) {
+  state_.defaults_loaded = defaults != nullptr;
+  if (defaults != nullptr) LoadDefaultTypes(state_, defaults->*kind_.defaults);
+}
+
+void TypesFilter::AfterWildcards(int runs) {
+  if (runs > 0) DrawTypeWindow(app_, kind_.rerun_title);
+}
+
+void TypesFilter::ClearEntry() {
+  state_.count_field.clear();
+  state_.types = {};
+}
+
+RunOutcome TypesFilter::Run(std::string& field) {
+  RunFiles files(app_);
+  if (kind_.separate && !files.OpenInput(field)) {
+    ClearEntry();
+    return RunOutcome::kStartOver;
+  }
+  const CountOutcome outcome = EnterTypeCount(app_, state_, kind_.entry, field);
+  if (outcome == CountOutcome::kCancelled) return RunOutcome::kRedraw;
+  const bool ask_types = outcome == CountOutcome::kAskTypes;
+  for (int k = 1; k <= state_.count; ++k) {
+    if ((ask_types && !ReadTypeLetter(app_, 15 + k, state_.types[k - 1])) || !AskSlot(k)) {
+      ClearEntry();
+      return RunOutcome::kStartOver;
+    }
+  }
+
+  const std::vector<std::string> outputs = Outputs(field);
+  DrawSlotRunLabels(app_);
+  RunOutcome result = RunOutcome::kStartOver;
+  if (files.Input().IsOpen() || files.OpenInput(field)) {
+    bool added = true;
+    for (const std::string& output : outputs) added = added && files.AddOutput(output);
+    if (added) result = RunTypeSlots(app_, files, state_, kind_.separate, field);
+  }
+  if (result == RunOutcome::kDone) SetLastOutput(outputs.front());
+  // A run that wrote nothing keeps the answers for the next file.
+  if (result != RunOutcome::kNothing) ClearEntry();
+  return result;
 }
 
 }  // namespace tnvx

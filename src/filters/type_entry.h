@@ -1,6 +1,7 @@
-// What the two filters that take chosen types share: the type window, the
-// count, the defaults question, the type letters, the run labels and progress,
-// the zero-records box and the run itself.
+// What the two filters that take chosen types share: the operation itself
+// (TypesFilter: the defaults, the type window, the count, the defaults
+// question, the type letters, the run), the run labels and progress and the
+// zero-records box.
 #pragma once
 
 #include <array>
@@ -24,12 +25,6 @@ struct TypeChoiceState {
   bool defaults_loaded = false;
 };
 
-// Before the file prompt: with a configuration file, the field gets its
-// default name (unless a name was picked) and the state the filter's default
-// types (`types`: one file or separate files).
-void PrefillFromDefaults(App& app, TypeChoiceState& state, std::string& field, bool picked,
-                         std::array<std::string, 5> FilterDefaults::*types);
-
 // Rows 11-22 cleared and framed, joined to the window above, titled.
 void DrawTypeWindow(App& app, std::string_view title);
 
@@ -38,8 +33,10 @@ struct TypeEntryLayout {
   int too_many_col;  // column of "Only 1 to 5 types can be used."
   int question_row;  // row of "Use default type configuration?"
   HelpTopic help;    // help at the question
-  // Draws the type table for `count` types.
-  std::function<void(App&, int count)> draw_table;
+  // Draws the type table for `count` types, for the file named `field`.
+  void (*draw_table)(App&, int count, const std::string& field);
+  // The question is blanked once the defaults are taken (slot questions follow).
+  bool blank_question_when_taken = false;
 };
 
 enum class CountOutcome {
@@ -49,7 +46,8 @@ enum class CountOutcome {
 };
 
 // The type window, the count and, with defaults loaded, the defaults question.
-CountOutcome EnterTypeCount(App& app, TypeChoiceState& state, const TypeEntryLayout& layout);
+CountOutcome EnterTypeCount(App& app, TypeChoiceState& state, const TypeEntryLayout& layout,
+                            const std::string& field);
 
 // Reads one type letter at (row, 18) until it is one of L S M F K (either
 // case); shows it upper-cased. False on Esc.
@@ -84,5 +82,42 @@ void ShowZeroRecordsBox(App& app, bool tune);
 // otherwise every slot goes to output 1 in one numbering.
 RunOutcome RunTypeSlots(App& app, RunFiles& files, const TypeChoiceState& state, bool separate,
                         std::string_view field);
+
+// What sets the two filters apart.
+struct TypesFilterKind {
+  std::string_view rerun_title;  // the type window after the wildcard check, once a run was done
+  TypeEntryLayout entry;
+  std::array<std::string, 5> FilterDefaults::*defaults;  // the default types it takes
+  // Each slot to a record file of its own, numbered from 1; the input is
+  // opened as soon as the name is accepted.
+  bool separate;
+};
+
+// A filter of chosen types, as the file-operation loop runs it: the default
+// types of TNVX.CFG at every prompt, then per run the count, the defaults
+// question or a letter per slot (and the slot's own question), the outputs
+// and the run. The count, the letters and the slots' answers are forgotten
+// after a run that wrote something or was abandoned.
+class TypesFilter : public FileOperation {
+ public:
+  void DefaultsRead(const FilterDefaults* defaults) final;
+  void AfterWildcards(int runs) final;
+  RunOutcome Run(std::string& field) final;
+
+ protected:
+  TypesFilter(App& app, const TypesFilterKind& kind) : app_(app), kind_(kind) {}
+  // Slot k's question after its type (from 1); false on Esc.
+  virtual bool AskSlot(int /*k*/) { return true; }
+  // The record files of the run, once every question is answered.
+  virtual std::vector<std::string> Outputs(const std::string& field) const = 0;
+  // The answers are forgotten.
+  virtual void ClearEntry();
+
+  App& app_;
+  TypeChoiceState state_;
+
+ private:
+  const TypesFilterKind& kind_;
+};
 
 }  // namespace tnvx

@@ -625,7 +625,9 @@ Comparison Compare(const RecordKey& a, const RecordKey& b) {
                         ((agree & kSameYear) && (agree & kSameFirstAuthor));
     if (backed && (differ & (kOtherYear | kOtherAuthors)) == 0)
       return {Verdict::kDuplicate, agree | kSameDoi};
-    return {Verdict::kPossible, agree | differ | kSameDoi | (same_title ? 0u : kOtherTitle)};
+    // Another title only where both have one.
+    return {Verdict::kPossible,
+            agree | differ | kSameDoi | (titles && !same_title ? kOtherTitle : 0u)};
   }
   if (!same_title) return none;
   if (differ != 0) return {Verdict::kPossible, agree | differ};

@@ -25,6 +25,7 @@ constexpr FilePromptLayout kLayout{
     .context = Context::kFilePrompt,
     .own_extension = kExtension,
     .report_bottom = 20,
+    .prefill = Prefill::kRecordFile,
 };
 
 constexpr FieldKeys kPerPageKeys{HelpTopic::kPageBreakCount, Context::kFilePrompt,
@@ -35,9 +36,6 @@ class PageBreaks final : public FileOperation {
  public:
   explicit PageBreaks(App& app) : app_(app) {}
   const FilePromptLayout& Layout() const override { return kLayout; }
-  void BeforePrompt(std::string& field, bool /*picked*/) override {
-    if (field.empty()) field = ".PRO";
-  }
   RunOutcome Run(std::string& field) override;
   void Leave(LeaveReason reason) override {
     // Esc puts back the current record file name as it was after the last

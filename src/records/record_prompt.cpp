@@ -85,8 +85,7 @@ enum class BoxResult { kFirstScreen, kLeave };
 // The Load Saved Index box (Shft-F10 at the record-file prompt).
 BoxResult LoadSavedIndex(App& app, const RecordToolTexts& t, RecordTool& tool) {
   Console& con = app.con;
-  CoveredRows covered(con, 10, 18);                                 // put back on every way out
-  const std::vector<uint16_t> under = con.SaveRect(10, 1, 18, 80);  // and after a command
+  CoveredRows covered(con, 10, 18);  // put back on every way out, and after a command
   bool name_given = false;  // the dispatcher gave back a name: the field holds its extension
   const FieldKeys keys{t.load_help_topic, Context::kSavedIndex, FunctionKeys::kDispatch,
                        AfterHelp::kReadAgain};
@@ -111,7 +110,7 @@ BoxResult LoadSavedIndex(App& app, const RecordToolTexts& t, RecordTool& tool) {
     if (outcome == FieldOutcome::kRedraw || outcome == FieldOutcome::kPicked) {
       // The command covered the screen: the tool's screen again, under the box.
       DrawFirstScreen(app, t);
-      con.RestoreRect(10, 1, 18, 80, under);
+      covered.PutBack();
       name_given = name_given || outcome == FieldOutcome::kPicked;
       continue;
     }
@@ -317,22 +316,11 @@ void ShowRecordFileError(App& app, int number, std::string_view file_name) {
 }
 
 void ShowRecordReadFailure(App& app, int error, std::string_view file_name, int r1, int c1) {
-  Console& con = app.con;
   if (error != kRecordFileChanged) {
-    ShowErrorBox(con, error, r1, c1, file_name);
+    ShowErrorBox(app.con, error, r1, c1, file_name);
     return;
   }
-  const int r2 = r1 + 5;
-  const int c2 = c1 + 34;
-  const CoveredRows covered(con, r1, r2);
-  con.ClearRect(r1, c1, r2, c2, kText);
-  PrintFitted(con, file_name, r1 + 3, c1 + 3, c2 - 1, kErrorName, Cut::kKeepEnd);
-  const std::array lines = {
-      ScreenText{r1 + 1, c1 + 3, kText, "The record file has changed"},
-      ScreenText{r1 + 2, c1 + 3, kText, "since it was indexed:"},
-      ScreenText{r1 + 4, c1 + 3, kText, kPressAnyKey},
-  };
-  ShowMessageBox(con, BoxLayout{r1, c1, r2, c2, kTitle}, lines);
+  ShowFileBox(app.con, "The record file has changed", "since it was indexed:", r1, c1, file_name);
 }
 
 }  // namespace tnvx

@@ -22,15 +22,13 @@ constexpr FilePromptLayout kLayout{
     .context = Context::kFilePrompt,
     .own_extension = kExtension,
     .report_bottom = 18,
+    .prefill = Prefill::kRecordFile,
 };
 
 class Reformatting final : public FileOperation {
  public:
   explicit Reformatting(App& app) : app_(app) {}
   const FilePromptLayout& Layout() const override { return kLayout; }
-  void BeforePrompt(std::string& field, bool /*picked*/) override {
-    if (field.empty()) field = ".PRO";
-  }
   RunOutcome Run(std::string& field) override;
 
  private:

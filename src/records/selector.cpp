@@ -218,11 +218,13 @@ SearchOutcome Search(App& app, RecordTool& tool, const TermsForm& form) {
   int error = result.read_error != 0 ? result.read_error : result.write_error;
   if (error == 0 && !out.Commit()) error = DosErrorNumber();
   if (error != 0) {
+    // Only the sync of its folder failed: the select file stands written.
+    const Written written = out.Replaced() ? Written::kFolderNotSynced : Written::kNo;
     out.Abandon();
     if (result.read_error != 0) {
       ShowRecordReadFailure(app, error, tool.record_file, 17, 44);
     } else {
-      ShowErrorBox(con, error, 17, 44, form.select_file);
+      ShowErrorBox(con, error, 17, 44, form.select_file, BoxName::kOwnRow, written);
     }
     return SearchOutcome::kFailed;
   }

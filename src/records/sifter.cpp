@@ -425,7 +425,6 @@ void RunSifterLoop(App& app, Sifter& s) {
   }
   // Every way back to the first screen forgets the file and what was kept from it.
   s.command = SifterCommand::kNone;
-  app.con.key_name.clear();
   app.current_record_file.clear();
   s.tool.typed_index.clear();
   s.tool.file.Close();

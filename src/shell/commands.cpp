@@ -10,6 +10,7 @@
 #include "console/process.h"
 #include "files/files.h"
 #include "files/text.h"
+#include "shell/file_names.h"
 #include "shell/name_checks.h"
 #include "ui/error_box.h"
 #include "ui/field_names.h"
@@ -22,13 +23,6 @@ namespace {
 
 constexpr int kListWidth = 12;
 constexpr int kListDepth = 25;
-
-// Takes the key name a field was left with.
-std::string TakeKeyName(Console& con) {
-  std::string key = std::move(con.key_name);
-  con.key_name.clear();
-  return key;
-}
 
 // A failed command inside a window: the error and a wait for any key.
 void ReportError(App& app, int row, int col, int press_row) {
@@ -97,8 +91,9 @@ Step ListIntoField(App& app, const TransferKind& kind, bool by_extension, std::s
 
 Step ReadSource(App& app, const TransferKind& kind, std::string& from) {
   Console& con = app.con;
-  if (InputField(con, from, Field{12, 6, 34}) == kInputCancelled) return Step::kCancel;
-  const std::string key = TakeKeyName(con);
+  const InputResult input = InputField(con, from, Field{12, 6, 34});
+  if (input.code == kInputCancelled) return Step::kCancel;
+  const std::string_view key = input.key;
   if (key == "F5" || key == "Alt-F5") return ListIntoField(app, kind, key == "Alt-F5", from);
   if (!key.empty()) return Step::kAgain;  // no other command works inside this window
   if (TrimRight(from).empty()) return Step::kAgain;
@@ -112,9 +107,9 @@ Step ReadSource(App& app, const TransferKind& kind, std::string& from) {
 
 Step ReadDestination(App& app, const TransferKind& kind, std::string& to) {
   Console& con = app.con;
-  const int code = InputField(con, to, Field{15, 6, 34});
-  if (code == kInputCancelled) return Step::kCancel;
-  if (!TakeKeyName(con).empty()) return Step::kAgain;
+  const InputResult input = InputField(con, to, Field{15, 6, 34});
+  if (input.code == kInputCancelled) return Step::kCancel;
+  if (!input.key.empty()) return Step::kAgain;
   if (HasWildcards(to)) {
     to.clear();
     WildcardBox(app, 16);
@@ -142,13 +137,18 @@ void TransferLoop(App& app, const TransferKind& kind, std::string& from, std::st
       to.clear();
       return;
     }
-    bool ok;
     if (kind.rename) {
-      ok = RenameFile(FileSystemName(from), FileSystemName(to));
+      if (!RenameFile(FileSystemName(from), FileSystemName(to))) ReportError(app, 17, 6, 20);
     } else {
-      ok = CopyFile(FileSystemName(from), FileSystemName(to), 4096) == CopyResult::kDone;
+      const CopyResult copy = CopyFile(FileSystemName(from), FileSystemName(to), 4096);
+      if (copy == CopyResult::kDirectorySyncFailed) {
+        // The copy is complete and in place; what failed is the sync of its folder.
+        ShowErrorBox(con, DosErrorNumber(), 13, 6, DisplayName(to), BoxName::kOwnRow,
+                     Written::kFolderNotSynced);
+      } else if (copy != CopyResult::kDone) {
+        ReportError(app, 17, 6, 20);
+      }
     }
-    if (!ok) ReportError(app, 17, 6, 20);
     from.clear();
     to.clear();
   }
@@ -173,9 +173,8 @@ bool ExtensionPrompt(App& app, int row, std::string& ext) {
   con.ShowCursor(false);
   con.PrintAt("Choose a file extention:  .", row, 45, kText);
   std::string text;
-  const int code = InputField(con, text, Field{row, 72, 3});
-  con.key_name.clear();  // no command works inside the prompt
-  if (code == kInputCancelled) return false;
+  // No command works inside the prompt: a function key is taken as Enter.
+  if (InputField(con, text, Field{row, 72, 3}).code == kInputCancelled) return false;
   con.PrintAt(Spaces(34), row, 45, kText);
   ext = ToUpper(TrimRight(text));
   if (ext.empty()) ext = "*";
@@ -273,8 +272,9 @@ void ChangeDirectoryCommand(App& app) {
   for (;;) {
     DrawWindow(con, 7, 3, 18, 42, " Change Directory ");
     con.PrintAt("New directory:  ", 9, 6, kText);
-    if (InputField(con, text, Field{11, 6, 34}) == kInputCancelled) return;
-    if (!TakeKeyName(con).empty()) continue;  // no other command works inside this window
+    const InputResult input = InputField(con, text, Field{11, 6, 34});
+    if (input.code == kInputCancelled) return;
+    if (!input.key.empty()) continue;  // no other command works inside this window
     if (ChangeDir(FileSystemName(text))) return;
     ReportError(app, 13, 6, 16);
     text.clear();

@@ -21,7 +21,8 @@ std::string DefaultFileField(const FilterDefaults& defaults) {
   return defaults.extension.empty() ? std::string() : "." + defaults.extension;
 }
 
-bool WriteConfig(const App& app, const FilterDefaults& defaults) {
+bool WriteConfig(const App& app, const FilterDefaults& defaults, bool* written) {
+  if (written != nullptr) *written = false;
   const std::string path = ConfigSavePath(app);
   if (path.empty()) {
     SetDosError(kErrorPathNotFound);
@@ -34,7 +35,9 @@ bool WriteConfig(const App& app, const FilterDefaults& defaults) {
   SafeWriter writer;
   if (!writer.Open(path)) return false;
   if (!writer.Write(FormatConfig(defaults))) return false;
-  return writer.Commit();
+  if (writer.Commit()) return true;
+  if (written != nullptr) *written = writer.Replaced();
+  return false;
 }
 
 }  // namespace tnvx

@@ -20,7 +20,9 @@ FilterDefaults ReadConfig(const App& app, bool* found = nullptr);
 std::string ConfigSavePath(const App& app);
 // Writes TNVX.CFG safely to ConfigSavePath, making the user's folder when it
 // is missing; false + error number on failure (76 when no place is known).
-bool WriteConfig(const App& app, const FilterDefaults& defaults);
+// `written`, when given, tells whether the new file stands in place all the
+// same (only its folder's sync failed).
+bool WriteConfig(const App& app, const FilterDefaults& defaults, bool* written = nullptr);
 
 // The file prompt's field for the defaults: "." and the extension, or empty
 // when there is no default extension.

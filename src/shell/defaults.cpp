@@ -169,10 +169,17 @@ void Save(App& app, const std::array<std::string, kFieldCount>& values) {
   Console& con = app.con;
   const std::string path = ConfigSavePath(app);
   ShowSaving(app, path);
-  if (!WriteConfig(app, ToDefaults(values))) {
-    // The old file stays as it was; say why nothing was saved, and where.
+  bool written = false;
+  if (!WriteConfig(app, ToDefaults(values), &written)) {
     const int error = FailureNumber(DosErrorNumber());
     ClearMessageRows(con);
+    if (written) {
+      // The new file is in place; only its folder could not be synced.
+      ShowErrorBox(con, error, 12, 23, NameOnScreen(path), BoxName::kOwnRow,
+                   Written::kFolderNotSynced);
+      return;
+    }
+    // The old file stays as it was; say why nothing was saved, and where.
     PrintErrorLines(con, error, 20, 6);
     const int name_col = 6 + static_cast<int>(ErrorLine(error).size()) + 2;
     PrintFitted(con, NameOnScreen(path.empty() ? std::string(kConfigFileName) : path), 20, name_col,

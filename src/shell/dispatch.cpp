@@ -3,7 +3,6 @@
 #include <array>
 #include <string_view>
 
-#include "console/key_table.h"
 #include "console/layout.h"
 #include "files/files.h"
 #include "shell/commands.h"
@@ -80,32 +79,75 @@ void FileList(App& app, Context context, bool by_extension, std::string& data) {
     PromptFileList(app, by_extension, data);
 }
 
+// ---- the commands, by the key that runs them ----------------------------------
+
+using CommandRun = DispatchResult (*)(App& app, Context context, std::string& data);
+
+struct CommandBinding {
+  std::string_view key;  // the name a field ends with
+  CommandRun run;
+};
+
+constexpr CommandBinding kCommands[] = {
+    {"F2",
+     [](App& app, Context, std::string&) {
+       ChangeDirectoryCommand(app);
+       return DispatchResult::kRedraw;
+     }},
+    {"F5",
+     [](App& app, Context context, std::string& data) {
+       FileList(app, context, false, data);
+       return DispatchResult::kRedraw;
+     }},
+    {"Alt-F5",
+     [](App& app, Context context, std::string& data) {
+       FileList(app, context, true, data);
+       return DispatchResult::kRedraw;
+     }},
+    {"F6",
+     [](App& app, Context, std::string&) {
+       CopyFilesCommand(app);
+       return DispatchResult::kRedraw;
+     }},
+    {"Shft-F6",
+     [](App& app, Context, std::string&) {
+       RenameFilesCommand(app);
+       return DispatchResult::kRedraw;
+     }},
+    {"F7",
+     [](App& app, Context, std::string&) {
+       app.current_record_file.clear();
+       return DispatchResult::kLeave;
+     }},
+    {"F9",
+     [](App& app, Context, std::string&) {
+       DosUtilitiesCommand(app);
+       return DispatchResult::kRedraw;
+     }},
+    {"Ctrl-F1",
+     [](App& app, Context, std::string&) {
+       DosShellCommand(app);
+       return DispatchResult::kRedraw;
+     }},
+};
+
+const CommandBinding* FindCommand(std::string_view key) {
+  for (const CommandBinding& c : kCommands)
+    if (c.key == key) return &c;
+  return nullptr;
+}
+
 }  // namespace
 
-DispatchResult DispatchKey(App& app, Context context, std::string& data) {
-  if (!IsCommandKeyName(app.con.key_name)) return DispatchResult::kNone;
-  const std::string key = app.con.key_name;
-  app.con.key_name.clear();
+DispatchResult DispatchKey(App& app, std::string_view key, Context context, std::string& data) {
+  const CommandBinding* command = FindCommand(key);
+  if (command == nullptr) return DispatchResult::kNone;
   if (CommandsOff(context)) return DispatchResult::kRedraw;
+  return command->run(app, context, data);
+}
 
-  if (key == "F7") {
-    app.current_record_file.clear();
-    return DispatchResult::kLeave;
-  }
-  if (key == "F2") {
-    ChangeDirectoryCommand(app);
-  } else if (key == "F5" || key == "Alt-F5") {
-    FileList(app, context, key == "Alt-F5", data);
-  } else if (key == "F6") {
-    CopyFilesCommand(app);
-  } else if (key == "Shft-F6") {
-    RenameFilesCommand(app);
-  } else if (key == "F9") {
-    DosUtilitiesCommand(app);
-  } else if (key == "Ctrl-F1") {
-    DosShellCommand(app);
-  }
-  return DispatchResult::kRedraw;
+bool HasCommand(std::string_view key) {
+  return !key.empty() && FindCommand(key) != nullptr;
 }
 
 }  // namespace tnvx

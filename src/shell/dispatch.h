@@ -38,11 +38,14 @@ enum class DispatchResult : int {
 // What `data` holds at the saved-index prompt when no index file exists.
 inline constexpr std::string_view kGotoIndexBegin = "goto indexbegin";
 
-// Runs the command of app.con.key_name (F2, F5, Alt-F5, F6, Shft-F6, F7, F9,
-// Ctrl-F1) and empties the key name; any other key name is left alone and
-// gives kNone. In the defaults contexts every command key only gives
-// kRedraw. `data` gets a name chosen from a list (padded to 12, or "" after
-// Esc), or kGotoIndexBegin; otherwise it is left as it was.
-DispatchResult DispatchKey(App& app, Context context, std::string& data);
+// Runs the command of `key`, the name a field ended with (F2, F5, Alt-F5, F6,
+// Shft-F6, F7, F9, Ctrl-F1); any other key gives kNone. In the defaults
+// contexts every command key only gives kRedraw. `data` gets a name chosen
+// from a list (padded to 12, or "" after Esc), or kGotoIndexBegin; otherwise
+// it is left as it was.
+DispatchResult DispatchKey(App& app, std::string_view key, Context context, std::string& data);
+
+// Whether the dispatcher has a command for the key name.
+bool HasCommand(std::string_view key);
 
 }  // namespace tnvx

@@ -1,5 +1,6 @@
 #include "shell/file_operation.h"
 
+#include "shell/config.h"
 #include "shell/file_names.h"
 #include "shell/frame.h"
 #include "shell/name_checks.h"
@@ -23,6 +24,40 @@ bool NameAccepted(App& app, FileOperation& op, const FilePromptLayout& layout,
   return true;
 }
 
+// The layout's pre-fill of the field.
+void PrefillField(App& app, FileOperation& op, const FilePromptLayout& layout, std::string& field,
+                  bool picked) {
+  switch (layout.prefill) {
+    case Prefill::kNone:
+      break;
+    case Prefill::kRecordFile:
+      if (field.empty()) field = ".PRO";
+      break;
+    case Prefill::kCaptureFile: {
+      bool found = false;
+      const FilterDefaults defaults = ReadConfig(app, &found);
+      if (found && !picked) field = DefaultFileField(defaults);
+      op.DefaultsRead(found ? &defaults : nullptr);
+      break;
+    }
+  }
+}
+
+void LeaveOperation(App& app, FileOperation& op, LeaveReason reason) {
+  switch (op.Layout().record_file_left) {
+    case RecordFileLeft::kAsItWas:
+      break;
+    case RecordFileLeft::kLastOutput:
+      // F7 has emptied it already.
+      if (reason == LeaveReason::kEscape) app.current_record_file = op.LastOutput();
+      break;
+    case RecordFileLeft::kEmpty:
+      app.current_record_file.clear();
+      break;
+  }
+  op.Leave(reason);
+}
+
 }  // namespace
 
 void RunFileOperation(App& app, FileOperation& op) {
@@ -37,6 +72,7 @@ void RunFileOperation(App& app, FileOperation& op) {
     int runs = 0;
     for (Next next = Next::kPrompt; next == Next::kPrompt;) {
       const std::string typed_text = field;
+      PrefillField(app, op, layout, field, picked);
       op.BeforePrompt(field, picked);
       if (typed) field = typed_text;  // what was typed wins over the pre-fill
       typed = false;
@@ -49,10 +85,10 @@ void RunFileOperation(App& app, FileOperation& op) {
       };
       switch (ReadField(app, field, layout.field, keys, clear_report).outcome) {
         case FieldOutcome::kEscape:
-          op.Leave(LeaveReason::kEscape);
+          LeaveOperation(app, op, LeaveReason::kEscape);
           return;
         case FieldOutcome::kLeave:
-          op.Leave(LeaveReason::kExit);
+          LeaveOperation(app, op, LeaveReason::kExit);
           return;
         case FieldOutcome::kPicked:
           picked = true;
@@ -92,10 +128,10 @@ void RunFileOperation(App& app, FileOperation& op) {
           next = Next::kSetUp;
           break;
         case RunOutcome::kEscape:
-          op.Leave(LeaveReason::kEscape);
+          LeaveOperation(app, op, LeaveReason::kEscape);
           return;
         case RunOutcome::kLeave:
-          op.Leave(LeaveReason::kExit);
+          LeaveOperation(app, op, LeaveReason::kExit);
           return;
       }
     }
@@ -106,12 +142,12 @@ void RunFileOperation(App& app, FileOperation& op) {
 
 RunFiles::RunFiles(App& app, ErrorBoxPlace place) : app_(app), place_(place) {}
 
-void RunFiles::ShowError(int number, std::string_view name) {
+void RunFiles::ShowError(int number, std::string_view name, Written written) {
   // On the frame the whole name has room: the directory is what a "Path not
   // found" is about.
   const std::string shown =
       place_.name == BoxName::kOnFrame ? DisplayPath(name) : DisplayName(name);
-  ShowErrorBox(app_.con, number, place_.row, place_.col, shown, place_.name);
+  ShowErrorBox(app_.con, number, place_.row, place_.col, shown, place_.name, written);
 }
 
 bool RunFiles::OpenInput(std::string_view name) {
@@ -165,8 +201,10 @@ bool RunFiles::CommitAll() {
   size_t failed = 0;
   if (SafeWriter::CommitAll(writers, &failed)) return true;
   const int error = DosErrorNumber();
+  // Only the sync of a folder failed: the files stand complete under their names.
+  const Written written = writers[failed]->Replaced() ? Written::kFolderNotSynced : Written::kNo;
   AbandonAll();
-  ShowError(error, output_names_[failed]);
+  ShowError(error, output_names_[failed], written);
   return false;
 }
 

@@ -6,9 +6,11 @@
 // steps that differ by overriding FileOperation; RunFileOperation runs it:
 //
 //   set-up   the screen frame, the main menu and the operation's window; runs := 0
-//   prompt   BeforePrompt (pre-fill the field), the title and the label, the
-//            field (ReadField); the report area is cleared when runs > 0.
-//            Esc: Leave(kEscape). F7: Leave(kExit). Help, a command or an
+//   prompt   the layout's pre-fill (TNVX.CFG read for it is handed to
+//            DefaultsRead), BeforePrompt, the title and the label, the field
+//            (ReadField); the report area is cleared when runs > 0.
+//            Esc: leave, the current record file name as the layout says,
+//            then Leave(kEscape). F7: Leave(kExit). Help, a command or an
 //            empty field: set-up again. A name picked from a list: it is the
 //            field, set-up again (a name longer than the field is taken at
 //            once, as if typed and accepted).
@@ -48,13 +50,29 @@
 #include "console/input_field.h"
 #include "files/files.h"
 #include "shell/app.h"
-#include "shell/config_engine.h"  // kFilePromptWidth
+#include "shell/config_engine.h"  // kFilePromptWidth, FilterDefaults
 #include "shell/dispatch.h"
 #include "shell/help.h"
 #include "shell/name_checks.h"
 #include "ui/error_box.h"
 
 namespace tnvx {
+
+// What the field offers at every prompt.
+enum class Prefill {
+  kNone,
+  kRecordFile,   // ".PRO" in an empty field
+  kCaptureFile,  // "." and TNVX.CFG's default extension, unless a name was picked
+                 // on this visit; the field as it was when there is no TNVX.CFG
+};
+
+// What leaving leaves as the current record file name.
+enum class RecordFileLeft {
+  kAsItWas,
+  kLastOutput,  // Esc: the record file last written on this visit (LastOutput), "" for
+                // none; F7 has the dispatcher empty it
+  kEmpty,       // several record files may have been written: none is offered
+};
 
 struct FilePromptLayout {
   std::string_view title;  // row 5, column 44, colour 13
@@ -70,6 +88,8 @@ struct FilePromptLayout {
   // The report of the last run: rows 11..report_bottom, columns 45..79,
   // cleared once a name is entered when runs > 0. 0: no report area.
   int report_bottom = 0;
+  Prefill prefill = Prefill::kNone;
+  RecordFileLeft record_file_left = RecordFileLeft::kAsItWas;
 };
 
 enum class RunOutcome {
@@ -87,6 +107,9 @@ class FileOperation {
  public:
   virtual ~FileOperation() = default;
   virtual const FilePromptLayout& Layout() const = 0;
+  // Prefill::kCaptureFile: TNVX.CFG as read for the prompt, nullptr when there
+  // is none.
+  virtual void DefaultsRead(const FilterDefaults* /*defaults*/) {}
   // Before every prompt. `picked`: a name was chosen from a list on this visit.
   virtual void BeforePrompt(std::string& /*field*/, bool /*picked*/) {}
   // The wildcard check passed; `runs` successful runs since the last set-up.
@@ -95,6 +118,15 @@ class FileOperation {
   virtual RunOutcome Run(std::string& field) = 0;
   // The operation ends.
   virtual void Leave(LeaveReason /*reason*/) {}
+
+  // The record file last written on this visit (RecordFileLeft::kLastOutput).
+  const std::string& LastOutput() const { return last_output_; }
+
+ protected:
+  void SetLastOutput(std::string name) { last_output_ = std::move(name); }
+
+ private:
+  std::string last_output_;
 };
 
 void RunFileOperation(App& app, FileOperation& op);
@@ -132,14 +164,15 @@ class RunFiles {
   bool Check();
   // Replaces every output's file, all or none (SafeWriter::CommitAll); false
   // after the error box naming the one that could not be written, every
-  // older file as it was.
+  // older file as it was. When only the sync of a folder failed, every file
+  // stands written and the box says so.
   bool CommitAll();
   // Drops every output (nothing is replaced).
   void AbandonAll();
 
  private:
   // The error box for `number` naming `name`.
-  void ShowError(int number, std::string_view name);
+  void ShowError(int number, std::string_view name, Written written = Written::kNo);
 
   App& app_;
   ErrorBoxPlace place_;

@@ -108,7 +108,6 @@ void ShowMissingFile(App& app) {
   con.ShowCursor(false);
   con.WaitForEsc();
   covered.Restore();
-  con.key_name.clear();
 }
 
 }  // namespace
@@ -125,7 +124,6 @@ const HelpWindow* FindHelpWindow(HelpTopic topic) {
 
 void ShowHelp(App& app, HelpTopic topic) {
   Console& con = app.con;
-  con.key_name.clear();
   const std::string path = DataFile(app, kHelpFileName);
   if (!FileExists(path)) {
     ShowMissingFile(app);

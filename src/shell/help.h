@@ -63,7 +63,7 @@ inline int HelpLineWidth(const HelpWindow& w) {
   return 78 - w.text_col;
 }
 
-// Clears the key name, shows the topic's window, waits for Esc and puts the
+// Shows the topic's window, waits for Esc and puts the
 // covered screen back exactly. Without a help file the missing-file window
 // is shown for any topic.
 void ShowHelp(App& app, HelpTopic topic);

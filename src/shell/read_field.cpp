@@ -9,19 +9,17 @@ FieldResult ReadField(App& app, std::string& text, const Field& field, const Fie
   Console& con = app.con;
   const auto width = static_cast<size_t>(field.width);
   for (;;) {
-    // Only a key pressed in this field counts, never one left from another.
-    con.key_name.clear();
     if (text.size() > width) text.resize(width);
+    InputResult input = InputField(con, text, field);
+    if (after_input) after_input();
+    if (input.code == kInputCancelled) return {FieldOutcome::kEscape, {}};
+    const std::string key(input.key);
+    if (key.empty())
+      return {input.code == kInputBack ? FieldOutcome::kBack : FieldOutcome::kText, {}};
+
     // A field shown again after a command (or a function key without one) shows what was
     // typed in it: the text InputField hands back is the one it had at the call.
-    std::string typed;
-    const int code = InputField(con, text, field, &typed);
-    if (after_input) after_input();
-    std::string key = std::move(con.key_name);
-    con.key_name.clear();
-    if (code == kInputCancelled) return {FieldOutcome::kEscape, {}};
-    if (key.empty()) return {code == kInputBack ? FieldOutcome::kBack : FieldOutcome::kText, {}};
-
+    std::string& typed = input.typed;
     if (key == "F1" && keys.help != HelpTopic::kNone) {
       ShowHelp(app, keys.help);
       if (keys.after_help == AfterHelp::kReadAgain) continue;
@@ -36,11 +34,8 @@ FieldResult ReadField(App& app, std::string& text, const Field& field, const Fie
       return {FieldOutcome::kText, key};
     }
 
-    con.key_name = key;
     std::string data;
-    const DispatchResult result = DispatchKey(app, keys.context, data);
-    con.key_name.clear();
-    switch (result) {
+    switch (DispatchKey(app, key, keys.context, data)) {
       case DispatchResult::kNone:
         return {FieldOutcome::kText, key};
       case DispatchResult::kLeave:

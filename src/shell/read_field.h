@@ -1,7 +1,7 @@
 // Reading a field the way every screen of the main program does: edit the
 // field with InputField; F1 opens the field's help topic; every other
-// function key goes to the dispatcher with the screen's context; the key name
-// is spent; the caller acts on what happened.
+// function key goes to the dispatcher with the screen's context; the caller
+// acts on what happened.
 //
 //   std::string name;
 //   const FieldKeys keys{HelpTopic::kRenumber, Context::kRenumberPrompt};
@@ -69,8 +69,8 @@ struct FieldResult {
   std::string key;
 };
 
-// Edits `text` in `field` until an outcome is reached. The key name is
-// cleared before the field is read and is never left set afterwards.
+// Edits `text` in `field` until an outcome is reached. Only a key pressed in
+// this field counts: InputField hands its key back, nothing keeps it.
 //
 // After a command that gave back no name (kRedraw), or a function key that
 // only reads the field again (kIgnore), `text` is what was typed in the field

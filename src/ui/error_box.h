@@ -21,14 +21,30 @@ enum class BoxName {
   kOnFrame  // on the top border, two columns in: the box keeps its five rows
 };
 
-// The error box: rows r1 .. r1 + 4, columns c1 .. c1 + 34, cleared in colour
-// 11 and framed in colour 13; the error line and the words, then "Press any
-// key to continue ...". A number of 0 (a failure whose number was lost) is
-// shown as 127. With a file name the box names the file in colour 12 where
-// `place` says: on a row of its own its last characters when it is too long,
-// on the frame "~" and its last characters. The rows it covers are put back
-// after the key.
+// Whether the file the box names stands written all the same: complete and in
+// place, only its folder could not be synced (SafeWriter::Replaced), so its
+// new entry may not be on disk yet. The box then says so, three rows taller.
+enum class Written { kNo, kFolderNotSynced };
+
+// A box of two lines about a file: rows r1 .. r1 + 4, columns c1 .. c1 + 34,
+// cleared in colour 11 and framed in colour 13; the lines, then "Press any
+// key to continue ...". With a file name the box names the file in colour 12
+// where `place` says: on a row of its own its last characters when it is too
+// long, on the frame "~" and its last characters. A box that would pass row
+// 22 moves up. The rows it covers are put back after the key.
+void ShowFileBox(Console& con, std::string_view first, std::string_view second, int r1 = 12,
+                 int c1 = 44, std::string_view file_name = {}, BoxName place = BoxName::kOwnRow,
+                 Written written = Written::kNo);
+
+// The error box: ShowFileBox with the error line and the words. A number of
+// 0 (a failure whose number was lost) is shown as 127.
 void ShowErrorBox(Console& con, int number, int r1 = 12, int c1 = 44,
-                  std::string_view file_name = {}, BoxName place = BoxName::kOwnRow);
+                  std::string_view file_name = {}, BoxName place = BoxName::kOwnRow,
+                  Written written = Written::kNo);
+
+// What a box says of a file written in spite of the failure, one line a row
+// of the error box (Written::kFolderNotSynced).
+inline constexpr std::string_view kWrittenNotSynced[] = {
+    "The file was written, but its", "folder's entry may not be on", "disk yet."};
 
 }  // namespace tnvx

@@ -11,7 +11,6 @@ namespace {
 constexpr uint8_t kHorizontal = 196, kVertical = 179;
 constexpr uint8_t kTopLeft = 218, kTopRight = 191, kBottomLeft = 192, kBottomRight = 217;
 constexpr uint8_t kUpArrow = 24, kDownArrow = 25, kShade = 178, kThumb = 8;
-constexpr int kShadowAttr = 8;
 
 // Foreground and background swapped; the new background loses intensity.
 int ReverseAttr(int attr) {
@@ -56,16 +55,15 @@ PickListView::PickListView(Console& con, std::vector<std::string>& items, int se
   offset_ = sel_ > v_ ? sel_ - v_ : 0;
 }
 
+CoveredRows PickListView::Cover() const {
+  return CoveredRows(con_, r0_, c0_, bottom_row_ + 1, right_ + 2);
+}
+
 void PickListView::Open() {
-  saved_ = con_.SaveRect(r0_, c0_, bottom_row_ + 1, right_ + 2);
   DrawFrame();
   DrawEntries();
   MoveBar(true);
   DrawThumb(true);
-}
-
-void PickListView::Restore() {
-  if (!saved_.empty()) con_.RestoreRect(r0_, c0_, bottom_row_ + 1, right_ + 2, saved_);
 }
 
 void PickListView::Redraw() {
@@ -199,8 +197,7 @@ void PickListView::DrawFrame() {
   con_.Put(bottom, c0_, kBottomLeft, frame_attr_);
   for (int c = c0_ + 1; c < right_; ++c) con_.Put(bottom, c, kHorizontal, frame_attr_);
   con_.Put(bottom, right_, kBottomRight, frame_attr_);
-  con_.PaintRect(r0_ + 1, right_ + 1, bottom, right_ + 2, kShadowAttr);
-  con_.PaintRect(bottom + 1, c0_ + 2, bottom + 1, right_ + 2, kShadowAttr);
+  PaintShadow(con_, r0_, c0_, bottom, right_);
 }
 
 // The visible entries, keeping the cells' attributes. Only they are cut to
@@ -243,11 +240,12 @@ void PickList(Console& con, std::vector<std::string>& items, int& selection, int
     key_out = kEscKey;
     return;
   }
+  CoveredRows covered = view.Cover();
   view.Open();
   for (;;) {
     const std::string key = con.GetKey();
     if (key == kEnterKey || key == kEscKey) {
-      view.Restore();
+      covered.Restore();
       con.ShowCursor(true);
       selection = view.Selection();
       key_out = key;

@@ -8,6 +8,7 @@
 
 #include "console/console.h"
 #include "ui/colours.h"
+#include "ui/window.h"
 
 namespace tnvx {
 
@@ -42,11 +43,11 @@ class PickListView {
   PickListView(Console& con, std::vector<std::string>& items, int selection, int width,
                int depth_limit, const ColourSet& colours);
 
-  // Saves the area under the list (shadow included), draws frame, entries,
-  // scroll bar, shadow and highlight.
+  // What the list covers, its shadow included, saved now and put back when
+  // the object goes.
+  CoveredRows Cover() const;
+  // Draws frame, entries, scroll bar, shadow and highlight.
   void Open();
-  // Puts the saved area back.
-  void Restore();
   // The items changed (not their number): the visible entries, the
   // highlight and the thumb are drawn again.
   void Redraw();
@@ -99,7 +100,6 @@ class PickListView {
   int offset_ = 0;      // entries above the view
   int bar_row_ = 0;
   int thumb_row_ = 0;
-  std::vector<uint16_t> saved_;
 };
 
 }  // namespace tnvx

@@ -1,21 +1,11 @@
 #include "ui/progress.h"
 
-#include <chrono>
-
 #include "ui/fitted_text.h"
 
 namespace tnvx {
-namespace {
-
-int64_t NowMs() {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
-}  // namespace
 
 ProgressNumbers::ProgressNumbers(Console& con, int attr)
-    : con_(con), attr_(attr), last_show_ms_(NowMs()) {}
+    : con_(con), attr_(attr), last_show_ms_(con.ClockMs()) {}
 
 int ProgressNumbers::Add(int row, int col, int last_col, bool show_zero) {
   numbers_.push_back(Number{row, col, last_col, 0, show_zero ? -1 : 0});
@@ -29,12 +19,12 @@ void ProgressNumbers::Show() {
     PrintNumber(con_, n.value, n.row, n.col, n.last_col, attr_);
   }
   con_.Present();
-  last_show_ms_ = NowMs();
+  last_show_ms_ = con_.ClockMs();
 }
 
 void ProgressNumbers::ReadClock() {
   countdown_ = kTicksPerClockRead;
-  if (NowMs() - last_show_ms_ >= kShowIntervalMs) Show();
+  if (con_.ClockMs() - last_show_ms_ >= kShowIntervalMs) Show();
 }
 
 }  // namespace tnvx

@@ -2,9 +2,10 @@
 // to be set after every line.
 //
 // The engine's progress callback sets the numbers (a store each) and ticks;
-// the clock is read only every kTicksPerClockRead ticks, and the numbers are written
-// and shown at most every kShowIntervalMs. Finish writes the final values
-// exactly, whatever was shown before:
+// the terminal's clock (Terminal::NowMs: the test terminal's moves with its
+// script) is read only every kTicksPerClockRead ticks, and the numbers are
+// written and shown at most every kShowIntervalMs. Finish writes the final
+// values exactly, whatever was shown before:
 //
 //   ProgressNumbers progress(con);
 //   const int lines = progress.Add(11, 71, 79);  // row, column, last column of its room

@@ -14,6 +14,10 @@
 //     con.CompletionTune();
 //     box.WaitForKey();
 //   }  // rows 13-22 are back
+//
+// The utilities program's boxes are double-framed and cast a shadow:
+//
+//   ShowMessageBoxOver(con, {4, 30, 6, 49, 112, 112, 2, true}, lines);  // rows 4-7 come back
 #pragma once
 
 #include <cstdint>
@@ -39,15 +43,25 @@ struct BoxLayout {
   int r1, c1, r2, c2;
   int frame_attr = kText;
   int clear_attr = kNoClear;  // kNoClear: the inside is not cleared
+  int frame_style = 1;        // 1 single line, 2 double line
+  bool shadow = false;        // two columns right and one row below, in attribute 8
+  // The last row the box covers, its shadow included.
+  int LastRow() const { return shadow ? r2 + 1 : r2; }
 };
 
-// Frame (style 1) and lines; the cursor is hidden.
+// The shadow of a box over rows r1..r2, columns c1..c2: the two columns right
+// of it from its second row down, and the row below it from its third column,
+// painted in attribute 8 (the characters stay).
+void PaintShadow(Screen& screen, int r1, int c1, int r2, int c2);
+
+// Frame, shadow and lines; the cursor is hidden.
 void DrawMessageBox(Screen& screen, const BoxLayout& box, std::span<const ScreenText> lines);
 // DrawMessageBox, then a wait for any key. Nothing is put back.
 void ShowMessageBox(Console& con, const BoxLayout& box, std::span<const ScreenText> lines);
 
 // Rows of the screen saved on construction and put back on destruction (or
-// at Restore, once; after Keep only at Restore).
+// at Restore, once; after Keep only at Restore). PutBack shows them again in
+// between, for a screen drawn anew under a box that stays open.
 class CoveredRows {
  public:
   // Rows r1..r2, every column.
@@ -60,6 +74,7 @@ class CoveredRows {
   CoveredRows(const CoveredRows&) = delete;
   CoveredRows& operator=(const CoveredRows&) = delete;
   void Restore();
+  void PutBack() const;
   // The screen stays as it is when the object goes, unless Restore is called.
   void Keep() { keep_ = true; }
 
@@ -71,7 +86,8 @@ class CoveredRows {
   bool keep_ = false;
 };
 
-// A message box whose rows (every column) come back when it goes out of scope.
+// A message box whose rows (every column, its shadow's too) come back when it
+// goes out of scope.
 class MessageBox {
  public:
   MessageBox(Console& con, const BoxLayout& box, std::span<const ScreenText> lines);

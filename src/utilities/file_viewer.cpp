@@ -1,6 +1,7 @@
 #include "utilities/file_viewer.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <limits>
 #include <optional>
@@ -337,10 +338,8 @@ class Viewer {
   }
 
   void NotFound() {
-    CoveredRows box(con_, 4, 7);
-    DrawShadowBox(con_, {4, 30, 6, 49});
-    con_.PrintAt("Match not found!", 5, 32, kBoxAttr);
-    con_.GetKey();
+    const std::array lines = {ScreenText{5, 32, kBoxAttr, "Match not found!"}};
+    ShowMessageBoxOver(con_, {4, 30, 6, 49, kBoxAttr, kBoxAttr, 2, true}, lines);
   }
 
   Console& con_;

@@ -16,7 +16,7 @@
 namespace tnvx {
 
 // The mode of a turn, in and out.
-inline constexpr int kListOpen = 1;    // a new list: geometry, the area saved, all drawn
+inline constexpr int kListOpen = 1;    // a new list: geometry, all drawn
 inline constexpr int kListRedraw = 2;  // the entries changed: the visible ones rewritten
 inline constexpr int kListGoOn = 3;    // poll only
 inline constexpr int kListClosed = 4;  // after Enter or Esc; taken as kListOpen

@@ -409,10 +409,10 @@ class Viewer {
       };
       DrawTexts(con_, texts);
       std::string digits;
-      const int code = InputField(con_, digits, Field{12, field_col, width, true, false, kField});
+      // A function key ends the field like Enter; nothing here acts on one.
+      const int code =
+          InputField(con_, digits, Field{12, field_col, width, true, false, kField}).code;
       if (code == kInputBack || code == kInputCancelled) return;
-      // A function key leaves its name; nothing here acts on one.
-      con_.key_name.clear();
       CheckFile();
       n = NumericValue(digits);
       if (n >= 1 && n <= l_) break;

@@ -8,7 +8,7 @@
 namespace tnvx::batch {
 namespace {
 
-constexpr OptionSpec kSpecs[] = {
+constexpr Option kOptions[] = {
     {"output", 'o', true}, {"types", 0, true}, {"print", 0, false}, {"verbose", 'v', false}};
 
 struct Parsed {
@@ -19,7 +19,7 @@ struct Parsed {
 
 Parsed Parse(const std::vector<std::string>& words) {
   Parsed p;
-  p.ok = ParseArguments(words, kSpecs, p.args, p.error);
+  p.ok = ParseArguments(words, kOptions, p.args, p.error);
   return p;
 }
 

@@ -126,7 +126,7 @@ TEST(ConsoleEvents, InputFieldIgnoresMouse) {
   con.EnableMouse(true);
   term.Keys("a{Click 5 5}{WheelUp 1 1}b{Resize 30}{Enter}");
   std::string text;
-  EXPECT_EQ(InputField(con, text, Field{5, 10, 8}), kInputAccepted);
+  EXPECT_EQ(InputField(con, text, Field{5, 10, 8}).code, kInputAccepted);
   EXPECT_EQ(text, "ab");
 }
 

@@ -252,6 +252,24 @@ TEST(CursesTerminal, SignalsGiveTheTerminalBack) {
   }
 }
 
+// A lone Esc reaches the program after the short delay that tells it from
+// the start of a sequence (about 25 ms): within a tenth of a second, in the
+// best of a few tries, so that a loaded machine cannot fail it by chance
+// while a delay of half a second fails every try.
+TEST(CursesTerminal, ALoneEscArrivesWithinATenthOfASecond) {
+  TerminalProgram program;
+  auto best = std::chrono::milliseconds::max();
+  for (int attempt = 0; attempt < 20 && best >= 100ms; ++attempt) {
+    const auto sent = PtyProcess::Clock::now();
+    program.pty().Write("\x1b");
+    ASSERT_EQ(program.NextEvent(), "{Esc}");
+    best = std::min(best, std::chrono::duration_cast<std::chrono::milliseconds>(
+                              PtyProcess::Clock::now() - sent));
+  }
+  EXPECT_LT(best, 100ms);
+  EXPECT_EQ(program.Events("q", 1), Events{"q"});
+}
+
 // A program waiting for a key sleeps in the poll: nothing wakes it.
 TEST(CursesTerminal, WaitingProgramDoesNotWakeUp) {
   TerminalProgram program;

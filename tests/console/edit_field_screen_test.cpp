@@ -58,7 +58,6 @@ TEST_P(EditFieldTable, EditsAsExpected) {
   EXPECT_EQ(result.length, c.length);
   EXPECT_EQ(term.KeysLeft(), c.keys_left);
   EXPECT_EQ(term.bells, c.bells);
-  EXPECT_EQ(con.key_name, "");
   EXPECT_EQ(con.RowBytes(kRow).substr(kCol - 1, c.result.size()), c.result);
 }
 

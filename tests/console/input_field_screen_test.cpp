@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "console/input_field.h"
+#include "console/key_table.h"
 #include "console/keys.h"
 #include "console/virtual_terminal.h"
 
@@ -35,18 +36,19 @@ TEST_P(InputFieldTable, EditsAsExpected) {
   Console con(term);
   term.Keys(c.keys);
   std::string text = c.text;
-  int exit_code = -1;
+  InputResult result;
+  result.code = -1;
   bool returned = true;
   try {
-    exit_code = InputField(con, text, Field{10, 20, c.max_length, c.digits_only, c.capitals, 112});
+    result = InputField(con, text, Field{10, 20, c.max_length, c.digits_only, c.capitals, 112});
   } catch (const ScriptExhausted&) {
     returned = false;
   }
   ASSERT_EQ(returned, c.returns) << c.name;
   if (!c.returns) return;
   EXPECT_EQ(text, c.result) << c.name;
-  EXPECT_EQ(exit_code, c.exit_code) << c.name;
-  EXPECT_EQ(con.key_name, c.key_name) << c.name;
+  EXPECT_EQ(result.code, c.exit_code) << c.name;
+  EXPECT_EQ(result.key, c.key_name) << c.name;
   EXPECT_EQ(term.KeysLeft(), c.keys_left) << c.name;
   EXPECT_EQ(term.bells, c.bells) << c.name;
 }
@@ -125,6 +127,30 @@ const FieldCase kCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Keys, InputFieldTable, ::testing::ValuesIn(kCases));
+
+// The keys that end an input with their name, and no other key.
+TEST(InputFieldKeys, FunctionKeysEndTheInputWithTheirNames) {
+  const std::vector<std::pair<std::string, std::string>> names = {
+      {ExtKey(scan::kF1), "F1"},
+      {ExtKey(scan::kCtrlF1), "Ctrl-F1"},
+      {ExtKey(scan::kF2), "F2"},
+      {ExtKey(scan::kF5), "F5"},
+      {ExtKey(scan::kAltF5), "Alt-F5"},
+      {ExtKey(scan::kF6), "F6"},
+      {ExtKey(scan::kShiftF6), "Shft-F6"},
+      {ExtKey(scan::kF7), "F7"},
+      {ExtKey(scan::kF9), "F9"},
+      {ExtKey(scan::kShiftF9), "Shft-F9"},
+      {ExtKey(scan::kShiftF10), "Shft-F10"},
+  };
+  int ending = 0;
+  for (const KeyInfo& k : KeyTable()) ending += !FunctionKeyName(k.Text()).empty();
+  EXPECT_EQ(ending, static_cast<int>(names.size()));
+  for (const auto& [key, name] : names) EXPECT_EQ(FunctionKeyName(key), name) << NameOfKey(key);
+  for (const std::string& other : {ExtKey(scan::kF3), ExtKey(scan::kF10), ExtKey(scan::kAltC),
+                                   std::string("a"), kEnterKey, std::string()})
+    EXPECT_EQ(FunctionKeyName(other), "") << NameOfKey(other);
+}
 
 TEST(InputFieldDrawing, DrawsThePaddedFieldAndHidesTheCursorAfter) {
   VirtualTerminal term;

@@ -26,44 +26,6 @@ TEST(KeyTable, NamesAndKeyTextsAreUnique) {
   }
 }
 
-TEST(KeyTable, FieldNamesAndCommandKeys) {
-  struct Row {
-    std::string key;
-    std::string field_name;
-    bool command;
-  };
-  const std::vector<Row> rows = {
-      {ExtKey(scan::kF1), "F1", false},
-      {ExtKey(scan::kCtrlF1), "Ctrl-F1", true},
-      {ExtKey(scan::kF2), "F2", true},
-      {ExtKey(scan::kF5), "F5", true},
-      {ExtKey(scan::kAltF5), "Alt-F5", true},
-      {ExtKey(scan::kF6), "F6", true},
-      {ExtKey(scan::kShiftF6), "Shft-F6", true},
-      {ExtKey(scan::kF7), "F7", true},
-      {ExtKey(scan::kF9), "F9", true},
-      {ExtKey(scan::kShiftF9), "Shft-F9", false},
-      {ExtKey(scan::kShiftF10), "Shft-F10", false},
-  };
-  int with_field_name = 0;
-  int commands = 0;
-  for (const KeyInfo& k : KeyTable()) {
-    with_field_name += !k.field_name.empty();
-    commands += k.command;
-  }
-  EXPECT_EQ(with_field_name, static_cast<int>(rows.size()));
-  EXPECT_EQ(commands, 8);
-  for (const Row& r : rows) {
-    EXPECT_EQ(FieldKeyName(r.key), r.field_name);
-    EXPECT_EQ(IsCommandKeyName(r.field_name), r.command) << r.field_name;
-  }
-  for (const std::string& other : {ExtKey(scan::kF3), ExtKey(scan::kF10), ExtKey(scan::kAltC),
-                                   std::string("a"), kEnterKey, std::string()})
-    EXPECT_EQ(FieldKeyName(other), "") << NameOfKey(other);
-  for (const char* not_command : {"", "F1", "F3", "Shft-F9", "f2", "Ctrl-F2"})
-    EXPECT_FALSE(IsCommandKeyName(not_command)) << not_command;
-}
-
 TEST(KeyScript, ParsesNamesAndLiterals) {
   const auto keys = ParseKeyScript("ab{Enter}{F1}{{{ShiftF6}\n");
   const std::vector<std::string> expected = {"a", "b", "\r", ExtKey(59), "{", ExtKey(89), "\n"};

@@ -1,6 +1,6 @@
-// The renderer's bytes, played on a small terminal emulator: after every
-// render the emulated terminal must show the screen exactly, and the bytes
-// must be few.
+// The renderer's bytes, played on a small terminal emulator
+// (support/terminal_emulator.h): after every render the emulated terminal
+// must show the screen exactly, and the bytes must be few.
 #include "console/screen_renderer.h"
 
 #define NCURSES_WIDECHAR 1
@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "files/cp437.h"
+#include "support/terminal_emulator.h"
 
 #undef lines
 #undef columns
@@ -27,256 +28,7 @@ namespace {
 
 using Pen = ScreenRenderer::Pen;
 
-// Understands what the renderer may send (and fails on anything else):
-// UTF-8 text with a late wrap, CUP, HPA, CUF, CUB, BS, CR, EL, ECH, ED,
-// SGR, DECSCUSR, DECTCEM and the other DEC modes, and the VT100 line-drawing
-// set: designated to G0 or G1 (ESC ( 0, ESC ) 0, ESC ( B ...) and shifted in
-// with SI and SO, shown as the box characters it draws.
-class Emulator {
- public:
-  Emulator(int rows, int cols)
-      : rows_(rows), cols_(cols), cells_(static_cast<size_t>(rows) * cols) {}
-
-  struct TermCell {
-    char32_t ch = U' ';
-    Pen pen;
-  };
-
-  void Feed(std::string_view bytes) {
-    for (const char b : bytes)
-      if (static_cast<unsigned char>(b) >= 0x80) ++high_bytes_;
-    for (size_t i = 0; i < bytes.size();) {
-      const unsigned char b = static_cast<unsigned char>(bytes[i]);
-      if (b == 0x1b) {
-        i = Escape(bytes, i);
-      } else if (b == '\r') {
-        col_ = 1;
-        wrap_ = false;
-        ++i;
-      } else if (b == '\b') {
-        if (col_ > 1) --col_;
-        wrap_ = false;
-        ++i;
-      } else if (b == 0x0f || b == 0x0e) {
-        shifted_ = b == 0x0e;  // SO: G1, SI: G0
-        ++i;
-      } else if (b < 0x20) {
-        ADD_FAILURE() << "control byte " << int(b);
-        ++i;
-      } else {
-        size_t n = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
-        char32_t cp = n == 1 ? b : (b & (0x7F >> n));
-        for (size_t k = 1; k < n; ++k) cp = (cp << 6) | (bytes[i + k] & 0x3F);
-        Put(cp);
-        i += n;
-      }
-    }
-  }
-
-  const TermCell& At(int row, int col) const {
-    return cells_[static_cast<size_t>(row - 1) * cols_ + (col - 1)];
-  }
-  int row() const { return row_; }
-  int col() const { return col_; }
-  bool visible() const { return visible_; }
-  int shape() const { return shape_; }
-  bool scrolled() const { return scrolled_; }
-  // The bytes above 127 it was sent.
-  int high_bytes() const { return high_bytes_; }
-  // Whether it writes line-drawing characters now.
-  bool line_set() const { return shifted_ ? g1_lines_ : g0_lines_; }
-
-  // What the VT100 line-drawing set draws for a character.
-  static char32_t LineDrawing(char32_t ch) {
-    switch (ch) {
-      case 'j':
-        return U'┘';
-      case 'k':
-        return U'┐';
-      case 'l':
-        return U'┌';
-      case 'm':
-        return U'└';
-      case 'n':
-        return U'┼';
-      case 'q':
-        return U'─';
-      case 't':
-        return U'├';
-      case 'u':
-        return U'┤';
-      case 'v':
-        return U'┴';
-      case 'w':
-        return U'┬';
-      case 'x':
-        return U'│';
-      case 'a':
-        return U'▒';
-      case '`':
-        return U'◆';
-      case '0':
-        return U'█';
-      case '-':
-        return U'↑';
-      case '.':
-        return U'↓';
-      case '+':
-        return U'→';
-      case ',':
-        return U'←';
-      default:
-        return ch;
-    }
-  }
-
- private:
-  void Put(char32_t cp) {
-    last_ = cp;
-    if (line_set()) cp = LineDrawing(cp);
-    if (wrap_) {
-      col_ = 1;
-      if (row_ == rows_)
-        scrolled_ = true;
-      else
-        ++row_;
-      wrap_ = false;
-    }
-    TermCell& cell = cells_[static_cast<size_t>(row_ - 1) * cols_ + (col_ - 1)];
-    cell.ch = cp;
-    cell.pen = pen_;
-    if (col_ == cols_)
-      wrap_ = true;
-    else
-      ++col_;
-  }
-
-  void Erase(int row, int from, int to) {
-    for (int c = from; c <= to && c <= cols_; ++c)
-      cells_[static_cast<size_t>(row - 1) * cols_ + (c - 1)] = TermCell{U' ', Pen{-1, pen_.bg}};
-  }
-
-  size_t Escape(std::string_view bytes, size_t i) {
-    if (i + 2 < bytes.size() && (bytes[i + 1] == '(' || bytes[i + 1] == ')')) {
-      (bytes[i + 1] == '(' ? g0_lines_ : g1_lines_) = bytes[i + 2] == '0';
-      return i + 3;
-    }
-    if (i + 1 >= bytes.size() || bytes[i + 1] != '[') {
-      ADD_FAILURE() << "unknown escape at " << i;
-      return i + 2;
-    }
-    size_t j = i + 2;
-    const bool dec = j < bytes.size() && bytes[j] == '?';
-    if (dec) ++j;
-    std::vector<int> params;
-    int value = -1;
-    for (; j < bytes.size(); ++j) {
-      const char ch = bytes[j];
-      if (ch >= '0' && ch <= '9') {
-        value = (value < 0 ? 0 : value * 10) + (ch - '0');
-      } else if (ch == ';') {
-        params.push_back(value);
-        value = -1;
-      } else {
-        break;
-      }
-    }
-    params.push_back(value);
-    const char final = bytes[j];
-    if (final != 'b') last_.reset();  // REP repeats only what came just before it
-    auto p = [&](size_t k, int def) {
-      return k < params.size() && params[k] >= 0 ? params[k] : def;
-    };
-    if (dec) {
-      if (p(0, 0) == 25) visible_ = final == 'h';
-      return j + 1;
-    }
-    if (final == 'h' || final == 'l') return j + 1;  // screen's cursor modes
-    switch (final) {
-      case 'H':
-        row_ = p(0, 1);
-        col_ = p(1, 1);
-        wrap_ = false;
-        break;
-      case 'G':
-        col_ = p(0, 1);
-        wrap_ = false;
-        break;
-      case 'C':
-        col_ = std::min(cols_, col_ + p(0, 1));
-        wrap_ = false;
-        break;
-      case 'D':
-        col_ = std::max(1, col_ - p(0, 1));
-        wrap_ = false;
-        break;
-      case 'K':
-        EXPECT_EQ(p(0, 0), 0);
-        Erase(row_, col_, cols_);
-        break;
-      case 'X':
-        Erase(row_, col_, col_ + p(0, 1) - 1);
-        break;
-      case 'b':
-        EXPECT_TRUE(last_.has_value()) << "nothing to repeat";
-        for (int n = p(0, 1); n > 0 && last_; --n) Put(*last_);
-        break;
-      case 'J':
-        for (int r = (p(0, 0) == 2 ? 1 : row_); r <= rows_; ++r)
-          Erase(r, r == row_ && p(0, 0) != 2 ? col_ : 1, cols_);
-        break;
-      case 'm':
-        for (size_t k = 0; k < params.size(); ++k) Sgr(params[k] < 0 ? 0 : params[k]);
-        break;
-      case ' ':  // DECSCUSR: CSI n SP q
-        EXPECT_EQ(bytes[j + 1], 'q');
-        shape_ = p(0, 0);
-        return j + 2;
-      default:
-        ADD_FAILURE() << "unknown CSI final " << final;
-    }
-    return j + 1;
-  }
-
-  void Sgr(int n) {
-    if (n == 0)
-      pen_ = Pen{};
-    else if (n == 1)
-      pen_.bold = true;
-    else if (n == 5)
-      pen_.blink = true;
-    else if (n == 7)
-      pen_.reverse = true;
-    else if (n >= 30 && n <= 37)
-      pen_.fg = static_cast<int8_t>(n - 30);
-    else if (n == 39)
-      pen_.fg = -1;
-    else if (n >= 40 && n <= 47)
-      pen_.bg = static_cast<int8_t>(n - 40);
-    else if (n == 49)
-      pen_.bg = -1;
-    else if (n >= 90 && n <= 97)
-      pen_.fg = static_cast<int8_t>(n - 90 + 8);
-    else
-      ADD_FAILURE() << "unknown SGR " << n;
-  }
-
-  int rows_;
-  int cols_;
-  std::vector<TermCell> cells_;
-  int row_ = 1;
-  int col_ = 1;
-  bool wrap_ = false;
-  bool scrolled_ = false;
-  std::optional<char32_t> last_;
-  Pen pen_;
-  bool g0_lines_ = false;
-  bool g1_lines_ = false;
-  bool shifted_ = false;
-  int high_bytes_ = 0;
-  bool visible_ = true;
-  int shape_ = 0;
-};
+using Emulator = testing::TerminalEmulator;
 
 // The capabilities of a terminfo entry, or nothing where this machine has
 // no such entry.
@@ -316,7 +68,7 @@ char32_t Shown(const ScreenRenderer& renderer, uint8_t code) {
                << std::hex << uint32_t(ch) << " fg " << std::dec << int(pen.fg) << " bg "
                << int(pen.bg);
     }
-  if (emu.scrolled()) return ::testing::AssertionFailure() << "the terminal scrolled";
+  if (emu.wrap_scrolled()) return ::testing::AssertionFailure() << "the terminal scrolled";
   // Without civis the cursor stays visible all the time.
   if (screen.cursor.visible != emu.visible() && !renderer.caps().civis.empty())
     return ::testing::AssertionFailure() << "cursor visibility";
@@ -565,7 +317,7 @@ TEST_F(XtermRendering, TheNoticeIsWrappedToTheTerminal) {
     if (c.folds) screen.SetFoldRow(23);
     Emulator emu(c.rows, c.cols);
     emu.Feed(fresh.Render(screen, c.rows, c.cols));
-    EXPECT_FALSE(emu.scrolled());
+    EXPECT_FALSE(emu.wrap_scrolled());
     for (int r = 1; r <= c.rows; ++r) {
       std::string row;
       for (int col = 1; col <= c.cols; ++col) row += static_cast<char>(emu.At(r, col).ch);
@@ -713,6 +465,190 @@ TEST(ScreenRenderer, MonochromePens) {
   EXPECT_FALSE(renderer.PenOf(7).reverse || renderer.PenOf(7).bold);
   EXPECT_TRUE(renderer.PenOf(29).blink);
   EXPECT_EQ(renderer.PenOf(11).fg, -1);
+}
+
+// ---- scrolling ------------------------------------------------------------------
+
+// Rows top..bottom of the screen moved up by `by` rows (down when negative);
+// the rows that come in are blank, as a viewer's window leaves them before it
+// writes its new lines.
+void MoveRows(Screen& s, int top, int bottom, int by) {
+  const std::vector<uint16_t> rows = s.SaveRect(top, 1, bottom, s.Cols());
+  s.ClearRect(top, 1, bottom, s.Cols(), 7);
+  if (by > 0)
+    s.RestoreRect(top, 1, bottom - by, s.Cols(),
+                  {rows.begin() + static_cast<ptrdiff_t>(by) * s.Cols(), rows.end()});
+  else
+    s.RestoreRect(top - by, 1, bottom, s.Cols(), rows);
+}
+
+// A line of text as files hold them: words, blanks, now and then a frame
+// character or a letter of the PC set above 127, in one attribute.
+void RandomLine(Screen& s, int row, std::mt19937& rng) {
+  auto pick = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  constexpr int kAttrs[] = {7, 11, 11, 11, 13, 112, 0x1F};
+  std::string text;
+  for (int n = pick(0, 80); n > 0; --n) {
+    const int kind = pick(0, 19);
+    text += static_cast<char>(kind < 4    ? ' '
+                              : kind == 4 ? (pick(0, 1) ? 196 : 179)
+                              : kind == 5 ? pick(128, 255)
+                                          : pick(33, 126));
+  }
+  const int attr = kAttrs[pick(0, static_cast<int>(std::size(kAttrs)) - 1)];
+  s.ClearRect(row, 1, row, s.Cols(), pick(0, 3) == 0 ? 7 : attr);
+  s.PrintAt(text, row, 1, attr);
+}
+
+TerminalCaps WithoutScrolling(TerminalCaps caps) {
+  for (std::string* cap : {&caps.csr, &caps.ind, &caps.indn, &caps.ri, &caps.rin, &caps.il1,
+                           &caps.il, &caps.dl1, &caps.dl})
+    cap->clear();
+  return caps;
+}
+
+// Rows moved up and down by one or more inside regions of every size (a
+// viewer's line and page, a row inserted into or deleted from a list), the
+// rows that come in written, edits around them in the same render: after
+// every render the terminal shows the screen, on every terminal, in both
+// locales, with every row, with the fold row left out and on a terminal
+// larger than the screen. A terminal that can scroll gets far fewer bytes
+// than one that cannot, which must show the same.
+TEST(ScreenRenderer, MovedRowsAreScrolledOnTheTerminal) {
+  for (const char* term : {"xterm-256color", "tmux-256color", "screen", "linux", "vt100"})
+    for (const bool utf8 : {true, false})
+      for (const auto& [rows, cols] : {std::pair{25, 80}, std::pair{24, 80}, std::pair{30, 100}}) {
+        SCOPED_TRACE(std::string(term) + (utf8 ? " UTF-8 " : " narrow ") + std::to_string(cols) +
+                     "x" + std::to_string(rows));
+        std::optional<TerminalCaps> caps = CapsOf(term);
+        if (!caps) continue;
+        caps->utf8 = utf8;
+        ScreenRenderer scrolling(*caps);
+        ScreenRenderer writing(WithoutScrolling(*caps));
+        // Rows that come in and erased cells are blank in the current
+        // background colour on some terminals and not on others, whatever
+        // their terminfo entry says: the bytes must do for both.
+        Emulator emu(rows, cols);
+        Emulator without_bce(rows, cols, false);
+        Emulator plain(rows, cols);
+        size_t scrolled_bytes = 0;
+        size_t written_bytes = 0;
+        Screen screen;
+        if (rows == 24) screen.SetFoldRow(23);
+        std::mt19937 rng(23);
+        auto pick = [&rng](int lo, int hi) {
+          return std::uniform_int_distribution<int>(lo, hi)(rng);
+        };
+        for (int r = 1; r <= screen.Rows(); ++r) RandomLine(screen, r, rng);
+        std::vector<std::vector<uint16_t>> saved;
+        for (int step = 0; step < 300; ++step) {
+          for (int n = pick(1, 2); n > 0; --n) {
+            const int top = pick(1, screen.Rows() - 1);
+            const int bottom = pick(top + 1, screen.Rows());
+            const int by = pick(1, std::min(3, bottom - top)) * (pick(0, 1) ? 1 : -1);
+            MoveRows(screen, top, bottom, by);
+            const int first = by > 0 ? bottom - by + 1 : top;
+            for (int r = first; r < first + std::abs(by); ++r) RandomLine(screen, r, rng);
+          }
+          if (pick(0, 2) == 0) RandomChange(screen, rng, saved);
+          const std::string out = scrolling.Render(screen, rows, cols);
+          const std::string again = writing.Render(screen, rows, cols);
+          scrolled_bytes += out.size();
+          written_bytes += again.size();
+          emu.Feed(out);
+          without_bce.Feed(out);
+          plain.Feed(again);
+          ASSERT_TRUE(Shows(emu, scrolling, screen, rows, cols)) << "step " << step;
+          ASSERT_TRUE(Shows(without_bce, scrolling, screen, rows, cols)) << "step " << step;
+          ASSERT_TRUE(Shows(plain, writing, screen, rows, cols)) << "step " << step;
+        }
+        EXPECT_EQ(emu.region_top(), 1);
+        EXPECT_EQ(emu.region_bottom(), rows);
+        EXPECT_EQ(plain.rows_moved(), 0);
+        EXPECT_GT(emu.rows_moved(), 300);
+        EXPECT_LT(scrolled_bytes, written_bytes * 7 / 10)
+            << scrolled_bytes << " bytes against " << written_bytes;
+      }
+}
+
+// The main program's viewer: a header row, a window of 16 full-width rows in
+// colour 11, two status rows. One line down or up costs the bytes of the new
+// line and a few more; rewriting the window would cost more than 600.
+TEST(ScreenRenderer, AViewersLineDownOrUpSendsTheNewLine) {
+  std::vector<std::string> lines;
+  for (int i = 1; i <= 40; ++i)
+    lines.push_back(i % 5 == 0   ? ""
+                    : i % 5 == 1 ? "Record - " + std::to_string(i / 5 + 1) + " "
+                                 : "AB- line " + std::to_string(i) +
+                                       " of an abstract, as long as lines of records are");
+  auto draw = [&lines](Screen& s, int top) {
+    s.PrintAt("Bottom Line", 5, 1, 11);
+    s.PrintAt(std::to_string(top + 15) + "  ", 5, 14, 13);
+    s.Locate(7, 1);
+    s.PrintArray(lines, top - 1, 16, 1, 80, 11);
+    s.PrintAt("F1 Help  F3 Text Search  F4 Move to Line  F7 Exit", 24, 1, 11);
+    s.PrintAt("PgUp PgDn Ctrl-PgUp Ctrl-PgDn", 25, 50, 11);
+  };
+  for (const char* term : {"xterm-256color", "tmux-256color", "linux", "vt100"})
+    for (const int rows : {25, 24}) {
+      SCOPED_TRACE(std::string(term) + " " + std::to_string(rows));
+      std::optional<TerminalCaps> caps = CapsOf(term);
+      if (!caps) continue;
+      ScreenRenderer renderer(*caps);
+      Emulator emu(rows, 80);
+      Screen screen;
+      screen.SetFoldRow(23);
+      draw(screen, 1);
+      emu.Feed(renderer.Render(screen, rows, 80));
+      for (const int top : {2, 3, 4, 5, 4, 3, 2, 3, 4, 5, 6}) {
+        draw(screen, top);
+        const std::string out = renderer.Render(screen, rows, 80);
+        emu.Feed(out);
+        ASSERT_TRUE(Shows(emu, renderer, screen, rows, 80)) << "top " << top;
+        EXPECT_LE(out.size(), 80u + 50) << "top " << top;
+      }
+    }
+}
+
+// The emulator moves rows as a terminal does: a scroll region set by DECSTBM
+// (which homes the cursor), line feeds and reverse ones at its edges, SU and
+// SD, rows inserted and deleted only inside it, a line feed below it stopping
+// at the last row, origin mode counting rows from its top.
+TEST(ScreenRenderer, TheEmulatorScrollsRegionsAsATerminalDoes) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::string rows;  // the first letter of each row, '.' for a blank
+    int row, col;      // the cursor afterwards
+  };
+  const std::string fill = "\x1b[1;1Ha\x1b[2;1Hb\x1b[3;1Hc\x1b[4;1Hd\x1b[5;1He\x1b[6;1Hf";
+  const Case cases[] = {
+      {"region set", fill + "\x1b[2;4r", "abcdef", 1, 1},
+      {"line feed at its bottom", fill + "\x1b[2;4r\x1b[4;1H\n", "acd.ef", 4, 1},
+      {"line feed above it", fill + "\x1b[2;4r\x1b[1;1H\n\n", "abcdef", 3, 1},
+      {"line feed below it, at the last row", fill + "\x1b[2;4r\x1b[6;1H\n", "abcdef", 6, 1},
+      {"reverse index at its top", fill + "\x1b[2;4r\x1b[2;1H\x1bM", "a.bcef", 2, 1},
+      {"reverse index at the screen's top", fill + "\x1b[2;4r\x1b[1;1H\x1bM", "abcdef", 1, 1},
+      {"SU and SD", fill + "\x1b[2;5r\x1b[2S\x1b[1T", "a.de.f", 1, 1},
+      {"rows inserted", fill + "\x1b[2;4r\x1b[3;2H\x1b[L", "ab.cef", 3, 1},
+      {"rows deleted", fill + "\x1b[2;4r\x1b[2;1H\x1b[2M", "ad..ef", 2, 1},
+      {"rows inserted outside it", fill + "\x1b[2;4r\x1b[5;1H\x1b[L", "abcdef", 5, 1},
+      {"deleted without a region", fill + "\x1b[3;1H\x1b[M", "abdef.", 3, 1},
+      {"origin mode", fill + "\x1b[2;4r\x1b[?6h\x1b[2;3H", "abcdef", 3, 3},
+      {"origin mode keeps the cursor inside", fill + "\x1b[2;4r\x1b[?6h\x1b[9;1H", "abcdef", 4, 1},
+      {"a wrap at its bottom scrolls it", fill + "\x1b[2;4r\x1b[4;5Hxy", "acdyef", 4, 2},
+      {"the region reset", fill + "\x1b[2;4r\x1b[r\x1b[6;1H\n", "bcdef.", 6, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Emulator emu(6, 5);
+    emu.Feed(c.bytes);
+    std::string rows;
+    for (int r = 1; r <= 6; ++r) rows += emu.At(r, 1).ch == U' ' ? '.' : char(emu.At(r, 1).ch);
+    EXPECT_EQ(rows, c.rows);
+    EXPECT_EQ(emu.row(), c.row);
+    EXPECT_EQ(emu.col(), c.col);
+  }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "files/text.h"
 #include "filters/capture_filters.h"
 #include "shell/config.h"
+#include "support/program_copy.h"
 #include "support/screen_fixture.h"
 #include "ui/field_names.h"
 
@@ -290,6 +291,92 @@ TEST_F(FilterScreenTest, FileFailuresShowTheErrorBoxAndWriteNothing) {
   SetFaultHook({});
   EXPECT_TRUE(HasText(9, 45, "           "));
   EXPECT_TRUE(HasText(13, 47, "   "));
+}
+
+// A rename the system itself refuses, not the fault seam: a folder put at the
+// record file's name while the run went on. The error box names the file,
+// nothing reports success, no hidden file is left; with several files the
+// one renamed already gets its old contents back.
+TEST_F(FilterScreenTest, ARenameTheSystemRefusesShowsTheErrorBoxAndKeepsTheOldFiles) {
+  struct Case {
+    const char* what;
+    void (*filter)(App&);
+    const char* keys;
+    const char* folder;  // made at this name when its rename is asked
+    std::set<std::string> files;
+  };
+  const Case cases[] = {
+      {"one file",
+       FilterAllTypes,
+       "capture.txt{Enter}",
+       "capture.PRO",
+       {"capture.txt", "capture.PRO", "LONG.PRO"}},
+      {"the second of two",
+       FilterSeparateFiles,
+       "capture.txt{Enter}2Llong{Enter}Sshort{Enter}",
+       "SHORT.PRO",
+       {"capture.txt", "LONG.PRO", "SHORT.PRO"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    dir.Write("capture.txt", kTwoLongOneShort);
+    dir.Write("LONG.PRO", "older long\r\n");
+    std::set<std::string> renames;
+    SetFaultHook([&](FileOp op, const std::string& path) {
+      if (op != FileOp::Rename) return 0;
+      renames.insert(std::filesystem::path(path).filename());
+      if (path.ends_with(c.folder)) std::filesystem::create_directory(dir.path() / c.folder);
+      return 0;
+    });
+    EXPECT_FALSE(Run(c.keys, [&] { c.filter(app); }));
+    SetFaultHook({});
+    EXPECT_TRUE(renames.contains(c.folder));
+    EXPECT_TRUE(HasText(13, 47, "Error 75 occurred")) << Dump();
+    EXPECT_TRUE(HasText(14, 47, "Access denied"));
+    EXPECT_TRUE(HasText(15, 47, ToUpper(c.folder)));
+    EXPECT_FALSE(HasText(14, 45, "Records saved to:"));
+    EXPECT_FALSE(HasText(19, 54, "Captured file unaltered:"));
+    EXPECT_EQ(term.bells, 0);
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path() / c.folder));
+    EXPECT_EQ(dir.Read("LONG.PRO"), "older long\r\n");
+    EXPECT_EQ(Files(), c.files);
+    std::filesystem::remove(dir.path() / c.folder);
+  }
+}
+
+// For a user who is not root, a sticky folder open to all (as /tmp is) where
+// the old record files are another user's: the system would refuse to rename
+// over them, so they are refused before the run, as files the user may not
+// replace, and nothing is left beside them.
+TEST_F(FilterScreenTest, AnotherUsersFileInAStickyFolderIsRefusedAndKeptAsItWas) {
+  dir.Write("capture.txt", kTwoLongOneShort);
+  dir.Write("capture.PRO", "older records\r\n");
+  dir.Write("LONG.PRO", "older long\r\n");  // the user's own
+  dir.Write("SHORT.PRO", "older short\r\n");
+  ASSERT_EQ(::chmod(dir.path().c_str(), 01777), 0);
+  for (const char* name : {"capture.PRO", "LONG.PRO", "SHORT.PRO"})
+    ASSERT_EQ(::chmod(name, 0666), 0);
+  ASSERT_EQ(::chown("LONG.PRO", 65534, 65534), 0);
+  const int failed_check = testing::RunInChild([&] {
+    if (!testing::DropRootTo65534()) return 100;
+    const auto refused = [&](const char* name) {
+      return HasText(13, 47, "Error 75 occurred") && HasText(14, 47, "Access denied") &&
+             HasText(15, 47, name) && !HasText(14, 45, "Records saved to:") &&
+             !HasText(19, 54, "Captured file unaltered:");
+    };
+    Run("capture.txt{Enter}", [&] { FilterAllTypes(app); });
+    if (!refused("CAPTURE.PRO")) return 1;
+    Run("capture.txt{Enter}2Llong{Enter}Sshort{Enter}", [&] { FilterSeparateFiles(app); });
+    if (!refused("SHORT.PRO")) return 2;
+    return 0;
+  });
+  EXPECT_EQ(failed_check, 0);
+  EXPECT_EQ(dir.Read("capture.PRO"), "older records\r\n");
+  EXPECT_EQ(dir.Read("LONG.PRO"), "older long\r\n");
+  EXPECT_EQ(dir.Read("SHORT.PRO"), "older short\r\n");
+  EXPECT_EQ(Files(),
+            (std::set<std::string>{"capture.txt", "capture.PRO", "LONG.PRO", "SHORT.PRO"}));
+  ::chmod(dir.path().c_str(), 0700);
 }
 
 // ---- specified types to one file ---------------------------------------------------

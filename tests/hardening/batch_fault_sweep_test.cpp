@@ -1,5 +1,5 @@
 // The fault sweep of the batch commands (tnvx filter, renumber, breaks,
-// reformat, index, keep, select, ris): each command runs once to count the
+// reformat, index, keep, select, ris, export, dedup): each command runs once to count the
 // file operations it reaches, then once for every one of them failed in turn
 // with ENOSPC, EIO and EACCES. After every failed run the command has ended
 // with a non-zero status, standard error holds the error number and its
@@ -87,6 +87,11 @@ std::string Capture(int records) {
 const std::string kCapture = Capture(1000);
 const std::string kRecords = testing::RecordFile(kCapture);
 const std::string kOld = "\r\nRecord - 1 \r\n\r\nAn older file\r\n";
+// The field table the exports and duplicate removal read, as installed.
+const std::string kFieldTable = [] {
+  std::ifstream in(fs::path(TNVX_SOURCE_DIR) / "data" / "ris_map.txt", std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}();
 
 struct Command {
   std::vector<std::string> words;
@@ -158,6 +163,21 @@ std::vector<Command> Commands() {
        {"capture.ndx"}},
       {{"ris", "capture.PRO", "--map", "map.txt"},
        {{"capture.PRO", kRecords}, {"capture.RIS", "an older export"}, {"map.txt", map}}},
+      {{"export", "capture.PRO", "--format", "bibtex", "--map", "ris_map.txt"},
+       {{"capture.PRO", kRecords},
+        {"capture.BIB", "an older export"},
+        {"ris_map.txt", kFieldTable}}},
+      {{"export", "capture.PRO", "--format", "csl-json", "--map", "ris_map.txt"},
+       {{"capture.PRO", kRecords},
+        {"capture.JSON", "an older export"},
+        {"ris_map.txt", kFieldTable}}},
+      // The records kept and the log.
+      {{"dedup", "a.PRO", "b.PRO", "-o", "unique.PRO", "--log", "dups.txt", "--map", "ris_map.txt"},
+       {{"a.PRO", kRecords},
+        {"b.PRO", testing::RecordFile(Capture(200))},
+        {"unique.PRO", kOld},
+        {"dups.txt", "an older log"},
+        {"ris_map.txt", kFieldTable}}},
   };
 }
 

@@ -105,6 +105,9 @@ struct WritePath {
   // Files the run writes through another operation, left out of the checks.
   std::vector<std::string> also_written = {};
   ErrorShown error_shown = ErrorLines;
+  // A failed sync of the folder after the new file got its name is told as
+  // such: the file was written, its folder's entry may not be on disk yet.
+  bool says_written = false;
 };
 
 void PrintTo(const WritePath& path, std::ostream* os) {
@@ -209,13 +212,15 @@ std::vector<WritePath> WritePaths() {
        .keys = "capture.txt{Enter}x",
        .run = FilterAllTypes,
        .success_text = "Records saved to:",
-       .tune = true},
+       .tune = true,
+       .says_written = true},
       {.name = "specified types to one file",
        .prepare = capture_and_old,
        .keys = "capture.txt{Enter}2lSx",
        .run = FilterSpecifiedTypes,
        .success_text = "Captured file unaltered:",
-       .tune = true},
+       .tune = true,
+       .says_written = true},
       {.name = "specified types to separate files",
        .prepare =
            [](testing::ScratchDir& d) {
@@ -226,7 +231,8 @@ std::vector<WritePath> WritePaths() {
        .keys = "capture.txt{Enter}2Llong{Enter}Sshort{Enter}x",
        .run = FilterSeparateFiles,
        .success_text = "Captured file unaltered:",
-       .tune = true},
+       .tune = true,
+       .says_written = true},
       // The selector saves the index of the file it opens, then writes the select file.
       {.name = "selector index save",
        .prepare = records,
@@ -271,7 +277,8 @@ std::vector<WritePath> WritePaths() {
            },
        .keys = "rec.PRO{Enter}numbered.PRO{Enter}x",
        .run = RenumberRecordFiles,
-       .success_text = "Renumbered file"},
+       .success_text = "Renumbered file",
+       .says_written = true},
       {.name = "page breaks",
        .prepare =
            [](testing::ScratchDir& d) {
@@ -281,7 +288,8 @@ std::vector<WritePath> WritePaths() {
        .keys = "rec{Enter}2{Enter}x",
        .run = InsertPageBreaksScreen,
        .success_text = "File with page breaks:",
-       .tune = true},
+       .tune = true,
+       .says_written = true},
       {.name = "reformat",
        .prepare =
            [](testing::ScratchDir& d) {
@@ -291,14 +299,16 @@ std::vector<WritePath> WritePaths() {
        .keys = "rec{Enter}x",
        .run = ReformatTaggedRecords,
        .success_text = "Reformatted records saved to:",
-       .tune = true},
+       .tune = true,
+       .says_written = true},
       {.name = "configuration save",
        .prepare =
            [](testing::ScratchDir& d) {
              d.Write("TNVX.CFG", FormatConfig({"TXT", {"L"}, {"S"}}));
            },
        .keys = "{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}Sx",
-       .run = SetUpDefaults},
+       .run = SetUpDefaults,
+       .says_written = true},
       {.name = "copy from the main program",
        .prepare =
            [](testing::ScratchDir& d) {
@@ -306,7 +316,8 @@ std::vector<WritePath> WritePaths() {
              d.Write("copy.txt", "an older copy");
            },
        .keys = "capture.txt{Enter}copy.txt{Enter}x",
-       .run = CopyFilesCommand},
+       .run = CopyFilesCommand,
+       .says_written = true},
       {.name = "rename from the main program",
        .prepare = [](testing::ScratchDir& d) { d.Write("capture.txt", kCapture); },
        .keys = "capture.txt{Enter}renamed.txt{Enter}x",
@@ -393,6 +404,13 @@ TEST_P(FaultSweep, EveryFailedWriteIsShownAndLosesNothing) {
             if (!clean.after.contains(name)) expected[name] = bytes;  // a moved file's source
           EXPECT_TRUE(o.after == o.before || o.after == expected)
               << testing::Differences(o.before, o.after);
+          if (path.says_written && kind == FileOp::Sync && o.after != o.before) {
+            bool said = false;
+            for (const std::string& screen : o.screens)
+              said = said || screen.find(kWrittenNotSynced[0]) != std::string::npos;
+            EXPECT_TRUE(said) << "the file written was not told; last screen:\n"
+                              << o.screens.back();
+          }
         } else {
           EXPECT_TRUE(o.after == o.before) << testing::Differences(o.before, o.after);
         }

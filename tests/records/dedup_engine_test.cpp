@@ -246,6 +246,24 @@ TEST(DedupCompareTest, RemovedOnlyOnEvidenceAndNeverAgainstIt) {
   EXPECT_EQ(Second({"TI- Some note on storage"}, {"Some note on storage"}).verdict, Verdict::kNew);
 }
 
+// Records with the same DOI and nothing to back it: possible duplicates, and
+// no word of another title where neither has one.
+TEST(DedupCompareTest, TheSameDoiWithoutTitlesSaysNoOtherTitle) {
+  const Decision d =
+      Second({"DO- 10.1000/jpc.1991.141"}, {"UR- https://doi.org/10.1000/JPC.1991.141"});
+  EXPECT_EQ(d.verdict, Verdict::kPossible);
+  EXPECT_EQ(d.evidence & kOtherTitle, 0u) << EvidenceText(d.evidence);
+  // A title on one side only is no other title either; two titles that differ are.
+  EXPECT_EQ(Second({"DO- 10.1000/a.1"}, {"TI- Alkaline reserves", "DO- 10.1000/a.1"}).evidence &
+                kOtherTitle,
+            0u);
+  EXPECT_NE(Second({"TI- Alkaline reserves in newsprint", "DO- 10.1000/a.1"},
+                   {"TI- Mass deacidification of bound volumes", "DO- 10.1000/a.1"})
+                    .evidence &
+                kOtherTitle,
+            0u);
+}
+
 TEST(DedupCompareTest, EvidenceIsToldInWords) {
   EXPECT_EQ(EvidenceText(kSameDoi | kSameTitle | kSameYear | kSameFirstAuthor),
             "same DOI; same title, year and first author");

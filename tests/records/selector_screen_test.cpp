@@ -225,6 +225,25 @@ TEST_F(SelectorScreenTest, ASelectFileThatCannotBeWrittenLeavesNothingAndClaimsN
   EXPECT_EQ(dir.Read("old.sel"), "older selection");
 }
 
+// The select file is in place, but its folder could not be synced: the box
+// says the file was written.
+TEST_F(SelectorScreenTest, ASelectFileWrittenButItsFolderNotSyncedIsToldSo) {
+  bool renamed = false;
+  SetFaultHook([&](FileOp op, const std::string& path) {
+    if (op == FileOp::Rename && path.ends_with("hits.sel")) renamed = true;
+    const bool folder = path == "." || path.ends_with("/");
+    return op == FileOp::Sync && renamed && folder ? EIO : 0;
+  });
+  EXPECT_FALSE(Select("tax{Enter}{Enter}{Enter}{Enter}hits.sel{Enter}"));
+  SetFaultHook({});
+  EXPECT_TRUE(HasText(15, 47, "Error 57 occurred")) << Dump();
+  EXPECT_TRUE(HasText(17, 47, "hits.sel"));
+  EXPECT_TRUE(HasText(18, 47, "The file was written, but its"));
+  EXPECT_TRUE(HasText(20, 47, "disk yet."));
+  EXPECT_TRUE(HasText(21, 47, "Press any key to continue ..."));
+  EXPECT_TRUE(dir.Exists("hits.sel"));
+}
+
 TEST_F(SelectorScreenTest, SaysWhileAHitRecordIsWritten) {
   // A hit record larger than the writer's block goes out while it is copied: the screen
   // says so then, and row 21 is blank from column 45 again afterwards.

@@ -104,7 +104,6 @@ TEST_F(DefaultsScreen, BackInTheFirstFieldActsLikeEnter) {
 }
 
 TEST_F(DefaultsScreen, FunctionKeysDoNotLeave) {
-  con.key_name.clear();
   ASSERT_FALSE(Defaults("{F7}{F2}{Enter}{F7}{F9}"));
   EXPECT_TRUE(HasText(7, 5, " Set Up Defaults "));
   EXPECT_EQ(con.cursor.row, 13);  // still in the first type field
@@ -114,12 +113,11 @@ TEST_F(DefaultsScreen, FunctionKeysDoNotLeave) {
   EXPECT_TRUE(HasText(20, 6, "We're ready to save"));
   ASSERT_TRUE(Defaults(Enters(11) + "{F7}{F1}sx"));
   EXPECT_TRUE(dir.Exists("TNVX.CFG"));
-  // Shft-F9 is no command: it leaves its field like Enter and stays
-  // recorded, which must not swallow the answer at the confirmation.
+  // Shft-F9 is no command: it leaves its field like Enter, and must not
+  // swallow the answer at the confirmation.
   dir.Write("TNVX.CFG", "old\r\n");
   ASSERT_TRUE(Defaults("{Enter}{ShiftF9}" + Enters(9) + "sx"));
   EXPECT_EQ(dir.Read("TNVX.CFG"), FormatConfig({}));
-  EXPECT_EQ(con.key_name, "");
 }
 
 TEST_F(DefaultsScreen, EveryVisitStartsEmpty) {

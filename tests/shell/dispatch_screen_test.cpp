@@ -12,6 +12,7 @@
 #include "files/text.h"
 #include "shell/commands.h"
 #include "shell/dispatch.h"
+#include "support/program_copy.h"
 #include "support/screen_fixture.h"
 
 namespace tnvx {
@@ -30,9 +31,8 @@ class DispatchTest : public testing::ScreenTest {
   // Presses `key_name` at a screen of `context` and feeds the keys; false
   // when the script ran dry (the screen then shows where it waits).
   bool Press(const std::string& key_name, int context, std::string_view keys = "") {
-    con.key_name = key_name;
     const bool returned = Run(keys, [&] {
-      result = static_cast<int>(DispatchKey(app, static_cast<Context>(context), data));
+      result = static_cast<int>(DispatchKey(app, key_name, static_cast<Context>(context), data));
     });
     if (returned) {
       EXPECT_EQ(term.KeysLeft(), 0u) << key_name << " " << keys;
@@ -57,10 +57,16 @@ TEST_F(DispatchTest, OtherKeyNamesAreLeftAlone) {
     for (int context : {10, 12, 20, 73}) {
       ASSERT_TRUE(Press(name, context)) << name;
       EXPECT_EQ(result, 0) << name << " in " << context;
-      EXPECT_EQ(con.key_name, name);
       EXPECT_EQ(data, "unchanged");
     }
   }
+}
+
+TEST(DispatchCommands, EightKeysHaveACommand) {
+  for (const char* command : {"F2", "F5", "Alt-F5", "F6", "Shft-F6", "F7", "F9", "Ctrl-F1"})
+    EXPECT_TRUE(HasCommand(command)) << command;
+  for (const char* not_command : {"", "F1", "F3", "Shft-F9", "Shft-F10", "f2", "Ctrl-F2"})
+    EXPECT_FALSE(HasCommand(not_command)) << not_command;
 }
 
 TEST_F(DispatchTest, SetUpDefaultsSwitchesEveryCommandOff) {
@@ -70,7 +76,6 @@ TEST_F(DispatchTest, SetUpDefaultsSwitchesEveryCommandOff) {
     for (int context : {12, 13, 14}) {
       ASSERT_TRUE(Press(name, context)) << name;  // no key is read
       EXPECT_EQ(result, 1) << name << " in " << context;
-      EXPECT_EQ(con.key_name, "");
     }
   }
   EXPECT_EQ(app.current_record_file, "A.PRO");
@@ -84,7 +89,6 @@ TEST_F(DispatchTest, F7LeavesAndForgetsTheRecordFile) {
     ASSERT_TRUE(Press("F7", context));
     EXPECT_EQ(result, 2) << context;
     EXPECT_EQ(app.current_record_file, "");
-    EXPECT_EQ(con.key_name, "");
   }
 }
 
@@ -369,6 +373,24 @@ TEST_F(DispatchTest, RenameFiles) {
   EXPECT_EQ(result, 1);
   EXPECT_FALSE(dir.Exists("a.txt"));
   EXPECT_EQ(dir.Read("c.txt"), "a");
+}
+
+// The system itself refuses the rename: a user who is not root, in a folder
+// only root may write. The window shows the error, the file keeps its name.
+TEST_F(DispatchTest, RenameTheSystemRefusesShowsTheErrorAndKeepsTheFile) {
+  dir.Write("a.txt", "a");
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+  const int failed_check = testing::RunInChild([&] {
+    if (!testing::DropRootTo65534()) return 100;
+    Press("Shft-F6", 20, "a.txt{Enter}b.txt{Enter}");
+    if (!HasText(17, 6, "Error 75 occurred") || !HasText(18, 6, "Access denied")) return 1;
+    if (!HasText(20, 6, "Press any key to continue ...")) return 2;
+    return 0;
+  });
+  EXPECT_EQ(failed_check, 0);
+  ::chmod(dir.path().c_str(), 0700);
+  EXPECT_EQ(dir.Read("a.txt"), "a");
+  EXPECT_EQ(Names(), std::vector<std::string>{"a.txt"});
 }
 
 TEST_F(DispatchTest, RenameKeepsTheOldNameAfterEscInTheExtensionPrompt) {

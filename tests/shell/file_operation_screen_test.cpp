@@ -97,12 +97,10 @@ TEST_F(FilePromptTest, ReadFieldTellsWhatHappened) {
     SCOPED_TRACE(c.keys);
     std::string text;
     FieldResult result{};
-    con.key_name = "F9";  // left over from elsewhere: never acted on
     ASSERT_TRUE(Run(c.keys, [&] { result = ReadField(app, text, field, keys); }));
     EXPECT_EQ(result.outcome, c.outcome);
     EXPECT_EQ(text, c.text);
     EXPECT_EQ(result.key, c.key);
-    EXPECT_EQ(con.key_name, "");
     EXPECT_EQ(term.KeysLeft(), 0u);
   }
 }

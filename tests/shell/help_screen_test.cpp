@@ -120,12 +120,10 @@ TEST_F(HelpScreen, EscRestoresTheScreenExactly) {
     FillScreen();
     const std::string before = Dump();
     const std::vector<Cell> cells = Cells();
-    con.key_name = "F1";
     ASSERT_TRUE(Run("q{F7}{Esc}", [&] { ShowHelp(app, Topic(topic)); })) << topic;
     EXPECT_EQ(Dump(), before) << topic;
     EXPECT_TRUE(Cells() == cells) << topic;
     EXPECT_EQ(term.KeysLeft(), 0u);
-    EXPECT_EQ(con.key_name, "");
   }
 }
 
@@ -143,10 +141,8 @@ TEST_F(HelpScreen, MissingFileWindowForAnyTopic) {
     EXPECT_EQ(AttrAt(9, 7), kText);
     EXPECT_EQ(AttrAt(16, 70), kTitle);
     FillScreen();
-    con.key_name = "F1";
     ASSERT_TRUE(Run("{Esc}", [&] { ShowHelp(app, Topic(topic)); }));
     EXPECT_TRUE(Cells() == cells);
-    EXPECT_EQ(con.key_name, "");
   }
 }
 
@@ -167,10 +163,8 @@ TEST_F(HelpScreen, UnknownTopicShowsNothing) {
   dir.Write("TNVX.HLP", NumberedHelp(441));
   FillScreen();
   const std::vector<Cell> cells = Cells();
-  con.key_name = "F1";
   ASSERT_TRUE(Run("", [&] { ShowHelp(app, Topic(55)); }));
   EXPECT_TRUE(Cells() == cells);
-  EXPECT_EQ(con.key_name, "");
 }
 
 TEST_F(HelpScreen, ShortFileWithLfEndsShowsTheLinesThatExist) {

@@ -149,7 +149,6 @@ TEST_F(MainMenuTest, LeavingSubMenusReturnsToTheMainMenu) {
     EXPECT_FALSE(RunMenu(keys));
     EXPECT_TRUE(ShowsMainMenu());
     EXPECT_FALSE(HasText(7, 5, " Filter Captured File Sub-Menu "));
-    EXPECT_TRUE(con.key_name.empty());
   }
 }
 

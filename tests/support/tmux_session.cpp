@@ -255,6 +255,10 @@ std::vector<std::vector<TermCell>> ParseColouredCapture(std::string_view capture
       ++i;
       continue;
     }
+    if (c == '\x0e' || c == '\x0f') {  // shifts into and out of the line-drawing set
+      ++i;
+      continue;
+    }
     if (c == '\033' && i + 1 < capture.size()) {
       const char kind = capture[i + 1];
       if (kind == '[') {
