@@ -1,6 +1,6 @@
-// tnvx: the main program. Options: /B forces the monochrome colour set; a
-// command ("tnvx filter capture.txt", "tnvx --help") runs one operation
-// without a screen (src/batch).
+// tnvx: the main program. Options: /B forces the monochrome colour set, /W
+// (--whole-files) lifts every line and record limit; a command ("tnvx filter
+// capture.txt", "tnvx --help") runs one operation without a screen (src/batch).
 #include <exception>
 #include <iostream>
 #include <string>
@@ -10,6 +10,7 @@
 #include "console/console.h"
 #include "console/curses_terminal.h"
 #include "files/files.h"
+#include "files/limits.h"
 #include "files/text.h"
 #include "filters/capture_filters.h"
 #include "records/rewriter_screens.h"
@@ -45,13 +46,20 @@ int main(int argc, char** argv) {
   if (tnvx::batch::IsBatchCommandLine(args)) return tnvx::batch::RunBatch(args);
 
   bool force_monochrome = false;
-  for (int i = 1; i < argc; ++i)
-    if (tnvx::ToUpper(argv[i]).find("/B") != std::string::npos) force_monochrome = true;
+  bool whole_files = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string word = tnvx::ToUpper(argv[i]);
+    if (word.find("/B") != std::string::npos) force_monochrome = true;
+    if (word.find("/W") != std::string::npos ||
+        std::string_view(argv[i]) == tnvx::kWholeFilesOption)
+      whole_files = true;
+  }
 
   try {
     tnvx::CursesTerminal terminal;
     tnvx::Console console(terminal);
     tnvx::App app(console);
+    app.limits = tnvx::MainProgramLimits(whole_files);
     tnvx::BuildColourSet(app, force_monochrome);
     tnvx::LocateFiles(app);
     tnvx::RunMainProgram(app, kOperations);

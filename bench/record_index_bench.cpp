@@ -1,6 +1,14 @@
 // Building the record index as the sifter and the selector do: the record file read through
 // the file layer with the progress numbers drawn, beside a plain read of the same bytes in
 // the same run. Counter x_plain_read: the build's time over the plain read's (target <= 2).
+//
+// And on a record file of 1 GB (bench/record_bench_support.h; its size from
+// TNVX_BENCH_RECORD_MB), each run paired with wc -l of the same file just before it: the
+// built tnvx's `index` command (as it is, and with --whole-files), and the sifter with
+// --whole-files from Enter at its prompt until record 1 is on the screen, and until L has
+// brought the last record. Counters: x_wc_l = the median of the pairs' ratios;
+// peak_added_MB = what the sifter's run added to the process's peak, index_MB = 32 bytes a
+// record of it.
 #include <chrono>
 #include <map>
 #include <string>
@@ -8,9 +16,13 @@
 #include "console/console.h"
 #include "console/virtual_terminal.h"
 #include "files/files.h"
+#include "files/limits.h"
 #include "files/text.h"
 #include "record_bench_support.h"
 #include "records/index_engine.h"
+#include "records/sifter.h"
+#include "screen_timing.h"
+#include "shell/app.h"
 #include "ui/progress.h"
 
 namespace {
@@ -121,11 +133,100 @@ void BM_LoadAndFitIndex16kLines(benchmark::State& state) {
   }
 }
 
+// ---- a file of a gigabyte ---------------------------------------------------------
+
+std::vector<std::string> WcL() {
+  return {"wc", "-l", tnvx::bench::LargeRecordFile().string()};
+}
+
+// The built tnvx's index command, paired with wc -l.
+void TnvxIndex(benchmark::State& state, const std::vector<std::string>& options) {
+  std::vector<std::string> words = {tnvx::bench::TnvxPath(), "index",
+                                    tnvx::bench::LargeRecordFile().string()};
+  words.insert(words.end(), options.begin(), options.end());
+  tnvx::bench::PairedRatios pairs;
+  long peak_kb = 0;
+  for (auto _ : state) {
+    const double reference = tnvx::bench::RunProgram(WcL());
+    const double ours = tnvx::bench::RunProgram(words, &peak_kb);
+    if (ours < 0) {
+      state.SkipWithError("tnvx index failed");
+      return;
+    }
+    state.SetIterationTime(ours);
+    pairs.Add(ours, reference);
+  }
+  state.counters["x_wc_l"] = pairs.Ratio();
+  state.counters["peak_MB"] = static_cast<double>(peak_kb) / 1024;
+}
+
+void BM_TnvxIndex1GB(benchmark::State& state) {
+  TnvxIndex(state, {});
+}
+void BM_TnvxIndex1GBWholeFiles(benchmark::State& state) {
+  TnvxIndex(state, {"--whole-files"});
+}
+
+// The sifter with --whole-files on the large file, from Enter at its prompt to the wait after
+// the last key of `keys`, paired with wc -l.
+void Sifter(benchmark::State& state, const std::string& keys) {
+  const std::filesystem::path& file = tnvx::bench::LargeRecordFile();
+  const std::string name = "{AltC}" + file.string() + "{Enter}";
+  const size_t enter = 1 + file.string().size();  // Alt-C and the name's letters come first
+  tnvx::bench::PairedRatios pairs;
+  tnvx::bench::PeakMemory peak;
+  int64_t added = 0, records = 0;
+  for (auto _ : state) {
+    const double reference = tnvx::bench::RunProgram(WcL());
+    tnvx::bench::TimingTerminal term(enter, enter + keys.size());
+    tnvx::Console con(term);
+    tnvx::App app(con);
+    tnvx::BuildColourSet(app, false);
+    app.limits = tnvx::kWholeFileLimits;
+    term.Keys(name + keys + "{Esc}{Esc}");
+    peak.Reset();
+    tnvx::SiftRecords(app);
+    added = std::max(added, peak.Added());
+    state.SetIterationTime(term.Seconds());
+    pairs.Add(term.Seconds(), reference);
+  }
+  {
+    tnvx::LineReader reader;
+    reader.Open(file.string());
+    tnvx::RecordIndex index;
+    tnvx::BuildRecordIndex(reader, index, {}, tnvx::kNoLimit);
+    records = index.count;
+  }
+  state.counters["x_wc_l"] = pairs.Ratio();
+  state.counters["peak_added_MB"] = static_cast<double>(added) / (1 << 20);
+  state.counters["index_MB"] = static_cast<double>(records * 32) / (1 << 20);
+  state.counters["records"] = static_cast<double>(records);
+}
+
+// Record 1 on the screen.
+void BM_SifterFirstRecord1GBWholeFiles(benchmark::State& state) {
+  Sifter(state, "");
+}
+// L: the last record on the screen, from Enter on.
+void BM_SifterLastRecord1GBWholeFiles(benchmark::State& state) {
+  Sifter(state, "l");
+}
+
 BENCHMARK(BM_PlainRead16kLines)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_IndexBuild16kLines)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadAndFitIndex16kLines)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PlainRead200MB)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_IndexBuild200MBNoLimit)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_IndexBuild200MBWithLimit)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TnvxIndex1GB)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(7);
+BENCHMARK(BM_TnvxIndex1GBWholeFiles)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(7);
+BENCHMARK(BM_SifterFirstRecord1GBWholeFiles)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(7);
+BENCHMARK(BM_SifterLastRecord1GBWholeFiles)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(7);
 
 }  // namespace

@@ -3,12 +3,19 @@
 // the progress numbers drawn; beside a plain line scan of the same bytes (read, upper-case,
 // find a word, as grep -c -i -w would) in the same run. Counter x_plain_scan: the search's
 // time over the plain scan's (target <= 2).
+//
+// And on a record file of 1 GB (bench/record_bench_support.h; its size from
+// TNVX_BENCH_RECORD_MB) with --whole-files: one term in nest 1, a word one record in a hundred
+// holds, every record searched and the hits written and committed, each run paired with
+// grep -i -c of that word on the same file just before it. Counter x_grep_i_c = the median
+// of the pairs' ratios.
 #include <chrono>
 #include <string>
 
 #include "console/console.h"
 #include "console/virtual_terminal.h"
 #include "files/files.h"
+#include "files/limits.h"
 #include "files/text.h"
 #include "record_bench_support.h"
 #include "records/index_engine.h"
@@ -97,7 +104,61 @@ void BM_SelectThreeTermsPerNest(benchmark::State& state) {
                           static_cast<int64_t>(std::filesystem::file_size(File16k())));
 }
 
+void BM_SelectOneTerm1GBWholeFiles(benchmark::State& state) {
+  const std::filesystem::path& file = tnvx::bench::LargeRecordFile();
+  tnvx::VirtualTerminal terminal;
+  tnvx::Console con(terminal);
+  tnvx::RecordIndex index;
+  {
+    tnvx::LineReader reader;
+    reader.Open(file.string());
+    tnvx::BuildRecordIndex(reader, index, {}, tnvx::kNoLimit);
+  }
+  tnvx::SearchTerms terms;
+  terms.terms[0] = tnvx::ParseTerm(tnvx::bench::kRareWord);
+  const std::string select_file = (tnvx::bench::ScratchDirectory() / "select.txt").string();
+  tnvx::bench::PairedRatios pairs;
+  int64_t hits = 0;
+  for (auto _ : state) {
+    const double reference =
+        tnvx::bench::RunProgram({"grep", "-i", "-c", tnvx::bench::kRareWord, file.string()});
+    const auto begin = Clock::now();
+    tnvx::LineReader reader;
+    tnvx::SafeWriter out;
+    if (!reader.Open(file.string()) || !out.Open(select_file)) {
+      state.SkipWithError("cannot open the files");
+      return;
+    }
+    tnvx::ProgressNumbers progress(con);
+    const int record = progress.Add(19, 27, 40);
+    const int line = progress.Add(20, 27, 40);
+    const int hit = progress.Add(21, 27, 40);
+    const tnvx::SelectResult result =
+        tnvx::RunSelect(reader, index, terms, out, [&](const tnvx::SelectProgress& p) {
+          progress.Set(record, p.record);
+          progress.Set(line, p.line);
+          progress.Set(hit, p.hits);
+          progress.Tick();
+        });
+    progress.Finish();
+    if (!out.Commit()) state.SkipWithError("commit failed");
+    const double ours = Seconds(Clock::now() - begin);
+    state.SetIterationTime(ours);
+    pairs.Add(ours, reference);
+    hits = result.hits;
+  }
+  state.counters["x_grep_i_c"] = pairs.Ratio();
+  state.counters["hits"] = static_cast<double>(hits);
+  state.counters["records"] = static_cast<double>(index.count);
+  state.SetBytesProcessed(state.iterations() *
+                          static_cast<int64_t>(std::filesystem::file_size(file)));
+}
+
 BENCHMARK(BM_PlainUpperCaseScan)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SelectThreeTermsPerNest)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SelectOneTerm1GBWholeFiles)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(7);
 
 }  // namespace

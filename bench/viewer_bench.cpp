@@ -3,6 +3,14 @@
 // a text it does not hold (F3, the whole file once), each beside a plain read
 // and a plain case-folding scan of the same bytes in the same run. Also the
 // CPU time the viewer takes while it sits 10 s on a fully indexed file.
+//
+// And on a record file of 1 GB (bench/record_bench_support.h; its size from
+// TNVX_BENCH_RECORD_MB), each run paired with wc -l (or grep -c) of the same
+// file just before it: the first page after Enter; with --whole-files,
+// Ctrl-PgDn to the file's true end and F3 for the word that only its last
+// line holds; and the CPU time of 10 s idle once the index is complete.
+// Counters: x_wc_l / x_grep_c = the median of the pairs' ratios;
+// peak_added_MB = what the viewer's run added to the process's peak.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <stdlib.h>
@@ -21,6 +29,9 @@
 #include "console/console.h"
 #include "console/keys.h"
 #include "console/virtual_terminal.h"
+#include "files/limits.h"
+#include "record_bench_support.h"
+#include "screen_timing.h"
 #include "shell/app.h"
 #include "viewer/file_viewer.h"
 
@@ -134,34 +145,8 @@ void BM_PlainCaseFoldingScan(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * File().bytes()));
 }
 
-// The test terminal without its text dump of every presented screen: a real
-// terminal sends only the cells that changed, which costs next to nothing here.
-class QuietTerminal : public tnvx::VirtualTerminal {
- public:
-  void Present(const tnvx::Screen&) override { ++presents; }
-};
-
-// Times the viewer's answer to one key of the script: from the moment that
-// key is handed over until the viewer asks for a key again, its screen drawn.
-class TimingTerminal : public QuietTerminal {
- public:
-  explicit TimingTerminal(size_t timed_key) : timed_key_(timed_key) {}
-  std::optional<tnvx::Event> PollEvent(int timeout_ms) override {
-    const auto now = std::chrono::steady_clock::now();
-    if (handed_ == timed_key_ + 1 && answered_ == Clock::time_point{}) answered_ = now;
-    std::optional<tnvx::Event> event = QuietTerminal::PollEvent(timeout_ms);
-    if (event && handed_++ == timed_key_) handed_at_ = std::chrono::steady_clock::now();
-    return event;
-  }
-  double Seconds() const { return std::chrono::duration<double>(answered_ - handed_at_).count(); }
-
- private:
-  using Clock = std::chrono::steady_clock;
-  size_t timed_key_;
-  size_t handed_ = 0;
-  Clock::time_point handed_at_{};
-  Clock::time_point answered_{};
-};
+using tnvx::bench::QuietTerminal;
+using tnvx::bench::TimingTerminal;
 
 // Runs the viewer on the file with the keys after its name and gives the
 // time of its answer to the key numbered `timed_key` (from 0, the name's
@@ -239,6 +224,7 @@ class IdleTerminal : public QuietTerminal {
     if (now >= until_) return tnvx::Event::Key(tnvx::kEscKey);
     if (timeout_ms == 0) return {};
     if (cpu_at_first_wait < 0) cpu_at_first_wait = ProcessCpuSeconds();
+    ++waits;
     auto wake = until_;
     if (timeout_ms > 0) wake = std::min(wake, now + std::chrono::milliseconds(timeout_ms));
     std::this_thread::sleep_until(wake);
@@ -250,6 +236,7 @@ class IdleTerminal : public QuietTerminal {
 
  public:
   double cpu_at_first_wait = -1;
+  int waits = 0;  // waits for a key that returned without one: wake-ups
 };
 
 // 10 s on the viewing screen with no key: the idle-time indexing completes
@@ -271,6 +258,103 @@ void BM_ViewerIdle10s(benchmark::State& state) {
   }
 }
 
+// ---- a file of a gigabyte ---------------------------------------------------------
+
+// The large record file, by a short name in the viewer's directory.
+const char* LargeFile() {
+  static const bool linked = [] {
+    File();
+    std::error_code ec;
+    fs::remove("large.pro", ec);
+    fs::create_symlink(tnvx::bench::LargeRecordFile(), "large.pro");
+    return true;
+  }();
+  (void)linked;
+  return "large.pro";
+}
+constexpr size_t kLargeNameKeys = 10;  // "large.pro" and Enter
+
+// Runs the viewer on the large file with `limits` and the keys after its name; the seconds
+// from handing key `from` to the wait after key `to` (keys from 0, the name's counted).
+double TimeLargeViewer(const tnvx::FileLimits& limits, const std::string& keys, size_t from,
+                       size_t to) {
+  TimingTerminal term(from, to);
+  tnvx::Console con(term);
+  tnvx::App app(con);
+  tnvx::BuildColourSet(app, false);
+  app.limits = limits;
+  term.Keys(std::string(LargeFile()) + "{Enter}" + keys);
+  tnvx::RunFileViewer(app);
+  return term.Seconds();
+}
+
+// Each run paired with `reference` (wc -l or grep -c of the file) just before it.
+void PairedLargeViewer(benchmark::State& state, const tnvx::FileLimits& limits,
+                       const std::string& keys, size_t from, size_t to,
+                       const std::vector<std::string>& reference, const char* ratio_name) {
+  LargeFile();
+  tnvx::bench::PairedRatios pairs;
+  tnvx::bench::PeakMemory peak;
+  int64_t added = 0;
+  for (auto _ : state) {
+    const double ref = tnvx::bench::RunProgram(reference);
+    peak.Reset();
+    const double ours = TimeLargeViewer(limits, keys, from, to);
+    added = std::max(added, peak.Added());
+    state.SetIterationTime(ours);
+    pairs.Add(ours, ref);
+  }
+  state.counters[ratio_name] = pairs.Ratio();
+  state.counters["peak_added_MB"] = static_cast<double>(added) / (1 << 20);
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(fs::file_size(LargeFile())));
+}
+
+std::vector<std::string> WcL() {
+  return {"wc", "-l", tnvx::bench::LargeRecordFile().string()};
+}
+
+// Enter at the prompt: the line count for the header, the first page drawn.
+void BM_ViewerFirstPage1GB(benchmark::State& state) {
+  PairedLargeViewer(state, tnvx::kMainProgramLimits, "{Esc}", kLargeNameKeys - 1,
+                    kLargeNameKeys - 1, WcL(), "x_wc_l");
+}
+void BM_ViewerFirstPage1GBWholeFiles(benchmark::State& state) {
+  PairedLargeViewer(state, tnvx::kWholeFileLimits, "{Esc}", kLargeNameKeys - 1, kLargeNameKeys - 1,
+                    WcL(), "x_wc_l");
+}
+
+// Ctrl-PgDn on the file just opened: every line of it indexed, its last page drawn.
+void BM_ViewerCtrlPgDn1GBWholeFiles(benchmark::State& state) {
+  PairedLargeViewer(state, tnvx::kWholeFileLimits, "{CtrlPgDn}{Esc}", kLargeNameKeys,
+                    kLargeNameKeys, WcL(), "x_wc_l");
+}
+
+// F3 for the word only the last line holds, from the first page: Enter in the search field
+// until the match is shown.
+void BM_ViewerSearchLastLine1GBWholeFiles(benchmark::State& state) {
+  const std::string word = tnvx::bench::kLastLineWord;
+  PairedLargeViewer(state, tnvx::kWholeFileLimits, "{F3}" + word + "{Enter}{Esc}",
+                    kLargeNameKeys + 1 + word.size(), kLargeNameKeys + 1 + word.size(),
+                    {"grep", "-c", word, tnvx::bench::LargeRecordFile().string()}, "x_grep_c");
+}
+
+// 10 s with no key after Ctrl-PgDn indexed the whole file: the CPU time and the waits that
+// came back without a key.
+void BM_ViewerIdle10sAfterCtrlPgDn1GBWholeFiles(benchmark::State& state) {
+  LargeFile();
+  for (auto _ : state) {
+    IdleTerminal term(std::chrono::seconds(10));
+    tnvx::Console con(term);
+    tnvx::App app(con);
+    tnvx::BuildColourSet(app, false);
+    app.limits = tnvx::kWholeFileLimits;
+    term.Keys(std::string(LargeFile()) + "{Enter}{CtrlPgDn}");
+    tnvx::RunFileViewer(app);
+    state.counters["cpu_ms_idle"] = (ProcessCpuSeconds() - term.cpu_at_first_wait) * 1000;
+    state.counters["wake_ups"] = term.waits - 1;  // the one wait that ends the idle time
+  }
+}
+
 BENCHMARK(BM_PlainRead)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PlainCaseFoldingScan)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ViewerOpen)->UseManualTime()->Unit(benchmark::kMicrosecond);
@@ -278,5 +362,22 @@ BENCHMARK(BM_ViewerIndexToEnd)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ViewerSearchAbsent)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ViewerVisit)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ViewerIdle10s)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ViewerFirstPage1GB)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
+BENCHMARK(BM_ViewerFirstPage1GBWholeFiles)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(7);
+BENCHMARK(BM_ViewerCtrlPgDn1GBWholeFiles)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(7);
+BENCHMARK(BM_ViewerSearchLastLine1GBWholeFiles)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(7);
+BENCHMARK(BM_ViewerIdle10sAfterCtrlPgDn1GBWholeFiles)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 }  // namespace

@@ -53,9 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(static_cast<int64_t>(index.slots.size()) == index.count + 1);
   for (int64_t r = 1; r <= index.count; ++r) {
     const IndexEntry& e = index.slots[static_cast<size_t>(r)];
-    FUZZ_CHECK(e.record == r);
     FUZZ_CHECK(e.start_line >= 1 && e.end_line <= kIndexLineLimit);
-    FUZZ_CHECK(ReadRecordLines(e).lines >= 0);
+    FUZZ_CHECK(ReadRecordLines(index, r).lines >= 0);
   }
   StringSink saved;
   FUZZ_CHECK(WriteRecordIndex(saved, index, index.current));
@@ -81,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(e.position == in_memory.slots[static_cast<size_t>(r)].position);
     FUZZ_CHECK(e.position >= 0 && e.position <= static_cast<int64_t>(record_file.size()));
     RecordLineReader lines(reader);
-    FUZZ_CHECK(lines.Start(ReadRecordLines(e)));
+    FUZZ_CHECK(lines.Start(ReadRecordLines(from_file, r)));
     std::string_view line;
     int64_t read = 0;
     while (lines.Next(line)) {
@@ -89,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     // A fitted index gives each record exactly the lines up to the next
     // record's header line.
-    FUZZ_CHECK(lines.Error() == 0 && read == ReadRecordLines(e).lines);
+    FUZZ_CHECK(lines.Error() == 0 && read == ReadRecordLines(from_file, r).lines);
   }
   return 0;
 }

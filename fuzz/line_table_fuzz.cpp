@@ -10,7 +10,8 @@
 // to the limit; the line count agrees; a slice, a shown part (with and
 // without the display filter) and a search give what the same question on
 // the line held whole gives, filtering a line in pieces gives what filtering
-// it whole gives.
+// it whole gives; a search over many lines finds what a search of each line
+// in turn finds.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
@@ -147,6 +148,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     DisplayFilter search_filter(q.strip);
     FUZZ_CHECK(FindInLine(table, q.line, q.after, q.text, q.fold,
                           q.filter ? &search_filter : nullptr) == want);
+
+    // Over many lines, from the question's line and position to a last line: the first
+    // line, from its position on, then the lines after it whole, each as FindInLine finds.
+    if (q.filter || q.line < 1 || q.text.empty()) continue;
+    const int64_t last = q.line + static_cast<int64_t>(q.width);
+    int64_t want_line = 0, want_pos = 0;
+    for (int64_t n = q.line; n <= std::min(last, table.Indexed()) && want_pos == 0; ++n) {
+      const int64_t p = FindInLine(table, n, n == q.line ? q.after : 0, q.text, q.fold);
+      if (p > 0) {
+        want_line = n;
+        want_pos = p;
+      }
+    }
+    int64_t at = q.line, pos = q.after;
+    const SearchEnd end = FindInLines(table, at, pos, last, q.text, q.fold);
+    FUZZ_CHECK(end == (want_pos > 0 ? SearchEnd::kFound : SearchEnd::kNotFound));
+    if (want_pos > 0) {
+      FUZZ_CHECK(at == want_line && pos == want_pos);
+    } else {
+      FUZZ_CHECK(at > std::min(last, table.Indexed()) && pos == 0);
+    }
   }
   return 0;
 }

@@ -25,10 +25,10 @@
 namespace tnvx {
 namespace {
 
-std::vector<std::string> RecordLines(LineSource& source, const IndexEntry& entry) {
+std::vector<std::string> RecordLines(LineSource& source, const RecordIndex& index, int64_t record) {
   RecordLineReader reader(source);
   std::vector<std::string> lines;
-  FUZZ_CHECK(reader.Start(ReadRecordLines(entry)));
+  FUZZ_CHECK(reader.Start(ReadRecordLines(index, record)));
   for (std::string_view line; reader.Next(line);) lines.emplace_back(line);
   FUZZ_CHECK(reader.Error() == 0);
   return lines;
@@ -39,8 +39,8 @@ bool SameEntries(const RecordIndex& a, const RecordIndex& b) {
   for (int64_t r = 1; r <= a.count; ++r) {
     const IndexEntry& x = a.slots[static_cast<size_t>(r)];
     const IndexEntry& y = b.slots[static_cast<size_t>(r)];
-    if (x.record != y.record || x.start_line != y.start_line || x.end_line != y.end_line ||
-        x.offset != y.offset || x.position != y.position)
+    if (x.start_line != y.start_line || x.end_line != y.end_line || x.offset != y.offset ||
+        x.position != y.position)
       return false;
   }
   return true;
@@ -83,7 +83,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   for (int64_t r = 1; r <= index.count; ++r) {
     const IndexEntry& e = index.slots[static_cast<size_t>(r)];
-    FUZZ_CHECK(e.record == r);
     FUZZ_CHECK(e.start_line >= 1 && e.end_line <= total);
     if (r > 1) {
       const IndexEntry& before = index.slots[static_cast<size_t>(r - 1)];
@@ -98,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   {
     MemoryLineSource reading(bytes);
     for (int64_t r = 1; r <= index.count; ++r) {
-      records[static_cast<size_t>(r)] = RecordLines(reading, index.slots[static_cast<size_t>(r)]);
+      records[static_cast<size_t>(r)] = RecordLines(reading, index, r);
       const auto& lines = records[static_cast<size_t>(r)];
       FUZZ_CHECK(!lines.empty());
       FUZZ_CHECK(r == 1 || IsRecordHeaderLine(lines.front()));
@@ -139,8 +138,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int64_t k = 0; k < std::min<int64_t>(index.count, 8); ++k) {
     state = state * 1103515245u + 12345u;
     const int64_t r = 1 + static_cast<int64_t>(state >> 8) % index.count;
-    FUZZ_CHECK(RecordLines(reader, from_file.slots[static_cast<size_t>(r)]) ==
-               records[static_cast<size_t>(r)]);
+    FUZZ_CHECK(RecordLines(reader, from_file, r) == records[static_cast<size_t>(r)]);
   }
   return 0;
 }

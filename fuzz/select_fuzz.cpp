@@ -121,7 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     MemoryLineSource reading(bytes);
     RecordLineReader reader(reading);
     for (int64_t r = 1; r <= index.count; ++r) {
-      FUZZ_CHECK(reader.Start(ReadRecordLines(index.slots[static_cast<size_t>(r)])));
+      FUZZ_CHECK(reader.Start(ReadRecordLines(index, r)));
       std::vector<std::string> lines;
       for (std::string_view line; reader.Next(line);) lines.emplace_back(line);
       if (!ReferenceHit(lines, terms)) continue;

@@ -10,6 +10,7 @@
 #include "batch/command.h"
 #include "batch/commands.h"
 #include "files/files.h"
+#include "files/limits.h"
 #include "files/text.h"
 
 #ifndef TNVX_VERSION
@@ -20,13 +21,15 @@ namespace tnvx::batch {
 namespace {
 
 constexpr std::string_view kUsage =
-    R"(Usage: tnvx [/B]
+    R"(Usage: tnvx [/B] [/W | --whole-files]
        tnvx COMMAND [OPTION]... FILE...
        tnvx --help | --version
 
-Without a command tnvx starts its menus (/B: the monochrome colour set). A
-command runs one operation of the menus on files, without a screen, and
-writes exactly what the menu operation writes, with the same names.
+Without a command tnvx starts its menus (/B: the monochrome colour set; /W or
+--whole-files: no line or record limit, so the sifter, the keyword selector
+and the viewer take every line of a file). A command runs one operation of the
+menus on files, without a screen, and writes exactly what the menu operation
+writes, with the same names.
 
 Commands:
 )";
@@ -82,9 +85,9 @@ void GuardStandardStreams() {
   }
 }
 
-// The menus' one option.
-bool IsMonochromeOption(const std::string& word) {
-  return ToUpper(word) == "/B";
+// The menus' options.
+bool IsMenuOption(const std::string& word) {
+  return ToUpper(word) == "/B" || ToUpper(word) == "/W" || word == kWholeFilesOption;
 }
 
 std::string ProgramHelp() {
@@ -108,7 +111,7 @@ std::span<const Command> Commands() {
 
 bool IsBatchCommandLine(std::span<const std::string> words) {
   for (const std::string& word : words)
-    if (!IsMonochromeOption(word)) return true;
+    if (!IsMenuOption(word)) return true;
   return false;
 }
 

@@ -8,7 +8,8 @@
 namespace tnvx::batch {
 
 // True when the words after the program name are for the batch command line.
-// No words, or only "/B" (either case), start the menus.
+// No words, or only the menus' options ("/B" and "/W" in either case,
+// "--whole-files"), start the menus.
 bool IsBatchCommandLine(std::span<const std::string> words);
 
 // Runs the command line; returns the exit status: 0 done, 1 an input refused

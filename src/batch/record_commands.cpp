@@ -11,6 +11,7 @@
 #include "batch/commands.h"
 #include "batch/progress.h"
 #include "files/files.h"
+#include "files/limits.h"
 #include "files/text.h"
 #include "records/index_engine.h"
 #include "records/keep_engine.h"
@@ -30,6 +31,8 @@ writes the index file to standard output.
 
   --print            also list each record's number, start line, end line and
                      offset on standard output (not with "-")
+  --whole-files      index every line, as tnvx --whole-files does (its index
+                     file is then for a run with that option)
   -v, --verbose      tell what was written
   -h, --help         this text
 )";
@@ -46,6 +49,8 @@ for RECORDS reads standard input.
 
   -o, --output KEEP  the keep file (its name is used as given; "-": standard
                      output)
+  --whole-files      the records of every line of the file, not only of its
+                     first 16383 lines
   -v, --verbose      tell what was kept
   -h, --help         this text
 )";
@@ -67,12 +72,21 @@ RECORDS reads standard input (and writes no index file).
   -o, --output FILE  the select file (its name is used as given; it is
                      replaced, and may not be the record file; "-": standard
                      output)
+  --whole-files      search the records of every line of the file, not only
+                     of its first 16383 lines
   -v, --verbose      tell what was written
   -h, --help         this text
 
 Example:
   tnvx select capture.PRO --nest1 'soil,erosion*' --nest3 review -o soil.txt
 )";
+
+// The option that lifts the limits, as the menus' --whole-files does.
+constexpr std::string_view kWholeFiles = "whole-files";
+
+FileLimits LimitsOf(const Arguments& args) {
+  return MainProgramLimits(args.Has(kWholeFiles));
+}
 
 // A record file opened and indexed as the sifter and the selector accept it.
 struct RecordFile {
@@ -84,7 +98,7 @@ struct RecordFile {
 // message, with the exit status in `exit`. "-" is standard input, read into a
 // file of its own first: the tools read a record again by its offset.
 bool OpenRecordFile(const Reporter& report, const std::string& name, std::string_view verb,
-                    RecordFile& records, int& exit) {
+                    const FileLimits& limits, RecordFile& records, int& exit) {
   exit = kExitRefused;
   if (!NameAccepted(report, name, {})) return false;
   const std::string shown = ShownInputName(name);
@@ -99,9 +113,9 @@ bool OpenRecordFile(const Reporter& report, const std::string& name, std::string
   }
   ProgressBar bar(shown, standard ? -1 : SizeOfFile(name));
   records.index.Reset();
-  const IndexScanResult scan =
-      BuildRecordIndex(records.file, records.index,
-                       [&](const IndexScanProgress&) { bar.Update(records.file.Offset()); });
+  const IndexScanResult scan = BuildRecordIndex(
+      records.file, records.index,
+      [&](const IndexScanProgress&) { bar.Update(records.file.Offset()); }, limits.record_lines);
   bar.Finish();
   if (scan.error != 0) {
     report.FileError(shown, scan.error);
@@ -113,7 +127,8 @@ bool OpenRecordFile(const Reporter& report, const std::string& name, std::string
   }
   if (scan.over_limit)
     report.Note(shown, "has " + std::to_string(scan.total_lines) +
-                           " lines: the records before line 16383 are processed, the rest is left");
+                           " lines: the records before line 16383 are processed, the rest is left"
+                           " (--whole-files takes every line)");
   if (records.index.count == 0) {
     report.Refused(shown, "holds no records and cannot be " + std::string(verb));
     return false;
@@ -150,16 +165,16 @@ std::string IndexListing(const RecordIndex& index) {
   char line[96];
   for (int64_t r = 1; r <= index.count; ++r) {
     const IndexEntry& e = index.slots[static_cast<size_t>(r)];
-    std::snprintf(line, sizeof line, "%8lld  %8lld  %8lld  %12lld\n",
-                  static_cast<long long>(e.record), static_cast<long long>(e.start_line),
-                  static_cast<long long>(e.end_line), static_cast<long long>(e.offset));
+    std::snprintf(line, sizeof line, "%8lld  %8lld  %8lld  %12lld\n", static_cast<long long>(r),
+                  static_cast<long long>(e.start_line), static_cast<long long>(e.end_line),
+                  static_cast<long long>(e.offset));
     text += line;
   }
   return text;
 }
 
 int RunIndex(std::span<const std::string> words) {
-  static constexpr Option kOptions[] = {{"print", 0, false}};
+  static constexpr Option kOptions[] = {{"print", 0, false}, {kWholeFiles, 0, false}};
   Reporter report("index");
   Arguments args;
   int exit = kExitDone;
@@ -169,7 +184,7 @@ int RunIndex(std::span<const std::string> words) {
   if (IsStandardStream(name) && args.Has("print"))
     return report.Usage("--print and the index file of \"-\" would both go to standard output");
   RecordFile records;
-  if (!OpenRecordFile(report, name, "indexed", records, exit)) return exit;
+  if (!OpenRecordFile(report, name, "indexed", LimitsOf(args), records, exit)) return exit;
   if (!SaveIndex(report, name, records.index)) return kExitRefused;
   report.Done(ShownInputName(name) + ": " + std::to_string(records.index.count) +
               " records indexed in " +
@@ -191,7 +206,7 @@ int KeepToFile(const Reporter& report, const std::string& name, RecordFile& reco
   AppendRun run;
   if (!run.Begin(keep_file)) return report.FileError(keep_file, DosErrorNumber());
   for (const int64_t n : numbers) {
-    const RecordSpan span = ReadRecordLines(records.index.slots[static_cast<size_t>(n)]);
+    const RecordSpan span = ReadRecordLines(records.index, n);
     const int error = KeepRecord(records.file, span, keep_file);
     if (error == 0) continue;
     const std::string failed = error == kErrorPastEnd ? ShownInputName(name) : keep_file;
@@ -210,7 +225,7 @@ int KeepToStandardOutput(const Reporter& report, const std::string& name, Record
                          const std::vector<int64_t>& numbers) {
   DescriptorSink out(STDOUT_FILENO);
   for (const int64_t n : numbers) {
-    const RecordSpan span = ReadRecordLines(records.index.slots[static_cast<size_t>(n)]);
+    const RecordSpan span = ReadRecordLines(records.index, n);
     std::string bytes;
     if (const int error = KeptRecordBytes(records.file, span, bytes))
       return report.FileError(ShownInputName(name), error);
@@ -221,7 +236,7 @@ int KeepToStandardOutput(const Reporter& report, const std::string& name, Record
 }
 
 int RunKeep(std::span<const std::string> words) {
-  static constexpr Option kOptions[] = {{"output", 'o', true}};
+  static constexpr Option kOptions[] = {{"output", 'o', true}, {kWholeFiles, 0, false}};
   Reporter report("keep");
   Arguments args;
   int exit = kExitDone;
@@ -241,7 +256,7 @@ int RunKeep(std::span<const std::string> words) {
   // Appending to the file being read would read back what was just written.
   if (RefuseOutputOverInput(report, name, *keep_file)) return kExitRefused;
   RecordFile records;
-  if (!OpenRecordFile(report, name, "sifted", records, exit)) return exit;
+  if (!OpenRecordFile(report, name, "sifted", LimitsOf(args), records, exit)) return exit;
   // Every number is checked before anything is kept.
   const int64_t count = records.index.count;
   const std::string shown = ShownInputName(name);
@@ -289,8 +304,11 @@ bool ReadNest(const std::string& option, const std::string& value, SearchTerms& 
 }
 
 int RunSelectCommand(std::span<const std::string> words) {
-  static constexpr Option kOptions[] = {
-      {"nest1", 0, true}, {"nest2", 0, true}, {"nest3", 0, true}, {"output", 'o', true}};
+  static constexpr Option kOptions[] = {{"nest1", 0, true},
+                                        {"nest2", 0, true},
+                                        {"nest3", 0, true},
+                                        {"output", 'o', true},
+                                        {kWholeFiles, 0, false}};
   Reporter report("select");
   Arguments args;
   int exit = kExitDone;
@@ -311,7 +329,7 @@ int RunSelectCommand(std::span<const std::string> words) {
   if (!NameAccepted(report, *select_file, {})) return kExitRefused;
   if (RefuseOutputOverInput(report, name, *select_file)) return kExitRefused;
   RecordFile records;
-  if (!OpenRecordFile(report, name, "searched", records, exit)) return exit;
+  if (!OpenRecordFile(report, name, "searched", LimitsOf(args), records, exit)) return exit;
   // The selector writes the index at once; a failure there is shown and the
   // search goes on. Standard input has no name to write an index beside.
   exit =

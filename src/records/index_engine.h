@@ -1,7 +1,7 @@
 // Record index: where each record of a record file starts and how many lines it has, built by
 // one streaming pass over the file, saved to and loaded from an index file (.NDX).
 //
-// Index entry of record r (line numbers 1-based):
+// Index entry of record r (line numbers 1-based; the record number is its slot's):
 //   start line  record 1: the line of its header; every later record: the line just before its
 //               header line
 //   end line    the line just before the next header line (at least 1); the last record: the
@@ -9,8 +9,11 @@
 //   offset      0-based offset of the line end (the CR of a CR LF, or a lone LF) that ends the
 //               start line (record 1 is always read from the start of the file)
 //   position    first byte of the record's first line to read (0 for record 1); not saved: an
-//               index loaded from a file gets it from FitRecordIndex, which looks at the line end
-//               at the offset (CR LF: offset + 2, LF: offset + 1)
+//               index loaded from a file gets it from FitRecordIndex, which scans the file
+//
+// How much of the file is indexed is the caller's limit (files/limits.h): the first 16383
+// lines as the record tools have always done, or every line with --whole-files. Numbers are
+// 64-bit either way.
 #pragma once
 
 #include <cstdint>
@@ -20,13 +23,14 @@
 #include <string_view>
 #include <vector>
 
+#include "files/limits.h"
 #include "files/streams.h"
 
 namespace tnvx {
 
-// Lines of a record file the tools index; lines past it are counted, not indexed.
-inline constexpr int64_t kIndexLineLimit = 16383;
-inline constexpr int64_t kNoLineLimit = std::numeric_limits<int64_t>::max();
+// Lines of a record file the tools index by default; lines past it are counted, not indexed.
+inline constexpr int64_t kIndexLineLimit = kMainProgramLimits.record_lines;
+inline constexpr int64_t kNoLineLimit = kNoLimit;
 // Record slots of a fresh index; a scan that finds more grows it.
 inline constexpr int64_t kIndexSlots = 1001;
 // The line end of the files the record tools write: index, keep and select
@@ -34,15 +38,45 @@ inline constexpr int64_t kIndexSlots = 1001;
 inline constexpr std::string_view kCrLf = "\r\n";
 
 struct IndexEntry {
-  int64_t record = 0;
   int64_t start_line = 0;
   int64_t end_line = 0;
   int64_t offset = 0;
   int64_t position = -1;
 };
+// The index of a whole file of millions of records is most of what the tools hold.
+static_assert(sizeof(IndexEntry) == 32);
+
+// The slots of an index, kept in chunks: an index of millions of records grows without
+// copying itself and without holding room for twice its entries while it does.
+class IndexSlots {
+ public:
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  IndexEntry& operator[](size_t i) { return chunks_[i >> kShift][i & kMask]; }
+  const IndexEntry& operator[](size_t i) const { return chunks_[i >> kShift][i & kMask]; }
+  IndexEntry& back() { return (*this)[size_ - 1]; }
+  const IndexEntry& back() const { return (*this)[size_ - 1]; }
+  void push_back(const IndexEntry& entry) {
+    if ((size_ & kMask) == 0) AddChunk();
+    chunks_.back().push_back(entry);
+    ++size_;
+  }
+  // New slots are empty entries.
+  void resize(size_t n);
+  void assign(size_t n, const IndexEntry& entry);
+  void clear();
+
+ private:
+  static constexpr size_t kShift = 15;  // 32768 entries, 1 MB a chunk
+  static constexpr size_t kChunk = size_t{1} << kShift;
+  static constexpr size_t kMask = kChunk - 1;
+  void AddChunk();
+  std::vector<std::vector<IndexEntry>> chunks_;
+  size_t size_ = 0;
+};
 
 struct RecordIndex {
-  std::vector<IndexEntry> slots;  // slot 0 is never a record
+  IndexSlots slots;  // slot 0 is never a record
   int64_t count = 0;
   int64_t current = 0;  // the current record an index file held (0 when built)
 
@@ -57,7 +91,7 @@ struct RecordSpan {
   int64_t lines = 0;
   int64_t header_line = 0;  // 1-based among the record's lines; 0: none to check
 };
-RecordSpan ReadRecordLines(const IndexEntry& entry);
+RecordSpan ReadRecordLines(const RecordIndex& index, int64_t record);
 
 // A line holding kRecordHead (filters/capture_engine.h) anywhere, case-sensitive, starts a
 // record.
@@ -80,10 +114,11 @@ struct IndexScanResult {
   int error = 0;                // error number of a failed read; the index is then empty
 };
 
-// One pass over the source: fills `index` with the records found in the first `line_limit`
-// lines. When the file has `line_limit` lines or more, the last record found may be cut off
-// and is dropped. The progress callback (may be empty) runs every 128 lines and once at the
-// end.
+// One pass over the source from its first byte: fills `index` with the records found in the
+// first `line_limit` lines. When the file has `line_limit` lines or more, the last record
+// found may be cut off and is dropped. A source that hands out blocks of lines is scanned a
+// block at a time for line ends and header lines, at memory speed; the progress callback (may
+// be empty) then runs after each block, otherwise every 128 lines, and once at the end.
 IndexScanResult BuildRecordIndex(LineSource& source, RecordIndex& index,
                                  const IndexProgress& progress = {},
                                  int64_t line_limit = kIndexLineLimit);
@@ -158,14 +193,15 @@ int SaveRecordIndex(std::string_view index_file, const RecordIndex& index, int64
 // Why an index file is not used.
 enum class IndexRefusal {
   kNone,
-  kUnreadable,  // cannot be opened or read (error number beside it)
-  kTooLarge,    // far larger than any index file
-  kDamaged,     // lines or fields not as an index file writes them
-  kShort,       // fewer record lines than its count
-  kBadCount,    // a negative or absurd record count
-  kBadSlot,     // a record number outside 1 ... count, or twice
-  kBadValues,   // line numbers or offsets that no record file gives
-  kStale,       // does not fit the record file: a record's offset holds no header line
+  kUnreadable,       // cannot be opened or read (error number beside it)
+  kTooLarge,         // far larger than any index file
+  kDamaged,          // lines or fields not as an index file writes them
+  kShort,            // fewer record lines than its count
+  kBadCount,         // a negative or absurd record count
+  kBadSlot,          // a record number outside 1 ... count, or twice
+  kBadValues,        // line numbers or offsets that no record file gives
+  kStale,            // does not fit the record file: a record's offset holds no header line
+  kNeedsWholeFiles,  // numbers past the limits of a run without --whole-files
 };
 struct IndexLoad {
   IndexRefusal refusal = IndexRefusal::kNone;
@@ -174,18 +210,25 @@ struct IndexLoad {
 // A few words for the screens, at most 34 characters.
 std::string_view RefusalText(IndexRefusal refusal);
 
-// Largest index file read: room for kIndexLineLimit records with the widest fields.
+// Largest index file read within the default limits: room for kIndexLineLimit records with
+// the widest fields. Under --whole-files an index file has no size limit.
 inline constexpr int64_t kMaxIndexFileBytes = 2 * 1024 * 1024;
 
-// Parses index file bytes. On refusal `index` is left reset.
-IndexLoad ParseRecordIndex(std::string_view bytes, RecordIndex& index);
-// Reads and parses the named index file.
-IndexLoad LoadRecordIndex(std::string_view index_file, RecordIndex& index);
+// Parses the lines of an index file. Numbers past `limits` (a record count, a line number)
+// refuse it with kNeedsWholeFiles; no count larger than `max_count` is believed (the file
+// cannot hold that many lines). On refusal `index` is left reset.
+IndexLoad ParseRecordIndex(LineSource& lines, RecordIndex& index, const FileLimits& limits,
+                           int64_t max_count);
+// The same on index file bytes.
+IndexLoad ParseRecordIndex(std::string_view bytes, RecordIndex& index,
+                           const FileLimits& limits = kMainProgramLimits);
+// Reads and parses the named index file, a line at a time.
+IndexLoad LoadRecordIndex(std::string_view index_file, RecordIndex& index,
+                          const FileLimits& limits = kMainProgramLimits);
 // Checks a loaded index against the record file it is used for and sets each record's
-// position. It fits when a scan with `line_limit` would give it: every header line of the
-// records where the index has it and no other, each offset at the line end of its start
-// line, and after the last record the end of the file (within the limit) or the record the
-// limit dropped. kStale (or kUnreadable) when not.
+// position. It fits when a scan with `line_limit` gives exactly it: the same records with
+// the same lines and offsets, and after the last record the end of the file (within the
+// limit) or the record the limit dropped. kStale (or kUnreadable) when not.
 IndexLoad FitRecordIndex(LineSource& record_file, RecordIndex& index,
                          int64_t line_limit = kIndexLineLimit);
 

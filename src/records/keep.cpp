@@ -46,8 +46,7 @@ bool KeepToFile(App& app, KeepState& keep, const KeepTarget& target) {
     ShowMessageBoxOver(con, BoxLayout{10, 23, 14, 57, kTitle, kText}, lines);
     return false;
   }
-  const IndexEntry& entry = target.tool.index.slots[static_cast<size_t>(target.current)];
-  const RecordSpan span = ReadRecordLines(entry);
+  const RecordSpan span = ReadRecordLines(target.tool.index, target.current);
   con.ClearRect(13, 30, 17, 51, kKeepAttr);
   con.BoxFrame(13, 30, 17, 51, 1, kTitle);
   con.PrintAt("Keeping Record", 14, 34, kText);
@@ -78,8 +77,10 @@ bool KeepToFile(App& app, KeepState& keep, const KeepTarget& target) {
 
 }  // namespace
 
-void KeepState::Size(int64_t records) {
-  list.resize(static_cast<size_t>(std::max<int64_t>(KeepLimit(records), 9)) + 1);
+void KeepState::MakeRoom() {
+  // Room for the window's nine entries; further entries are added as records are kept, so a
+  // file of a million records costs no list of two million empty entries.
+  if (list.size() < 10) list.resize(10);
 }
 
 KeepOutcome Keep(App& app, KeepState& keep, const KeepTarget& target) {
@@ -137,20 +138,25 @@ KeepOutcome KeepExpress(App& app, KeepState& keep, const KeepTarget& target) {
 
 void ShowKeptList(App& app, const KeepState& keep) {
   Console& con = app.con;
+  // Each entry whole: a record number of five digits and its blank fill columns 74-79; the
+  // window grows to the left for longer numbers.
+  size_t widest = 6;
+  for (const std::string& entry : keep.list) widest = std::max(widest, entry.size());
+  const int text_col = 80 - static_cast<int>(widest);
+  const int left = text_col - 3;
   const CoveredRows covered(con, 8, 22);
-  con.ClearRect(8, 71, 22, 80, kText);
-  con.BoxFrame(8, 71, 22, 80, 1, kTitle);
-  con.PrintAt(" Kept ", 8, 73, kTitle);
-  con.PrintAt("Esc", 22, 73, kText);
+  con.ClearRect(8, left, 22, 80, kText);
+  con.BoxFrame(8, left, 22, 80, 1, kTitle);
+  con.PrintAt(" Kept ", 8, left + 2, kTitle);
+  con.PrintAt("Esc", 22, left + 2, kText);
   con.PrintAt(std::string{static_cast<char>(24), static_cast<char>(25)}, 22, 77, kText);
   const int last = LastNonEmpty(keep.list, static_cast<int>(keep.list.size()) - 1);
   int top = 1;
   for (;;) {
-    // Each entry whole: a record number of five digits and its blank fill columns 74-79.
-    con.Locate(11, 74);
-    con.PrintArray(keep.list, top, 9, 1, 6, kText);
-    con.PrintAt(last - top > 8 ? "more" : "    ", 20, 74, kText);
-    con.PrintAt(top > 1 ? "more" : "    ", 10, 74, kText);
+    con.Locate(11, text_col);
+    con.PrintArray(keep.list, top, 9, 1, static_cast<int>(widest), kText);
+    con.PrintAt(last - top > 8 ? "more" : "    ", 20, text_col, kText);
+    con.PrintAt(top > 1 ? "more" : "    ", 10, text_col, kText);
     con.ShowCursor(false);
     const std::string key = con.GetKey();
     if (key == kEscKey) break;

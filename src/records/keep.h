@@ -15,9 +15,9 @@ namespace tnvx {
 struct KeepState {
   std::string file;               // the keep file as typed; "" until one is named
   int64_t count = 0;              // keeps since the sifter was entered from the main menu
-  std::vector<std::string> list;  // entries 1 ... capacity: the kept record numbers
-  // Capacity max(2 x records, 9), keeping the entries.
-  void Size(int64_t records);
+  std::vector<std::string> list;  // entries 1 ... count: the kept record numbers
+  // Room for the Kept window's entries, keeping them.
+  void MakeRoom();
 };
 
 // The record being browsed, as the keep keys need it.

@@ -125,7 +125,7 @@ BoxResult LoadSavedIndex(App& app, const RecordToolTexts& t, RecordTool& tool) {
       return BoxResult::kFirstScreen;
     }
     app.current_record_file = record_file;
-    const IndexLoad load = LoadRecordIndex(FileSystemName(index_file), tool.index);
+    const IndexLoad load = LoadRecordIndex(FileSystemName(index_file), tool.index, app.limits);
     if (load.refusal == IndexRefusal::kUnreadable) {
       ShowRecordFileError(app, load.error, index_file);
     } else if (load.refusal != IndexRefusal::kNone) {
@@ -158,8 +158,9 @@ bool ScanRecordFile(App& app, RecordTool& tool, std::string_view name) {
   const int lines_processed = progress.Add(13, kNumberCol, kLastCol);
   const int line_scanned = progress.Add(14, kNumberCol, kLastCol);
   const int records = progress.Add(15, kNumberCol, kLastCol);
-  const IndexScanResult result =
-      BuildRecordIndex(tool.file, tool.index, [&](const IndexScanProgress& p) {
+  const IndexScanResult result = BuildRecordIndex(
+      tool.file, tool.index,
+      [&](const IndexScanProgress& p) {
         progress.Set(lines_read, p.lines_read);
         progress.Set(lines_processed, p.lines_processed);
         progress.Set(line_scanned, p.lines_processed);
@@ -175,7 +176,8 @@ bool ScanRecordFile(App& app, RecordTool& tool, std::string_view name) {
           DrawTexts(con, warning);
         }
         progress.Tick();
-      });
+      },
+      app.limits.record_lines);
   progress.Finish();
   if (result.error != 0) {
     ShowRecordFileError(app, result.error, name);
@@ -218,7 +220,7 @@ bool OpenRecordFile(App& app, const RecordToolTexts& t, RecordTool& tool) {
   bool ready = false;
   if (tool.index_loaded) {
     tool.index_loaded = false;
-    const IndexLoad fit = FitRecordIndex(tool.file, tool.index);
+    const IndexLoad fit = FitRecordIndex(tool.file, tool.index, app.limits.record_lines);
     if (fit.refusal == IndexRefusal::kUnreadable) {
       ShowRecordFileError(app, fit.error, name);
       name.clear();

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 
+#include "files/bytes.h"
+#include "files/errors.h"
 #include "files/text.h"
 
 namespace tnvx {
@@ -162,11 +164,70 @@ namespace {
 // A hit record up to this size is copied from memory; a larger one is read again from the
 // record file, so memory stays bounded whatever the records hold.
 constexpr size_t kHeldRecordBytes = 1 << 20;
+
+bool Searchable(const SearchTerm& term) {
+  return !term.text.empty() && std::none_of(term.text.begin(), term.text.end(), IsDelimiter) &&
+         term.text.find('\0') == std::string::npos;
+}
+
+// The records in which a term of nest 1 stands anywhere in the bytes (letters a-z folded):
+// no other record can be a hit, so no other is read line by line. One pass over the file a
+// block of whole lines at a time, each term found at memory speed; a record found once is
+// left for the next. The last record is always one (the pass does not look for its end).
+// Empty when the source does not hand out blocks: every record is then searched.
+std::vector<bool> Candidates(LineSource& source, const RecordIndex& index, const SearchTerms& terms,
+                             int& error) {
+  std::vector<std::string_view> nest1;
+  for (int k = 0; k < kTermsPerNest; ++k)
+    if (Searchable(terms.at(0, k))) nest1.push_back(terms.at(0, k).text);
+  std::vector<bool> candidate(static_cast<size_t>(index.count) + 1, false);
+  if (index.count == 0) return candidate;
+  if (!source.ReadsBlocks()) return {};
+  candidate[static_cast<size_t>(index.count)] = true;
+  if (nest1.empty()) return candidate;
+  auto start_of = [&](int64_t r) {
+    return r == 1 ? 0 : index.slots[static_cast<size_t>(r)].position;
+  };
+  const int64_t last_start = start_of(index.count);
+  if (!source.Seek(0)) {
+    error = FailureNumber(source.Error());
+    return candidate;
+  }
+  int64_t base = 0;   // file offset of the block
+  int64_t first = 1;  // the record the block begins in
+  LineBlock block;
+  while (base < last_start && source.NextBlock(block)) {
+    const auto size = static_cast<int64_t>(block.end - block.begin);
+    while (first < index.count && start_of(first + 1) <= base) ++first;
+    for (std::string_view term : nest1) {
+      int64_t r = first;
+      const char* p = block.begin;
+      for (;;) {
+        const char* at = bytes::FindFolded(p, block.end, term);
+        if (at == block.end) break;
+        const int64_t offset = base + (at - block.begin);
+        while (r < index.count && start_of(r + 1) <= offset) ++r;
+        candidate[static_cast<size_t>(r)] = true;
+        if (r == index.count) break;
+        // The rest of this record needs no look.
+        const int64_t next = start_of(r + 1);
+        if (next >= base + size) break;
+        p = block.begin + (next - base);
+      }
+    }
+    base += size;
+  }
+  error = source.Error();
+  return candidate;
+}
+
 }  // namespace
 
 SelectResult RunSelect(LineSource& record_file, const RecordIndex& index, const SearchTerms& terms,
                        ByteSink& out, const SelectProgressFn& progress) {
   SelectResult result;
+  const std::vector<bool> candidates = Candidates(record_file, index, terms, result.read_error);
+  if (result.read_error != 0) return result;
   RecordLineReader reader(record_file);
   RecordMatcher matcher(terms);
   SelectProgress p;
@@ -177,11 +238,16 @@ SelectResult RunSelect(LineSource& record_file, const RecordIndex& index, const 
     return result;
   };
   for (int64_t r = 1; r <= index.count; ++r) {
-    const RecordSpan span = ReadRecordLines(index.slots[static_cast<size_t>(r)]);
+    const RecordSpan span = ReadRecordLines(index, r);
     p.record = r;
     p.line = 0;
     p.writing = false;
     p.writing_line = 0;
+    if (!candidates.empty() && !candidates[static_cast<size_t>(r)]) {
+      p.line = span.lines;  // searched in the bytes: no term of nest 1 is in them
+      if (progress) progress(p);
+      continue;
+    }
     matcher.Begin();
     held.clear();
     bool holding = true;

@@ -31,8 +31,11 @@ const RecordToolTexts kSifterTexts{
     "prepared by the filter.",          "current subdirectory.",
 };
 
+// What the browse screen gives back to the sifter loop.
+enum class SifterCommand { kNone, kNext, kPrevious, kFirst, kLast, kJump, kSaveIndex, kExit };
+
 constexpr int64_t kHeldLines = 399;  // lines of a record the browse screen holds
-constexpr int64_t kShownLines = 15;  // rows 8-22
+constexpr int64_t kShownLines = 15;  // rows 8-22 of a 25-row screen
 constexpr int kFirstLineRow = 8;
 constexpr int kBlinking = 29;  // colour 13, blinking
 constexpr char kCtrlK = 11;
@@ -41,18 +44,19 @@ struct Sifter {
   RecordTool tool;
   KeepState keep;
   int64_t current = 0;
-  std::string command;
+  SifterCommand command = SifterCommand::kNone;
   std::vector<std::string> lines;  // slot 0 unused; slots 1 ... m
   int64_t m = 0;
   bool partial = false;
   std::string jump_field;
   // Browse-screen state.
+  int64_t rows = kShownLines;  // the record's lines the window shows
   int64_t top = 1;
   int left = 1;
 };
 
 int64_t LastTop(const Sifter& s) {
-  return std::max<int64_t>(1, s.m - (kShownLines - 1));
+  return std::max<int64_t>(1, s.m - (s.rows - 1));
 }
 
 // ---- drawing -----------------------------------------------------------------
@@ -94,25 +98,35 @@ void DrawStatusLines(App& app) {
 void DrawHeader(App& app, const Sifter& s) {
   Console& con = app.con;
   con.ClearRect(5, 1, 6, 80, kText);
-  con.PrintAt("Line", 5, 1, kText);
-  con.PrintAt(NumberText(s.top), 5, 6, kTitle);
-  con.PrintAt("File  ", 5, 12, kText);
-  PrintFitted(con, DisplayName(s.tool.record_file), 5, 18, 33, kTitle, Cut::kMarkEnd);
-  con.PrintAt("Kept ", 5, 34, kText);
-  con.PrintAt(NumberText(s.keep.count), 5, 39, kCount);
-  if (s.current == s.tool.index.count) con.PrintAt("LAST RECORD", 5, 45, kBlinking);
   // "Record No. 3 of 37 " from column 58. Five-digit numbers do not fit there: the count's
   // trailing blank goes and the text moves left, at most to column 57 so that a blank still
-  // follows "LAST RECORD"; for two five-digit numbers the blank after "No." goes too.
+  // follows "LAST RECORD"; for two five-digit numbers the blank after "No." goes too. Wider
+  // numbers (a whole file of a million records) keep their blanks and end in column 80, and
+  // "LAST RECORD", the kept count and the file name move left to make room.
   const std::string_view label = "Record No.";
   std::string current = NumberText(s.current);
   std::string count = NumberText(s.tool.index.count);
   const auto width = [&] {
     return static_cast<int>(label.size() + current.size() + 2 + count.size());
   };
-  if (57 + width() > 80) count.pop_back();
-  if (56 + width() > 80) current.erase(0, 1);
+  if (width() <= 26) {
+    if (57 + width() > 80) count.pop_back();
+    if (56 + width() > 80) current.erase(0, 1);
+  }
   int col = std::min(58, 81 - width());
+  const int last_record_col = std::min(45, col - 12);
+  const std::string kept = NumberText(s.keep.count);
+  // In its own place the kept count's trailing blank may lie under "LAST RECORD"; moved
+  // left, it keeps a blank before it.
+  const int kept_col =
+      last_record_col == 45 ? 34 : last_record_col - 5 - static_cast<int>(kept.size());
+  con.PrintAt("Line", 5, 1, kText);
+  con.PrintAt(NumberText(s.top), 5, 6, kTitle);
+  con.PrintAt("File  ", 5, 12, kText);
+  PrintFitted(con, DisplayName(s.tool.record_file), 5, 18, kept_col - 1, kTitle, Cut::kMarkEnd);
+  con.PrintAt("Kept ", 5, kept_col, kText);
+  con.PrintAt(kept, 5, kept_col + 5, kCount);
+  if (s.current == s.tool.index.count) con.PrintAt("LAST RECORD", 5, last_record_col, kBlinking);
   for (const auto& [text, attr] : {std::pair<std::string_view, int>{label, kText},
                                    {current, kTitle},
                                    {"of", kText},
@@ -132,8 +146,8 @@ void DrawHeader(App& app, const Sifter& s) {
 void DrawLines(App& app, const Sifter& s) {
   Console& con = app.con;
   con.Locate(kFirstLineRow, 1);
-  con.PrintArray(s.lines, static_cast<int>(s.top), static_cast<int>(std::min(kShownLines, s.m)),
-                 s.left, 80, kText);
+  con.PrintArray(s.lines, static_cast<int>(s.top), static_cast<int>(std::min(s.rows, s.m)), s.left,
+                 80, kText);
 }
 
 void FullRedraw(App& app, Sifter& s) {
@@ -151,21 +165,30 @@ void FullRedraw(App& app, Sifter& s) {
 
 int64_t JumpToRecord(App& app, Sifter& s) {
   Console& con = app.con;
-  con.ClearRect(10, 22, 14, 57, kTitle);
-  con.BoxFrame(10, 22, 14, 57, 1, kTitle);
+  // Four digits, as many as the count has under --whole-files; the field and the box move
+  // right of a wide count.
+  const int64_t count = s.tool.index.count;
+  const std::string shown = NumberText(count);
+  const int digits = app.limits.records == kNoLimit
+                         ? std::max(4, static_cast<int>(std::to_string(count).size()))
+                         : 4;
+  const int field_col = std::max(49, 43 + static_cast<int>(shown.size()) - 1);
+  const int right = std::max(57, field_col + digits + 3);
+  con.ClearRect(10, 22, 14, right, kTitle);
+  con.BoxFrame(10, 22, 14, right, 1, kTitle);
   con.PrintAt(" Jump to Record ", 10, 24, kTitle);
   con.PrintAt("Choose record 1 to", 12, 25, kText);
-  con.PrintAt(NumberText(s.tool.index.count), 12, 43, kText);
+  con.PrintAt(shown, 12, 43, kText);
   // Whatever key leaves the field, its number counts: a function key too, which leaves it
   // with the text it had when it was opened.
-  ReadField(app, s.jump_field, Field{12, 49, 4, true, false, kField},
+  ReadField(app, s.jump_field, Field{12, field_col, digits, true, false, kField},
             FieldKeys{HelpTopic::kNone, Context::kMainMenu, FunctionKeys::kLikeEnter});
   return NumericValue(s.jump_field);
 }
 
 // Reads the current record's first lines (at most 399). False after the error box.
 bool ReadRecord(App& app, Sifter& s) {
-  const RecordSpan span = ReadRecordLines(s.tool.index.slots[static_cast<size_t>(s.current)]);
+  const RecordSpan span = ReadRecordLines(s.tool.index, s.current);
   s.partial = span.lines > kHeldLines;
   const int64_t wanted = std::min(span.lines, kHeldLines);
   s.lines.assign(1, std::string());
@@ -187,20 +210,93 @@ bool ReadRecord(App& app, Sifter& s) {
 
 // ---- the browse screen ---------------------------------------------------------
 
-// Shows the record until a key gives back a sifter command ("" for none).
-std::string Browse(App& app, Sifter& s) {
+// What a key of the browse screen does.
+enum class BrowseAction {
+  kExit,
+  kKeep,
+  kKeepExpress,
+  kKeptList,
+  kNext,
+  kPrevious,
+  kFirst,
+  kLast,
+  kJump,
+  kSaveIndex,
+  kHelp,
+  kLineDown,
+  kLineUp,
+  kScrollLeft,
+  kScrollRight,
+  kPageDown,
+  kPageUp,
+  kTopOfRecord,
+  kEndOfRecord,
+  kFirstColumn,
+  kShell,
+  kFiles,
+};
+
+struct BrowseBinding {
+  std::string key;
+  BrowseAction action;
+};
+
+// The browse screen's keys; the letters in either case.
+const std::vector<BrowseBinding>& BrowseBindings() {
+  static const std::vector<BrowseBinding> kBindings = {
+      {kEscKey, BrowseAction::kExit},
+      {ExtKey(scan::kF7), BrowseAction::kExit},
+      {"k", BrowseAction::kKeep},
+      {"K", BrowseAction::kKeep},
+      {ExtKey(scan::kAltK), BrowseAction::kKeepExpress},
+      {std::string(1, kCtrlK), BrowseAction::kKeptList},
+      {"n", BrowseAction::kNext},
+      {"N", BrowseAction::kNext},
+      {"p", BrowseAction::kPrevious},
+      {"P", BrowseAction::kPrevious},
+      {"f", BrowseAction::kFirst},
+      {"F", BrowseAction::kFirst},
+      {"l", BrowseAction::kLast},
+      {"L", BrowseAction::kLast},
+      {"j", BrowseAction::kJump},
+      {"J", BrowseAction::kJump},
+      {ExtKey(scan::kF10), BrowseAction::kSaveIndex},
+      {ExtKey(scan::kF1), BrowseAction::kHelp},
+      {ExtKey(scan::kDown), BrowseAction::kLineDown},
+      {ExtKey(scan::kUp), BrowseAction::kLineUp},
+      {ExtKey(scan::kLeft), BrowseAction::kScrollLeft},
+      {ExtKey(scan::kRight), BrowseAction::kScrollRight},
+      {ExtKey(scan::kPgDn), BrowseAction::kPageDown},
+      {ExtKey(scan::kPgUp), BrowseAction::kPageUp},
+      {ExtKey(scan::kCtrlPgUp), BrowseAction::kTopOfRecord},
+      {ExtKey(scan::kCtrlPgDn), BrowseAction::kEndOfRecord},
+      {ExtKey(scan::kHome), BrowseAction::kFirstColumn},
+      {ExtKey(scan::kCtrlF1), BrowseAction::kShell},
+      {ExtKey(scan::kF5), BrowseAction::kFiles},
+  };
+  return kBindings;
+}
+
+const BrowseBinding* BindingOf(const std::string& key) {
+  for (const BrowseBinding& b : BrowseBindings())
+    if (b.key == key) return &b;
+  return nullptr;
+}
+
+// Shows the record until a key gives back a sifter command (kNone for none).
+SifterCommand Browse(App& app, Sifter& s) {
   Console& con = app.con;
   FullRedraw(app, s);
   const KeepTarget target{s.tool, s.current, [&] { FullRedraw(app, s); }};
   // The command a keep gives back, or nothing when browsing goes on.
-  auto after_keep = [&](KeepOutcome outcome) -> std::optional<std::string> {
+  auto after_keep = [&](KeepOutcome outcome) -> std::optional<SifterCommand> {
     switch (outcome) {
       case KeepOutcome::kKept:
         DrawStatusLines(app);
         DrawHeader(app, s);
-        return "n";
+        return SifterCommand::kNext;
       case KeepOutcome::kLimit:
-        return "";
+        return SifterCommand::kNone;
       case KeepOutcome::kHeader:
         DrawStatusLines(app);
         DrawHeader(app, s);
@@ -215,66 +311,77 @@ std::string Browse(App& app, Sifter& s) {
   };
   for (;;) {
     const std::string key = con.GetKey();
-    if (key == kEscKey) return "exit";
-    if (key.size() == 1) {
-      const char c = key[0];
-      if (c == 'k' || c == 'K') {
-        if (auto command = after_keep(Keep(app, s.keep, target))) return *command;
-      } else if (c == kCtrlK) {
-        ShowKeptList(app, s.keep);
-      } else if (std::string_view("nNpPfFlLjJ").find(c) != std::string_view::npos) {
-        return std::string(1, static_cast<char>(c | 0x20));
-      }
+    const BrowseBinding* binding = BindingOf(key);
+    // Another character waits for the next key; another two-byte key redraws.
+    if (!binding) {
+      if (key.size() == 1) continue;
+      DrawHeader(app, s);
+      DrawLines(app, s);
+      con.ShowCursor(false);
       continue;
     }
-    switch (ScanCode(key)) {
-      case scan::kF1:
+    switch (binding->action) {
+      case BrowseAction::kExit:
+        return SifterCommand::kExit;
+      case BrowseAction::kNext:
+        return SifterCommand::kNext;
+      case BrowseAction::kPrevious:
+        return SifterCommand::kPrevious;
+      case BrowseAction::kFirst:
+        return SifterCommand::kFirst;
+      case BrowseAction::kLast:
+        return SifterCommand::kLast;
+      case BrowseAction::kJump:
+        return SifterCommand::kJump;
+      case BrowseAction::kSaveIndex:
+        return SifterCommand::kSaveIndex;
+      case BrowseAction::kKeep:
+        if (auto command = after_keep(Keep(app, s.keep, target))) return *command;
+        continue;
+      case BrowseAction::kKeepExpress:
+        if (auto command = after_keep(KeepExpress(app, s.keep, target))) return *command;
+        continue;
+      case BrowseAction::kKeptList:
+        ShowKeptList(app, s.keep);
+        continue;  // the next key without a redraw
+      case BrowseAction::kHelp:
         ShowHelp(app, HelpTopic::kSiftBrowse);
         break;
-      case scan::kDown:
+      case BrowseAction::kLineDown:
         s.top = std::min(s.top + 1, LastTop(s));
         break;
-      case scan::kUp:
+      case BrowseAction::kLineUp:
         s.top = std::max<int64_t>(s.top - 1, 1);
         break;
-      case scan::kLeft:
+      case BrowseAction::kScrollLeft:
         if (s.left > 1) --s.left;
         break;
-      case scan::kRight:
+      case BrowseAction::kScrollRight:
         ++s.left;
         break;
-      case scan::kPgDn:
-        s.top = std::min(s.top + kShownLines, LastTop(s));
+      case BrowseAction::kPageDown:
+        s.top = std::min(s.top + s.rows, LastTop(s));
         break;
-      case scan::kPgUp:
-        s.top = std::max<int64_t>(s.top - kShownLines, 1);
+      case BrowseAction::kPageUp:
+        s.top = std::max<int64_t>(s.top - s.rows, 1);
         break;
-      case scan::kCtrlPgUp:
+      case BrowseAction::kTopOfRecord:
         s.top = 1;
         break;
-      case scan::kCtrlPgDn:
+      case BrowseAction::kEndOfRecord:
         s.top = LastTop(s);
         break;
-      case scan::kHome:
+      case BrowseAction::kFirstColumn:
         s.left = 1;
         break;
-      case scan::kCtrlF1:
+      case BrowseAction::kShell:
         DosShellCommand(app);
         DrawScreenFrame(app);
         DrawStatusLines(app);
         break;
-      case scan::kF5:
+      case BrowseAction::kFiles:
         FullScreenListing(app, "*.*");
         FullRedraw(app, s);
-        break;
-      case scan::kF7:
-        return "exit";
-      case scan::kAltK:
-        if (auto command = after_keep(KeepExpress(app, s.keep, target))) return *command;
-        continue;
-      case scan::kF10:
-        return "F10";
-      default:
         break;
     }
     DrawHeader(app, s);
@@ -283,24 +390,41 @@ std::string Browse(App& app, Sifter& s) {
   }
 }
 
-// From an accepted record file until "exit" or a read failure.
+// From an accepted record file until kExit or a read failure.
 void RunSifterLoop(App& app, Sifter& s) {
   for (;;) {
     const int64_t count = s.tool.index.count;
-    if (s.command == "n") ++s.current;
-    if (s.command == "p") --s.current;
-    if (s.command == "f") s.current = 1;
-    if (s.command == "l") s.current = count;
-    if (s.command == "j") s.current = JumpToRecord(app, s);
-    if (s.command == "F10") SaveIndexShown(app, s.tool, s.current);
+    switch (s.command) {
+      case SifterCommand::kNext:
+        ++s.current;
+        break;
+      case SifterCommand::kPrevious:
+        --s.current;
+        break;
+      case SifterCommand::kFirst:
+        s.current = 1;
+        break;
+      case SifterCommand::kLast:
+        s.current = count;
+        break;
+      case SifterCommand::kJump:
+        s.current = JumpToRecord(app, s);
+        break;
+      case SifterCommand::kSaveIndex:
+        SaveIndexShown(app, s.tool, s.current);
+        break;
+      case SifterCommand::kNone:
+      case SifterCommand::kExit:
+        break;
+    }
     s.current = std::clamp<int64_t>(s.current, 1, count);
-    s.keep.Size(count);
+    s.keep.MakeRoom();
     if (!ReadRecord(app, s)) break;
     s.command = Browse(app, s);
-    if (s.command == "exit") break;
+    if (s.command == SifterCommand::kExit) break;
   }
   // Every way back to the first screen forgets the file and what was kept from it.
-  s.command.clear();
+  s.command = SifterCommand::kNone;
   app.current_record_file.clear();
   s.tool.typed_index.clear();
   s.tool.file.Close();
@@ -314,10 +438,10 @@ void SiftRecords(App& app) {
   Sifter s;
   for (;;) {
     if (AcceptRecordFile(app, kSifterTexts, s.tool) == RecordFileResult::kLeave) return;
-    s.keep.Size(s.tool.index.count);
+    s.keep.MakeRoom();
     app.con.CompletionTune();
     s.current = s.tool.index_built ? 1 : s.tool.index.current;
-    s.command.clear();
+    s.command = SifterCommand::kNone;
     RunSifterLoop(app, s);
   }
 }

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "files/limits.h"
 #include "ui/colours.h"
 
 namespace tnvx {
@@ -30,6 +31,8 @@ struct App {
   // An installed copy: nothing is written below its installation directory.
   bool installed = false;
   std::string current_record_file;
+  // The lines and records the operations take; every limit lifted by --whole-files.
+  FileLimits limits = kMainProgramLimits;
 };
 
 // Fills the colour set from the display kind; /B forces monochrome.

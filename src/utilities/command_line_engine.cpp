@@ -1,5 +1,6 @@
 #include "utilities/command_line_engine.h"
 
+#include "files/limits.h"
 #include "files/text.h"
 
 namespace tnvx {
@@ -28,6 +29,9 @@ void ApplyOption(char letter, UtilityOptions& options) {
       break;
     case 'B':
       options.monochrome = true;
+      break;
+    case 'W':
+      options.whole_files = true;
       break;
     case 'N':
       options.sort = SortOrder::kName;
@@ -72,6 +76,11 @@ UtilityOptions ParseUtilityCommandLine(const std::vector<std::string>& args) {
     if (!options_ended) {
       if (arg == kEndOfOptions) {
         options_ended = true;
+        continue;
+      }
+      if (arg == kWholeFilesOption) {
+        ApplyOption('W', options);
+        rest.clear();
         continue;
       }
       if (IsLongOption(arg)) {
@@ -124,7 +133,8 @@ Lists the directory and the files that PATTERN names (such as reports/*.txt;
 without one, all files of the current directory) on one screen, to mark,
 sort, copy, move, delete, view and run them; the help box on the screen lists
 the keys. An option is a word of its own, words before an option are dropped,
-and after "--" every word belongs to the pattern.
+and after "--" every word belongs to the pattern. /W (or --whole-files) lets
+the viewer show and search every line of a file, not only its first 16383.
 
 )";
   for (std::string_view line : UtilityUsageLines()) {

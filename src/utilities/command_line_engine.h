@@ -24,9 +24,10 @@ enum class UtilityRequest {
 
 struct UtilityOptions {
   UtilityRequest request = UtilityRequest::kRun;
-  std::string refusal;      // kRefused: "unknown option --x", without the program's name
-  bool high_rows = false;   // /H
-  bool monochrome = false;  // /B
+  std::string refusal;       // kRefused: "unknown option --x", without the program's name
+  bool high_rows = false;    // /H
+  bool monochrome = false;   // /B
+  bool whole_files = false;  // /W or --whole-files: the viewer takes every line
   SortOrder sort = SortOrder::kNone;
   std::string pattern = "*.*";  // what is left after the last option
 };
@@ -40,9 +41,9 @@ struct UtilityOptions {
 // left). A later sort option overrides an earlier one; unknown letters are
 // ignored. A word "?", "/?" or "HELP" (either case) asks for the usage text.
 //
-// Words starting with "--" are long options, as in every Linux program: the
-// first of --help, --version or an unknown one decides, and a word after
-// "--" is always part of the pattern.
+// Words starting with "--" are long options, as in every Linux program:
+// --whole-files is /W; the first of --help, --version or an unknown one
+// decides, and a word after "--" is always part of the pattern.
 UtilityOptions ParseUtilityCommandLine(const std::vector<std::string>& args);
 
 // The lines written to standard output for "?" and "HELP".

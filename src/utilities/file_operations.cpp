@@ -365,7 +365,8 @@ void DisplayCurrentFile(UtilityState& s, bool strip) {
   // A name the file layer reads otherwise would show another file.
   if (!s.list.IsFile(s.cursor) || !AddressedExactly(FullName(s, s.cursor))) return;
   s.con.Locate(1, 1);
-  ViewFileWindow(s.con, FullName(s, s.cursor), {78, s.con.Rows() - 2, s.colours.viewer, strip});
+  ViewFileWindow(s.con, FullName(s, s.cursor),
+                 {78, s.con.Rows() - 2, s.colours.viewer, strip, s.limits.viewer_lines});
 }
 
 OperationOutcome ShellToCurrent(UtilityState& s) {

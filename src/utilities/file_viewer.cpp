@@ -4,6 +4,8 @@
 #include <array>
 #include <chrono>
 #include <limits>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "console/edit_field.h"
@@ -16,7 +18,6 @@
 namespace tnvx {
 namespace {
 
-constexpr int64_t kViewLimit = 16383;
 constexpr uint8_t kTopLeft = 201, kTopRight = 187, kBottomLeft = 200, kBottomRight = 188;
 constexpr uint8_t kDoubleLine = 205, kDoubleBar = 186;
 constexpr uint8_t kUpArrow = 24, kDownArrow = 25, kRightArrow = 26, kLeftArrow = 27;
@@ -27,6 +28,49 @@ constexpr char kStandIn = '?';
 constexpr std::string_view kSearchTag = "[F3-Search]";
 // Idle indexing works in slices this long between looks at the keyboard.
 constexpr auto kIndexSlice = std::chrono::milliseconds(10);
+
+// What a key of the viewer does; any other key only redraws.
+enum class ViewerAction {
+  kLineDown,
+  kLineUp,
+  kPageDown,
+  kPageUp,
+  kFirstPage,
+  kLastPage,
+  kScrollLeft,
+  kScrollRight,
+  kFirstColumn,
+  kSearch,
+  kLeave,
+};
+
+struct ViewerBinding {
+  std::string key;
+  ViewerAction action;
+};
+
+const std::vector<ViewerBinding>& ViewerBindings() {
+  static const std::vector<ViewerBinding> kBindings = {
+      {ExtKey(scan::kDown), ViewerAction::kLineDown},
+      {ExtKey(scan::kUp), ViewerAction::kLineUp},
+      {ExtKey(scan::kPgDn), ViewerAction::kPageDown},
+      {ExtKey(scan::kPgUp), ViewerAction::kPageUp},
+      {ExtKey(scan::kHome), ViewerAction::kFirstPage},
+      {ExtKey(scan::kEnd), ViewerAction::kLastPage},
+      {ExtKey(scan::kLeft), ViewerAction::kScrollLeft},
+      {ExtKey(scan::kRight), ViewerAction::kScrollRight},
+      {ExtKey(scan::kCtrlLeft), ViewerAction::kFirstColumn},
+      {ExtKey(scan::kF3), ViewerAction::kSearch},
+      {kEscKey, ViewerAction::kLeave},
+  };
+  return kBindings;
+}
+
+std::optional<ViewerAction> ActionOf(const std::string& key) {
+  for (const ViewerBinding& b : ViewerBindings())
+    if (b.key == key) return b.action;
+  return std::nullopt;
+}
 
 // Foreground and background exchanged; the new background loses intensity.
 int Reverse(int attr) {
@@ -55,7 +99,8 @@ class Viewer {
         reverse_(Reverse(layout.colour)),
         r0_(con.cursor.row),
         c0_(con.cursor.col),
-        table_(kViewLimit),
+        limit_(layout.line_limit),
+        table_(layout.line_limit),
         filter_(layout.strip) {}
 
   void Run() {
@@ -70,8 +115,11 @@ class Viewer {
       DrawPage();
       while (!failed_) {
         const std::string key = NextKey();
-        if (key == kEscKey) break;
-        HandleKey(key);
+        const std::optional<ViewerAction> action = ActionOf(key);
+        if (action == ViewerAction::kLeave) break;
+        highlight_len_ = 0;
+        CheckFile();
+        if (action) Act(*action);
         if (failed_) break;
         UpdateIndicators();
         DrawPage();
@@ -163,46 +211,59 @@ class Viewer {
     return con_.GetKey();
   }
 
-  void HandleKey(const std::string& key) {
-    highlight_len_ = 0;
-    switch (ScanCode(key)) {
-      case scan::kDown:
+  // Before lines are shown or searched, as the main viewer does: a file cut short under
+  // the viewer is indexed again from the first line it lost, so no line past its new end
+  // is shown or found, and a search starts anew.
+  void CheckFile() {
+    if (table_.CheckSize() != LineTable::SizeChange::kShrank) return;
+    if (table_.Error() != 0) {
+      failed_ = true;
+      return;
+    }
+    search_.shown_top = 0;
+    if (!LineExists(top_ + r_ - 1)) top_ = std::max<int64_t>(table_.Indexed() - r_ + 1, 1);
+  }
+
+  void Act(ViewerAction action) {
+    switch (action) {
+      case ViewerAction::kLineDown:
         if (LineExists(Bottom() + 1)) ++top_;
         break;
-      case scan::kUp:
+      case ViewerAction::kLineUp:
         if (top_ > 1) --top_;
         break;
-      case scan::kPgDn:
+      case ViewerAction::kPageDown:
         if (LineExists(Bottom() + 1)) {
           LineExists(top_ + 2 * r_ - 1);
           top_ = std::min(top_ + r_, std::max<int64_t>(table_.Indexed() - r_ + 1, 1));
         }
         break;
-      case scan::kPgUp:
+      case ViewerAction::kPageUp:
         top_ = std::max<int64_t>(top_ - r_, 1);
         break;
-      case scan::kHome:
+      case ViewerAction::kFirstPage:
         top_ = 1;
         offset_ = 1;
         break;
-      case scan::kEnd:
-        LineExists(kViewLimit + 1);
+      case ViewerAction::kLastPage:
+        // Every line there is, up to the limit.
+        if (!table_.IndexTo(limit_)) failed_ = true;
         top_ = std::max<int64_t>(table_.Indexed() - r_ + 1, 1);
         break;
-      case scan::kLeft:
+      case ViewerAction::kScrollLeft:
         if (offset_ > 1) --offset_;
         break;
-      case scan::kRight:
+      case ViewerAction::kScrollRight:
         if (table_.Longest() >= offset_) ++offset_;
         break;
-      case scan::kCtrlLeft:
+      case ViewerAction::kFirstColumn:
         offset_ = 1;
         break;
-      case scan::kF3:
+      case ViewerAction::kSearch:
         Search();
         break;
-      default:
-        break;  // only redraws
+      case ViewerAction::kLeave:
+        break;
     }
   }
 
@@ -231,7 +292,7 @@ class Viewer {
   // ---- search ----------------------------------------------------------------
 
   void Search() {
-    std::string entered = PadRight(search_text_, kSearchWidth);
+    std::string entered = PadRight(search_.text, kSearchWidth);
     EditResult result;
     {
       CoveredRows box(con_, 4, 9);
@@ -242,55 +303,30 @@ class Viewer {
     }
     const std::string text = ToUpper(TrimRight(entered));
     if (result.code != kEditEnter || text.empty()) return;
-
-    if (text != search_text_ || top_ != match_top_) {
-      search_text_ = text;
-      line_ = top_;
-      pos_ = 0;
-      wrapped_ = false;
-      found_once_ = false;
+    switch (SearchWrapped(table_, search_, text, top_, limit_, {}, &filter_)) {
+      case SearchEnd::kFound:
+        break;
+      case SearchEnd::kFailed:
+      case SearchEnd::kStopped:
+        failed_ = true;
+        return;
+      case SearchEnd::kNotFound:
+        NotFound();
+        return;
     }
-    // From the search line to the end, wrapping to line 1; without a match
-    // so far the pass after the wrap ends at the start line. A third pass is
-    // the safety net should the file change so that a text found before is
-    // no longer there.
-    const int64_t start = line_;
-    bool found = false;
-    for (int passes = 0; passes <= 2 && !found; ++passes) {
-      const int64_t last = wrapped_ && !found_once_ ? std::max(line_, start) : kViewLimit;
-      switch (FindInLines(table_, line_, pos_, last, search_text_, true, {}, &filter_)) {
-        case SearchEnd::kFound:
-          found = true;
-          continue;
-        case SearchEnd::kFailed:
-        case SearchEnd::kStopped:
-          failed_ = true;
-          return;
-        case SearchEnd::kNotFound:
-          break;
-      }
-      if (!LineExists(line_)) {
-        line_ = 1;
-        wrapped_ = true;
-      }
-      if (wrapped_ && line_ > start && !found_once_) break;
-    }
-    if (!found) {
-      NotFound();
-      return;
-    }
-    found_once_ = true;
-    if (line_ < top_ || line_ > Bottom()) {
-      top_ = std::max<int64_t>(line_ - 1, 1);
+    const int64_t line = search_.line;
+    const int64_t pos = search_.pos;
+    if (line < top_ || line > Bottom()) {
+      top_ = std::max<int64_t>(line - 1, 1);
       if (!LineExists(top_ + r_ - 1)) top_ = std::max<int64_t>(table_.Indexed() - r_ + 1, 1);
     }
-    const int len = static_cast<int>(search_text_.size());
-    if (offset_ >= pos_) offset_ = 1;
-    if (pos_ - offset_ + 1 + len > w_) offset_ = std::max<int64_t>(pos_ - w_ / 2, 1);
-    highlight_row_ = static_cast<int>(line_ - top_ + 1);
-    highlight_col_ = static_cast<int>(pos_ - offset_ + 1);
+    const int len = static_cast<int>(search_.text.size());
+    if (offset_ >= pos) offset_ = 1;
+    if (pos - offset_ + 1 + len > w_) offset_ = std::max<int64_t>(pos - w_ / 2, 1);
+    highlight_row_ = static_cast<int>(line - top_ + 1);
+    highlight_col_ = static_cast<int>(pos - offset_ + 1);
     highlight_len_ = len;
-    match_top_ = top_;
+    search_.shown_top = top_;
   }
 
   void PaintHighlight() {
@@ -311,6 +347,7 @@ class Viewer {
   int w_, r_;
   int colour_, reverse_;
   int r0_, c0_;
+  int64_t limit_;  // the lines that can be viewed at most
   LineTable table_;
   DisplayFilter filter_;
   bool failed_ = false;  // a read failed: the viewer ends
@@ -322,10 +359,7 @@ class Viewer {
   int h_marker_ = 0, v_marker_ = 0;
   int64_t marked_offset_ = 0;
 
-  std::string search_text_;
-  int64_t line_ = 1, pos_ = 0;
-  bool wrapped_ = false, found_once_ = false;
-  int64_t match_top_ = 0;
+  WrappedSearch search_;
   int highlight_row_ = 0, highlight_col_ = 0, highlight_len_ = 0;
 };
 

@@ -132,6 +132,7 @@ class Utilities {
     con.SetFoldRow(0);
     con.EnableMouse(true);
     s_.colours = ChooseUtilityColours(con.MonitorType(), options_.monochrome);
+    s_.limits = UtilitiesLimits(options_.whole_files);
     con.Resize(UtilityRows(options_, con.terminal().Rows()));
     con.SetColourAttr(7);
     con.Cls();

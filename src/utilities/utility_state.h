@@ -5,6 +5,7 @@
 #include <string>
 
 #include "console/console.h"
+#include "files/limits.h"
 #include "utilities/command_line_engine.h"
 #include "utilities/dir_list_engine.h"
 #include "utilities/utility_screen.h"
@@ -16,6 +17,7 @@ struct UtilityState {
 
   Console& con;
   UtilityColours colours;
+  FileLimits limits = kUtilitiesLimits;  // the viewer's lines; --whole-files lifts them
 
   DirectoryList list;
   int cursor = 1;                             // the current entry, from 1

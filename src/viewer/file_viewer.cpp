@@ -31,7 +31,7 @@ namespace {
 
 constexpr int kHeaderRow = 5;
 constexpr int kFirstRow = 7;  // the window's first row
-constexpr int kMaxRows = 16;
+constexpr int kMaxRows = 16;  // the window's rows at most
 constexpr int kWidth = 80;
 constexpr int kEndOfFileCol = 44;
 constexpr int kBlinking = 0x80 | 13;  // blinking light magenta
@@ -111,6 +111,63 @@ int RoundHalfEven(double value) {
   return static_cast<int>(std::nearbyint(value));
 }
 
+// ---- the viewing screen's keys ---------------------------------------------------
+
+// What a key of the viewing screen does.
+enum class ViewerAction {
+  kLineDown,
+  kLineUp,
+  kPageDown,
+  kPageUp,
+  kFirstPage,
+  kLastPage,
+  kScrollLeft,
+  kScrollRight,
+  kFirstColumn,
+  kHelp,
+  kSearch,
+  kMoveToLine,
+  kNextRecord,
+  kLeave,
+};
+
+struct ViewerBinding {
+  std::string key;
+  ViewerAction action;
+};
+
+const std::vector<ViewerBinding>& ViewerBindings() {
+  static const std::vector<ViewerBinding> kBindings = {
+      {ExtKey(scan::kDown), ViewerAction::kLineDown},
+      {ExtKey(scan::kUp), ViewerAction::kLineUp},
+      {ExtKey(scan::kPgDn), ViewerAction::kPageDown},
+      {ExtKey(scan::kPgUp), ViewerAction::kPageUp},
+      {ExtKey(scan::kCtrlPgUp), ViewerAction::kFirstPage},
+      {ExtKey(scan::kCtrlPgDn), ViewerAction::kLastPage},
+      {ExtKey(scan::kLeft), ViewerAction::kScrollLeft},
+      {ExtKey(scan::kRight), ViewerAction::kScrollRight},
+      {ExtKey(scan::kCtrlLeft), ViewerAction::kFirstColumn},
+      {ExtKey(scan::kF1), ViewerAction::kHelp},
+      {ExtKey(scan::kF3), ViewerAction::kSearch},
+      {ExtKey(scan::kF4), ViewerAction::kMoveToLine},
+      {ExtKey(scan::kF7), ViewerAction::kLeave},
+      {ExtKey(scan::kF8), ViewerAction::kNextRecord},
+      {kEscKey, ViewerAction::kLeave},
+  };
+  return kBindings;
+}
+
+std::optional<ViewerAction> ActionOf(const std::string& key) {
+  for (const ViewerBinding& b : ViewerBindings())
+    if (b.key == key) return b.action;
+  return std::nullopt;
+}
+
+// The digits of a number.
+int Digits(int64_t n) {
+  return static_cast<int>(std::to_string(n).size());
+}
+
 // ---- the viewing screen ---------------------------------------------------------
 
 class Viewer {
@@ -121,10 +178,11 @@ class Viewer {
         con_(app.con),
         name_(std::move(name)),
         file_(std::move(file)),
+        limit_(app.limits.viewer_lines),
         n_(lines),
-        l_(std::min(lines, kViewLimit)),
-        r_(static_cast<int>(std::min<int64_t>(lines, kMaxRows))),
-        table_(kViewLimit) {}
+        l_(std::min(lines, limit_)),
+        r_(static_cast<int>(std::min<int64_t>(lines, max_rows_))),
+        table_(limit_) {}
 
   bool Open() { return table_.Open(file_); }
 
@@ -146,58 +204,61 @@ class Viewer {
         key = NextKey();
       } while (!IsExtKey(key) && key != kEscKey);  // ignored, no redraw
       RemoveHighlight();
-      if (key == kEscKey) return true;
-      CheckFile();  // it may have changed while the key was awaited
-      switch (ScanCode(key)) {
-        case scan::kDown:
-          if (Bottom() < l_) ++t_;
-          break;
-        case scan::kUp:
-          if (t_ > 1) --t_;
-          break;
-        case scan::kPgDn:
-          if (Bottom() < l_) t_ = std::min(t_ + r_, LastTop());
-          break;
-        case scan::kPgUp:
-          t_ = std::max<int64_t>(t_ - r_, 1);
-          break;
-        case scan::kCtrlPgUp:
-          t_ = 1;
-          break;
-        case scan::kCtrlPgDn:
-          IndexWithProgress(l_);
-          t_ = LastTop();
-          break;
-        case scan::kLeft:
-          if (h_ > 1) --h_;
-          break;
-        case scan::kRight:
-          if (table_.Longest() >= h_) ++h_;
-          break;
-        case scan::kCtrlLeft:
-          h_ = 1;
-          break;
-        case scan::kF1:
-          ShowHelp(app_, HelpTopic::kViewerScreen);
-          break;
-        case scan::kF3:
-          Search();
-          break;
-        case scan::kF4:
-          MoveToLine();
-          break;
-        case scan::kF7:
-          return true;
-        case scan::kF8:
-          NextRecord();
-          break;
-        default:
-          break;  // only redraws
-      }
+      const std::optional<ViewerAction> action = ActionOf(key);
+      if (action == ViewerAction::kLeave) return true;
+      CheckFile();               // it may have changed while the key was awaited
+      if (action) Act(*action);  // other keys only redraw
     }
   }
 
  private:
+  void Act(ViewerAction action) {
+    switch (action) {
+      case ViewerAction::kLineDown:
+        if (Bottom() < l_) ++t_;
+        break;
+      case ViewerAction::kLineUp:
+        if (t_ > 1) --t_;
+        break;
+      case ViewerAction::kPageDown:
+        if (Bottom() < l_) t_ = std::min(t_ + r_, LastTop());
+        break;
+      case ViewerAction::kPageUp:
+        t_ = std::max<int64_t>(t_ - r_, 1);
+        break;
+      case ViewerAction::kFirstPage:
+        t_ = 1;
+        break;
+      case ViewerAction::kLastPage:
+        IndexWithProgress(l_);
+        t_ = LastTop();
+        break;
+      case ViewerAction::kScrollLeft:
+        if (h_ > 1) --h_;
+        break;
+      case ViewerAction::kScrollRight:
+        if (table_.Longest() >= h_) ++h_;
+        break;
+      case ViewerAction::kFirstColumn:
+        h_ = 1;
+        break;
+      case ViewerAction::kHelp:
+        ShowHelp(app_, HelpTopic::kViewerScreen);
+        break;
+      case ViewerAction::kSearch:
+        Search();
+        break;
+      case ViewerAction::kMoveToLine:
+        MoveToLine();
+        break;
+      case ViewerAction::kNextRecord:
+        NextRecord();
+        break;
+      case ViewerAction::kLeave:
+        break;
+    }
+  }
+
   int64_t Bottom() const { return t_ + r_ - 1; }
 
   // Before lines are shown or searched: a file cut short under the viewer is
@@ -208,11 +269,11 @@ class Viewer {
     const int64_t lines = table_.CountLines();
     if (lines < 0) return;  // the loop shows the error
     n_ = lines;
-    l_ = std::min(n_, kViewLimit);
-    r_ = static_cast<int>(std::min<int64_t>(n_, kMaxRows));
+    l_ = std::min(n_, limit_);
+    r_ = static_cast<int>(std::min<int64_t>(n_, max_rows_));
     t_ = std::min(t_, LastTop());
     search_.shown_top = 0;  // a search starts anew
-    con_.ClearRect(kFirstRow, 1, kFirstRow + kMaxRows - 1, kWidth, kText);
+    con_.ClearRect(kFirstRow, 1, kFirstRow + max_rows_ - 1, kWidth, kText);
   }
   // The top line that shows line L in the bottom row.
   int64_t LastTop() const { return std::max<int64_t>(l_ - r_ + 1, 1); }
@@ -265,16 +326,19 @@ class Viewer {
   void DrawHeader() {
     con_.PrintAt("Bottom Line", kHeaderRow, 1, kText);
     con_.PrintAt(Spaces(6), kHeaderRow, 13, kTitle);
-    con_.PrintAt(NumberText(Bottom()), kHeaderRow, 13, kTitle);
-    con_.PrintAt("File  ", kHeaderRow, 21, kText);
+    const std::string bottom = NumberText(Bottom());
+    con_.PrintAt(bottom, kHeaderRow, 13, kTitle);
+    // A bottom line of eight digits and more (a whole file) moves the name on.
+    const int file_col = std::max(21, 13 + static_cast<int>(bottom.size()));
+    con_.PrintAt("File  ", kHeaderRow, file_col, kText);
     // A name picked from a list may be longer than the row.
-    PrintFitted(con_, ToUpper(name_), kHeaderRow, 27, kWidth, kTitle, Cut::kMarkEnd);
-    if (n_ > kViewLimit) {
+    PrintFitted(con_, ToUpper(name_), kHeaderRow, file_col + 6, kWidth, kTitle, Cut::kMarkEnd);
+    if (n_ > limit_) {
       // "Lines:  12500 of N" from column 57; a count too long for the row
       // moves it left so that it ends in column 80, but never under "End of
       // File"; a count that still does not fit loses its trailing blank,
       // then its last digits.
-      const std::string limit = NumberText(kViewLimit);
+      const std::string limit = NumberText(limit_);
       std::string count = NumberText(n_);
       const int fixed = 7 + static_cast<int>(limit.size()) + 2;
       int col =
@@ -328,11 +392,16 @@ class Viewer {
   // ---- move to line (F4) ----
 
   void MoveToLine() {
-    // The limit offered is the last line that can be chosen.
+    // The limit offered is the last line that can be chosen; the field takes as many
+    // digits as it has (five at least), and moves and widens the box when they are more.
     const std::string limit = NumberText(l_);
+    const int width = std::max(5, Digits(l_));
+    const int field_col = std::max(49, 41 + static_cast<int>(limit.size()) + 1);
+    const Box move_box{kMoveBox.r1, kMoveBox.c1, kMoveBox.r2,
+                       std::max(kMoveBox.c2, field_col + width + 3)};
     int64_t n = 0;
     for (;;) {
-      OverlayBox box(con_, kMoveBox);
+      OverlayBox box(con_, move_box);
       const std::array texts = {
           ScreenText{10, 24, kText, " Move to line "},
           ScreenText{12, 25, kText, "Choose line 1 to"},
@@ -341,7 +410,8 @@ class Viewer {
       DrawTexts(con_, texts);
       std::string digits;
       // A function key ends the field like Enter; nothing here acts on one.
-      const int code = InputField(con_, digits, Field{12, 49, 5, true, false, kField}).code;
+      const int code =
+          InputField(con_, digits, Field{12, field_col, width, true, false, kField}).code;
       if (code == kInputBack || code == kInputCancelled) return;
       CheckFile();
       n = NumericValue(digits);
@@ -380,13 +450,6 @@ class Viewer {
   // New or continued: the search goes from its line to L, wraps to line 1,
   // and ends once it has passed its starting line without any match.
   SearchEnd RunSearch(const std::string& entered) {
-    if (entered != search_.text || t_ != search_.shown_top) {
-      search_.text = entered;
-      search_.line = t_;
-      search_.pos = 0;
-      search_.wrapped = false;
-      search_.found_once = false;
-    }
     ProgressNumbers progress(con_);
     const int searched = progress.Add(17, 46, 53);
     Pacer key_check(con_, 50, false);
@@ -395,34 +458,13 @@ class Viewer {
       progress.Tick();
       return !EscWaiting(key_check);
     };
-    const int64_t start = search_.line;
-    // Passes over the whole file: a safety net should the file change so
-    // that a text found before is no longer there.
-    for (int passes = 0; passes <= 2; ++passes) {
-      // Without a match so far, the pass after the wrap ends at the start line.
-      const int64_t last =
-          search_.wrapped && !search_.found_once ? std::min(std::max(search_.line, start), l_) : l_;
-      switch (FindInLines(table_, search_.line, search_.pos, last, search_.text, true, reached)) {
-        case SearchEnd::kFound:
-          return SearchEnd::kFound;
-        case SearchEnd::kStopped:
-        case SearchEnd::kFailed:  // the screen's loop reports a failed read
-          return SearchEnd::kStopped;
-        case SearchEnd::kNotFound:
-          break;
-      }
-      if (search_.line > l_) {
-        search_.line = 1;
-        search_.wrapped = true;
-      }
-      if (search_.wrapped && search_.line > start && !search_.found_once) break;
-    }
-    return SearchEnd::kNotFound;
+    const SearchEnd end = SearchWrapped(table_, search_, entered, t_, l_, reached);
+    // A failed read is the screen's loop's to report.
+    return end == SearchEnd::kFailed ? SearchEnd::kStopped : end;
   }
 
   // The window moves to the match, which is painted and stays until the next key.
   void ShowMatch() {
-    search_.found_once = true;
     const int64_t s = search_.line;
     const int64_t p = search_.pos;
     const int64_t length = static_cast<int64_t>(search_.text.size());
@@ -446,10 +488,9 @@ class Viewer {
     const double n = static_cast<double>(search_.text.size());
     const int c1 = RoundHalfEven(40 - n / 2);
     con_.PrintAt(search_.text, 17, c1, kText);
-    if (n_ > kViewLimit) {
+    if (n_ > limit_) {
       // Only the lines that can be viewed were searched; the text may well be further on.
-      const std::string words =
-          "is not found in the first " + std::to_string(kViewLimit) + " lines";
+      const std::string words = "is not found in the first " + std::to_string(limit_) + " lines";
       con_.PrintAt(words, 18, RoundHalfEven(40 - static_cast<double>(words.size()) / 2), kText);
     } else {
       con_.PrintAt("is not found", 18, RoundHalfEven(c1 + n / 2 - 6), kText);
@@ -509,26 +550,19 @@ class Viewer {
     AnyKey();
   }
 
-  struct SearchState {
-    std::string text;  // in capitals
-    int64_t line = 1;
-    int64_t pos = 0;
-    bool wrapped = false;
-    bool found_once = false;
-    int64_t shown_top = 0;  // the top line at which the last match was shown
-  };
-
   App& app_;
   Console& con_;
   const std::string name_;
   const std::string file_;
-  int64_t n_;  // lines in the file
-  int64_t l_;  // lines that can be viewed
-  int r_;      // window rows
+  const int64_t limit_;            // the lines that can be viewed at most
+  const int max_rows_ = kMaxRows;  // the window's rows at most
+  int64_t n_;                      // lines in the file
+  int64_t l_;                      // lines that can be viewed
+  int r_;                          // window rows
   LineTable table_;
   int64_t t_ = 1;  // top line
   int64_t h_ = 1;  // the line's character shown in column 1
-  SearchState search_;
+  WrappedSearch search_;
   std::optional<Box> highlight_;
   bool keep_highlight_ = false;
   std::optional<std::string> pending_key_;

@@ -6,10 +6,9 @@
 
 namespace tnvx {
 
-// At most this many lines of a file are viewed.
-inline constexpr int64_t kViewLimit = 12500;
-
-// Runs the viewer from its file prompt until the user leaves it.
+// Runs the viewer from its file prompt until the user leaves it. At most
+// app.limits.viewer_lines lines of a file are viewed (12500; every line with
+// --whole-files).
 void RunFileViewer(App& app);
 
 }  // namespace tnvx

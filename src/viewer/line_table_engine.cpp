@@ -1,8 +1,11 @@
 #include "viewer/line_table_engine.h"
 
+#include <string.h>  // memrchr
+
 #include <algorithm>
 #include <cstring>
 
+#include "files/bytes.h"
 #include "files/files.h"
 
 namespace tnvx {
@@ -28,7 +31,7 @@ int64_t CountLinesFrom(BlockFile& file, int64_t offset) {
     if (bytes.empty()) break;
     // A counting pass, not a search per line end: as fast for a file of
     // nothing but line ends as for one of long lines.
-    count += std::count(bytes.begin(), bytes.end(), '\n');
+    count += bytes::Count(bytes.data(), bytes.data() + bytes.size(), '\n');
     last = bytes.back();
     offset += static_cast<int64_t>(bytes.size());
   }
@@ -68,24 +71,80 @@ void DisplayFilter::Apply(std::string_view piece, std::string& out) {
 
 // ---- LineTable -------------------------------------------------------------------
 
+namespace {
+
+// A stretch of lines between two marks: so many lines, or lines starting so
+// far from its first, whichever comes first. Reading one line again reads at
+// most the stretch.
+constexpr int64_t kMarkLines = 1024;
+constexpr int64_t kMarkBytes = 16 * 1024;
+// IndexTo finds the line ends of a block in pieces of this size, so a short
+// way on costs a short scan.
+constexpr size_t kIndexPiece = 8 * 1024;
+
+// A line's length by the line rule, from its span up to its line end (or
+// the end of the file) and the last two bytes of that span.
+int64_t LineLength(int64_t span, char last, char before_last, bool line_end) {
+  int64_t length = span;
+  if (line_end && length > 0 && last == '\r') {
+    --length;
+    last = before_last;
+  }
+  if (length > 0 && last == kCtrlZ) --length;
+  return length;
+}
+
+}  // namespace
+
 LineTable::LineTable(int64_t limit) : limit_(limit) {}
 
 bool LineTable::Open(std::string_view name) {
   Close();
   if (!file_.Open(name)) return false;
   size_ = file_.Length();
+  marks_.push_back({1, 0, 0});
   return size_ >= 0;
 }
 
 void LineTable::Close() {
   file_.Close();
-  std::vector<Line>().swap(lines_);
+  std::vector<Mark>().swap(marks_);
+  ForgetStretches();
+  std::vector<uint32_t>().swap(line_ends_);
+  indexed_ = 0;
   next_start_ = 0;
   size_ = 0;
   at_end_ = false;
   last_open_ = false;
   longest_ = 0;
   error_ = 0;
+}
+
+void LineTable::ForgetStretches() {
+  for (Stretch& s : stretches_) {
+    s.mark = static_cast<size_t>(-1);
+    std::vector<Line>().swap(s.lines);
+  }
+}
+
+bool LineTable::Fail() {
+  error_ = DosErrorNumber();
+  if (error_ == 0) error_ = kErrorOther;
+  return false;
+}
+
+bool LineTable::FetchAhead(int64_t offset, std::string_view& bytes) {
+  if (!Fetch(offset, bytes)) return false;
+  if (bytes.size() >= 4096) return true;
+  // Near the end of the block held: a block from here, unless the file ends.
+  file_.Drop();
+  return Fetch(offset, bytes);
+}
+
+size_t LineTable::MarkOf(int64_t line) const {
+  const auto after = std::upper_bound(marks_.begin(), marks_.end(), line,
+                                      [](int64_t l, const Mark& m) { return l < m.line; });
+  return static_cast<size_t>(after - marks_.begin()) - 1;
 }
 
 LineTable::SizeChange LineTable::CheckSize() {
@@ -100,42 +159,60 @@ LineTable::SizeChange LineTable::CheckSize() {
   size_ = size;
   // The bytes held may be gone. A line stays indexed only while it and its line end lie
   // wholly within the file; the first that does not is read again, and what follows it.
+  // The lines before the last stretch that starts within the file end before it: the
+  // lines of that stretch are read again from the file as it is.
   file_.Drop();
-  auto end_of = [&](size_t k) {  // 0-based line k
-    return k + 1 < lines_.size() ? lines_[k + 1].start : next_start_;
-  };
-  size_t kept = static_cast<size_t>(
-      std::upper_bound(lines_.begin() + (lines_.empty() ? 0 : 1), lines_.end(), size,
-                       [](int64_t s, const Line& l) { return s < l.start; }) -
-      lines_.begin());
-  // `kept` lines start at or before `size`; the last of them must also end within it.
-  while (kept > 0 && (end_of(kept - 1) > size || (kept == lines_.size() && last_open_))) --kept;
-  next_start_ = kept == 0 ? 0 : end_of(kept - 1);
-  lines_.resize(kept);
+  ForgetStretches();
+  const auto within = std::upper_bound(marks_.begin(), marks_.end(), size,
+                                       [](int64_t s, const Mark& m) { return s < m.start; });
+  const size_t k = static_cast<size_t>(within - marks_.begin()) - 1;
+  Stretch kept;
+  if (!ReadStretch(k, kept, size)) return change;
+  // A last line that had no line end is read again whatever follows it now.
+  if (last_open_ && !kept.lines.empty() &&
+      marks_[k].line - 1 + static_cast<int64_t>(kept.lines.size()) == indexed_) {
+    kept.end = kept.lines.back().start;
+    kept.lines.pop_back();
+  }
+  marks_.resize(k + 1);
+  Mark& mark = marks_.back();
+  indexed_ = mark.line - 1 + static_cast<int64_t>(kept.lines.size());
+  next_start_ = kept.end;
+  mark.longest = 0;
+  for (const Line& l : kept.lines) mark.longest = std::max(mark.longest, l.length);
+  longest_ = 0;
+  for (const Mark& m : marks_) longest_ = std::max(longest_, m.longest);
   at_end_ = false;
   last_open_ = false;
-  longest_ = 0;
-  for (const Line& l : lines_) longest_ = std::max(longest_, l.length);
   return change;
 }
 
 int64_t LineTable::CountLines() {
   if (!file_.IsOpen()) return -1;
   // The indexed lines are known; the rest are counted (an open last line with them).
-  const size_t known = lines_.size() - (last_open_ && !lines_.empty() ? 1 : 0);
-  const int64_t from = known == lines_.size() ? next_start_ : lines_[known].start;
+  const int64_t known = indexed_ - (last_open_ && indexed_ > 0 ? 1 : 0);
+  const int64_t from = known == indexed_ ? next_start_ : Start(indexed_);
+  if (error_ != 0) return -1;
   const int64_t rest = CountLinesFrom(file_, from);
   if (rest < 0) {
     Fail();
     return -1;
   }
-  return static_cast<int64_t>(known) + rest;
+  return known + rest;
 }
 
-bool LineTable::Fail() {
-  error_ = DosErrorNumber();
-  if (error_ == 0) error_ = kErrorOther;
-  return false;
+void LineTable::AddLine(int64_t start, int64_t span, char last, char before_last,
+                        bool line_end) {
+  const int64_t length = LineLength(span, last, before_last, line_end);
+  const Mark& mark = marks_.back();
+  const int64_t line = indexed_ + 1;
+  if (line > mark.line && (start - mark.start >= kMarkBytes || line - mark.line >= kMarkLines))
+    marks_.push_back({line, start, 0});
+  indexed_ = line;
+  marks_.back().longest = std::max(marks_.back().longest, length);
+  longest_ = std::max(longest_, length);
+  next_start_ = start + span + (line_end ? 1 : 0);
+  last_open_ = !line_end;
 }
 
 bool LineTable::IndexNext() {
@@ -149,8 +226,9 @@ bool LineTable::IndexNext() {
   }
   // Most lines end within the block that holds their start.
   if (const char* lf = static_cast<const char*>(std::memchr(bytes.data(), '\n', bytes.size()))) {
-    const size_t n = static_cast<size_t>(lf - bytes.data());
-    AddLine(start, n, n >= 1 ? bytes[n - 1] : 0, n >= 2 ? bytes[n - 2] : 0, true);
+    const auto n = static_cast<size_t>(lf - bytes.data());
+    AddLine(start, static_cast<int64_t>(n), n >= 1 ? bytes[n - 1] : 0, n >= 2 ? bytes[n - 2] : 0,
+            true);
     if (n + 1 < bytes.size()) return true;
     return PeekForMore();
   }
@@ -178,25 +256,12 @@ bool LineTable::IndexNext() {
     if (!file_.Fetch(pos, bytes)) return Fail();
     if (bytes.empty()) break;
   }
-  AddLine(start, static_cast<size_t>(pos - start), last, before_last, line_end);
+  AddLine(start, pos - start, last, before_last, line_end);
   if (!line_end) {
     at_end_ = true;
     return true;
   }
   return PeekForMore();
-}
-
-void LineTable::AddLine(int64_t start, size_t span, char last, char before_last, bool line_end) {
-  int64_t length = static_cast<int64_t>(span);
-  if (line_end && length > 0 && last == '\r') {
-    --length;
-    last = before_last;
-  }
-  if (length > 0 && last == kCtrlZ) --length;
-  lines_.push_back({start, length});
-  longest_ = std::max(longest_, length);
-  next_start_ = start + static_cast<int64_t>(span) + (line_end ? 1 : 0);
-  last_open_ = !line_end;
 }
 
 bool LineTable::PeekForMore() {
@@ -208,33 +273,60 @@ bool LineTable::PeekForMore() {
 
 bool LineTable::IndexTo(int64_t line, const std::function<void(int64_t)>& progress) {
   line = std::min(line, limit_);
-  while (Indexed() < line && !Complete()) {
-    // The lines that end within the block at hand, without asking for it
-    // again per line; a line that runs past the block goes through IndexNext.
+  if (line_ends_.size() < kIndexPiece) line_ends_.resize(kIndexPiece);
+  while (indexed_ < line && !Complete()) {
+    // The lines that end within the block at hand, their line ends found a
+    // piece at a time, each line a few steps; a line that runs past the
+    // block goes through IndexNext.
     std::string_view bytes;
-    if (!file_.Fetch(next_start_, bytes)) return Fail();
+    if (!FetchAhead(next_start_, bytes)) return false;
     if (bytes.empty()) {
       at_end_ = true;  // no further byte: no further line
       break;
     }
-    const char* p = bytes.data();
-    const char* const end = p + bytes.size();
+    const char* const block = bytes.data();
+    const int64_t base = next_start_;
+    size_t from = 0;  // the current line's first byte in the block
     bool ended_in_block = false;
-    while (Indexed() < line) {
-      const char* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
-      if (!lf) break;
-      const size_t n = static_cast<size_t>(lf - p);
-      AddLine(next_start_, n, n >= 1 ? p[n - 1] : 0, n >= 2 ? p[n - 2] : 0, true);
-      p = lf + 1;
-      ended_in_block = true;
+    // AddLine, a few steps a line: the stretch's longest line is worked out only for a
+    // line whose bytes are more.
+    Mark mark = marks_.back();
+    int64_t indexed = indexed_;
+    for (size_t piece = 0; piece < bytes.size() && indexed < line; piece += kIndexPiece) {
+      const size_t piece_end = std::min(bytes.size(), piece + kIndexPiece);
+      const size_t found =
+          bytes::Positions(block + piece, block + piece_end, '\n', line_ends_.data());
+      for (size_t i = 0; i < found && indexed < line; ++i) {
+        const size_t lf = piece + line_ends_[i];
+        const auto n = static_cast<int64_t>(lf - from);
+        const int64_t start = base + static_cast<int64_t>(from);
+        ++indexed;
+        if (indexed > mark.line &&
+            (start - mark.start >= kMarkBytes || indexed - mark.line >= kMarkLines)) {
+          marks_.back().longest = mark.longest;
+          longest_ = std::max(longest_, mark.longest);
+          marks_.push_back({indexed, start, 0});
+          mark = marks_.back();
+        }
+        if (n > mark.longest)
+          mark.longest = std::max(mark.longest, LineLength(n, n >= 1 ? block[lf - 1] : 0,
+                                                           n >= 2 ? block[lf - 2] : 0, true));
+        from = lf + 1;
+        ended_in_block = true;
+      }
     }
     if (ended_in_block) {
-      if (progress) progress(Indexed());
-      if (p == end && !PeekForMore()) return false;
+      marks_.back().longest = mark.longest;
+      longest_ = std::max(longest_, mark.longest);
+      indexed_ = indexed;
+      next_start_ = base + static_cast<int64_t>(from);
+      last_open_ = false;
+      if (progress) progress(indexed_);
+      if (from == bytes.size() && !PeekForMore()) return false;
       continue;
     }
     if (!IndexNext()) break;
-    if (progress) progress(Indexed());
+    if (progress) progress(indexed_);
   }
   return error_ == 0;
 }
@@ -250,15 +342,105 @@ bool LineTable::IndexWhileIdle(int64_t up_to, const std::function<bool()>& key_w
 
 bool LineTable::Have(int64_t line) {
   if (line < 1) return false;
-  while (Indexed() < line)
-    if (!IndexNext()) return false;
+  if (indexed_ < line) IndexTo(line);
+  return indexed_ >= line;
+}
+
+bool LineTable::ReadStretch(size_t mark, Stretch& stretch, int64_t size_limit) {
+  stretch.mark = mark;
+  stretch.lines.clear();
+  const Mark& m = marks_[mark];
+  const bool changed = size_limit >= 0;
+  const bool last_stretch = mark + 1 == marks_.size();
+  const int64_t last_line = last_stretch ? indexed_ : marks_[mark + 1].line - 1;
+  // Where the line after the stretch starts: the end of its last line.
+  const int64_t end_start = last_stretch ? next_start_ : marks_[mark + 1].start;
+  int64_t pos = m.start;
+  stretch.end = pos;
+  for (int64_t line = m.line; line <= last_line; ++line) {
+    if (!changed && line == last_line) {
+      // Its end is known: only the bytes before its line end are read.
+      const bool line_end = !(last_stretch && last_open_);
+      const int64_t span = end_start - pos - (line_end ? 1 : 0);
+      char tail[2] = {0, 0};
+      for (int64_t k = std::max<int64_t>(span - 2, 0); k < span; ++k) {
+        std::string_view bytes;
+        if (!Fetch(pos + k, bytes)) return false;
+        if (bytes.empty()) break;  // cut short since: the check will find it
+        tail[k - (span - 2)] = bytes[0];
+      }
+      stretch.lines.push_back({pos, LineLength(span, tail[1], tail[0], line_end)});
+      stretch.end = end_start;
+      break;
+    }
+    // The other lines end within the stretch's first bytes; a file that changed is read
+    // as it is now, up to its size, and a line stays only with its line end.
+    int64_t at = pos;
+    char last = 0, before_last = 0;
+    for (;;) {
+      std::string_view bytes;
+      if (!FetchAhead(at, bytes)) return false;
+      if (changed) bytes = bytes.substr(0, static_cast<size_t>(std::max<int64_t>(size_limit - at, 0)));
+      if (bytes.empty()) return true;  // no line end: this line and the rest go
+      const char* lf = static_cast<const char*>(std::memchr(bytes.data(), '\n', bytes.size()));
+      const size_t n = lf ? static_cast<size_t>(lf - bytes.data()) : bytes.size();
+      if (n >= 2) {
+        before_last = bytes[n - 2];
+        last = bytes[n - 1];
+      } else if (n == 1) {
+        before_last = last;
+        last = bytes[0];
+      }
+      at += static_cast<int64_t>(n);
+      if (lf) break;
+    }
+    stretch.lines.push_back({pos, LineLength(at - pos, last, before_last, true)});
+    pos = at + 1;
+    stretch.end = pos;
+  }
   return true;
+}
+
+bool LineTable::Locate(int64_t line, Line& out) {
+  if (line < 1 || line > indexed_) return false;
+  const size_t mark = MarkOf(line);
+  const auto index = static_cast<size_t>(line - marks_[mark].line);
+  Stretch* oldest = &stretches_[0];
+  for (Stretch& s : stretches_) {
+    if (s.mark == mark && index < s.lines.size()) {
+      s.used = ++clock_;
+      out = s.lines[index];
+      return true;
+    }
+    if (s.used < oldest->used) oldest = &s;
+  }
+  if (!ReadStretch(mark, *oldest)) {
+    oldest->mark = static_cast<size_t>(-1);
+    return false;
+  }
+  oldest->used = ++clock_;
+  if (index >= oldest->lines.size()) return false;
+  out = oldest->lines[index];
+  return true;
+}
+
+int64_t LineTable::Start(int64_t line) {
+  Line l{0, 0};
+  Locate(line, l);
+  return l.start;
+}
+
+int64_t LineTable::Length(int64_t line) {
+  Line l{0, 0};
+  Locate(line, l);
+  return l.length;
 }
 
 bool LineTable::ForEachPiece(int64_t line, int64_t first,
                              const std::function<bool(std::string_view)>& piece) {
   if (!Have(line)) return error_ == 0;
-  const Line& l = lines_[static_cast<size_t>(line - 1)];
+  Line l{0, 0};
+  if (!Locate(line, l)) return error_ == 0;
   first = std::max<int64_t>(first, 1);
   int64_t pos = l.start + first - 1;
   const int64_t end = l.start + l.length;
@@ -345,57 +527,16 @@ int64_t FindInLine(LineTable& table, int64_t line, int64_t after, std::string_vi
   return ok ? found : -1;
 }
 
-SearchEnd FindInLines(LineTable& table, int64_t& line, int64_t& pos, int64_t last,
-                      std::string_view text, bool fold, const std::function<bool(int64_t)>& reached,
-                      DisplayFilter* filter) {
-  if (text.empty()) return SearchEnd::kNotFound;
-  thread_local std::string folded;
+namespace {
+
+// Line by line, each filtered first when a filter is given (tabs change the positions).
+SearchEnd FindInFilteredLines(LineTable& table, int64_t& line, int64_t& pos, int64_t last,
+                              std::string_view text, bool fold,
+                              const std::function<bool(int64_t)>& reached,
+                              DisplayFilter* filter) {
   while (line <= last) {
     if (reached && !reached(line)) return SearchEnd::kStopped;
     if (!table.Have(line)) break;  // past the file's last line
-    if (pos >= table.Length(line)) {
-      ++line;
-      pos = 0;
-      continue;
-    }
-    const int64_t from = table.Start(line) + pos;
-    std::string_view bytes;
-    if (!filter && table.Fetch(from, bytes) &&
-        from + static_cast<int64_t>(bytes.size()) >= table.Start(line) + table.Length(line)) {
-      // Every line from here that lies wholly in the block is searched in
-      // one piece: the text holds no line end, so a match inside the piece
-      // lies inside one line, found by its position.
-      const int64_t block_end = from + static_cast<int64_t>(bytes.size());
-      int64_t batch_last = line;
-      while (batch_last < last && table.Have(batch_last + 1) &&
-             table.Start(batch_last + 1) + table.Length(batch_last + 1) <= block_end)
-        ++batch_last;
-      const int64_t batch_end = table.Start(batch_last) + table.Length(batch_last);
-      if (!table.Fetch(from, bytes))
-        return SearchEnd::kFailed;  // indexing may have moved the block
-      bytes = bytes.substr(0, static_cast<size_t>(batch_end - from));
-      if (fold) {
-        folded.resize(bytes.size());
-        char* out = folded.data();
-        for (char c : bytes) *out++ = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-        bytes = folded;
-      }
-      int64_t k = line;
-      for (size_t at = bytes.find(text); at != std::string_view::npos;
-           at = bytes.find(text, at + 1)) {
-        const int64_t offset = from + static_cast<int64_t>(at);
-        while (k < batch_last && table.Start(k + 1) <= offset) ++k;
-        if (offset + static_cast<int64_t>(text.size()) <= table.Start(k) + table.Length(k)) {
-          line = k;
-          pos = offset - table.Start(k) + 1;
-          return SearchEnd::kFound;
-        }
-      }
-      line = batch_last + 1;
-      pos = 0;
-      continue;
-    }
-    if (table.Error() != 0) return SearchEnd::kFailed;
     const int64_t p = FindInLine(table, line, pos, text, fold, filter);
     if (p < 0) return SearchEnd::kFailed;
     if (p > 0) {
@@ -406,8 +547,119 @@ SearchEnd FindInLines(LineTable& table, int64_t& line, int64_t& pos, int64_t las
     pos = 0;
   }
   if (table.Error() != 0) return SearchEnd::kFailed;
-  line = last + 1;
   pos = 0;
+  return SearchEnd::kNotFound;
+}
+
+}  // namespace
+
+SearchEnd FindInLines(LineTable& table, int64_t& line, int64_t& pos, int64_t last,
+                      std::string_view text, bool fold, const std::function<bool(int64_t)>& reached,
+                      DisplayFilter* filter) {
+  if (text.empty()) return SearchEnd::kNotFound;
+  last = std::min(last, table.Limit());  // no line past the limit is searched
+  // A text that holds a line end's byte (no typed text does) may not be searched across
+  // lines: line by line then.
+  if (filter || text.find_first_of(std::string_view("\n\r\x1a", 3)) != std::string_view::npos)
+    return FindInFilteredLines(table, line, pos, last, text, fold, reached, filter);
+  for (;;) {
+    if (line > last) {
+      pos = 0;
+      return SearchEnd::kNotFound;
+    }
+    if (!table.Have(line)) {
+      if (table.Error() != 0) return SearchEnd::kFailed;
+      pos = 0;
+      return SearchEnd::kNotFound;  // past the file's last line
+    }
+    // A position at or past the line's end leaves nothing of it to search.
+    if (pos == 0 || pos < table.Length(line)) break;
+    ++line;
+    pos = 0;
+  }
+  const int64_t first_line = line;
+  const int64_t first_pos = pos;
+  const auto m = static_cast<int64_t>(text.size());
+  int64_t at_line = line;                  // the line `offset` lies in
+  int64_t line_start = table.Start(line);  // where it starts
+  int64_t offset = line_start + pos;
+  auto not_found = [&] {
+    line = std::min(at_line, last) + 1;
+    pos = 0;
+    return SearchEnd::kNotFound;
+  };
+  for (;;) {
+    if (reached && !reached(at_line)) {
+      line = at_line;
+      // The search goes on from this line's start; its bytes before held no match.
+      pos = at_line == first_line ? first_pos : 0;
+      return SearchEnd::kStopped;
+    }
+    std::string_view bytes;
+    if (!table.FetchAhead(offset, bytes)) return SearchEnd::kFailed;
+    const char* const b = bytes.data();
+    const char* const e = b + bytes.size();
+    if (static_cast<int64_t>(bytes.size()) < m) {  // the file ends first
+      at_line += bytes::Count(b, e, '\n');
+      return not_found();
+    }
+    // A match starts within the bytes that are followed by the text's length; the last
+    // m - 1 bytes are searched again with the next block.
+    const bytes::FoundCounting found = bytes::FindCounting(b, e, text, '\n', bytes::kNoStop, fold);
+    if (found.at != e) {
+      const int64_t match_line = at_line + found.counted;
+      if (match_line > last) {
+        at_line = match_line;
+        return not_found();
+      }
+      const auto* lf = static_cast<const char*>(::memrchr(b, '\n', found.at - b));
+      const int64_t start = lf ? offset + (lf + 1 - b) : line_start;
+      line = match_line;
+      pos = offset + (found.at - b) - start + 1;
+      return SearchEnd::kFound;
+    }
+    const int64_t step = static_cast<int64_t>(bytes.size()) - (m - 1);
+    const int64_t line_ends = found.counted - bytes::Count(b + step, e, '\n');
+    if (line_ends > 0) {
+      const auto* lf = static_cast<const char*>(::memrchr(b, '\n', static_cast<size_t>(step)));
+      line_start = offset + (lf + 1 - b);
+      at_line += line_ends;
+      if (at_line > last) return not_found();
+    }
+    offset += step;
+  }
+}
+
+SearchEnd SearchWrapped(LineTable& table, WrappedSearch& search, std::string_view entered,
+                        int64_t top, int64_t last_line, const std::function<bool(int64_t)>& reached,
+                        DisplayFilter* filter) {
+  if (entered != search.text || top != search.shown_top) {
+    search.text = std::string(entered);
+    search.line = top;
+    search.pos = 0;
+    search.wrapped = false;
+    search.found_once = false;
+  }
+  const int64_t start = search.line;
+  // Passes over the whole file: a safety net should the file change so that a text found
+  // before is no longer there.
+  for (int passes = 0; passes <= 2; ++passes) {
+    // Without a match so far, the pass after the wrap ends at the start line.
+    const int64_t last = search.wrapped && !search.found_once
+                             ? std::min(std::max(search.line, start), last_line)
+                             : last_line;
+    const SearchEnd end =
+        FindInLines(table, search.line, search.pos, last, search.text, true, reached, filter);
+    if (end == SearchEnd::kFound) search.found_once = true;
+    if (end != SearchEnd::kNotFound) return end;
+    if (search.line > last_line || !table.Have(search.line)) {
+      if (table.Error() != 0) return SearchEnd::kFailed;
+      search.line = 1;
+      search.pos = 0;
+      search.wrapped = true;
+    }
+    if (search.wrapped && search.line > start && !search.found_once) break;
+  }
   return SearchEnd::kNotFound;
 }
 

@@ -365,6 +365,47 @@ TEST_F(BatchCommandsTest, TheRecordToolsRefuseWhatTheirScreensRefuse) {
   EXPECT_TRUE(fs::exists(copy_.work() / "capture.ndx"));
 }
 
+TEST_F(BatchCommandsTest, TheRecordCommandsTakeWholeFilesOnRequest) {
+  // 30 000 records of three lines, 90 001 lines; a word only in record 29 999.
+  std::string file = "\r\n";
+  for (int r = 1; r <= 30000; ++r)
+    file +=
+        "Record - " + std::to_string(r) + " \r\n\r\n" + (r == 29999 ? "needle" : "hay") + "\r\n";
+  Write("big.PRO", file);
+  const std::string record_29999 = "Record - 29999 \r\n\r\nneedle\r\n";
+
+  ChildRun run = Tnvx({"index", "big.PRO", "--print", "--whole-files"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");  // no word of a limit
+  // The last record: its header on line 89 999, the offset that of the line end before it.
+  const std::string last =
+      "   30000     89998     90001  " +
+      std::string(12 - std::to_string(file.find("Record - 30000") - 2).size(), ' ') +
+      std::to_string(file.find("Record - 30000") - 2) + "\n";
+  EXPECT_TRUE(run.out.ends_with(last)) << run.out.substr(run.out.size() - 100);
+  run = Tnvx({"index", "big.PRO", "--print"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.err.find("has 90001 lines: the records before line 16383 are processed"),
+            std::string::npos)
+      << run.err;
+  EXPECT_EQ(SplitLines(run.out).size(), 5461u);  // the heading and 5460 records
+
+  run = Tnvx({"select", "big.PRO", "--nest1", "needle", "-o", "found.txt", "--whole-files"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(Read("found.txt"), record_29999);
+  run = Tnvx({"select", "big.PRO", "--nest1", "needle", "-o", "found.txt"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(Read("found.txt"), "");
+
+  run = Tnvx({"keep", "big.PRO", "29999", "-o", "keep.txt", "--whole-files"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(Read("keep.txt"), record_29999 + "\r\n");
+  run = Tnvx({"keep", "big.PRO", "29999", "-o", "keep.txt"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("holds 5460 records: there is no record 29999"), std::string::npos)
+      << run.err;
+}
+
 TEST_F(BatchCommandsTest, ASignalLeavesNoTemporaryFile) {
   Write("LONG.PRO", "older\r\n");
   // The capture comes through a pipe this test keeps open, so the run waits

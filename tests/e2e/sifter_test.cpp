@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "e2e/filter_sample.h"
@@ -80,6 +81,26 @@ TEST_F(SifterE2eTest, KeepsTwoRecordsSavesTheIndexAndLoadsItAgain) {
   // The keep file holds exactly records 1 and 2: everything before record 3's header.
   const std::string all = ReadFile(kSamples / "expected" / "capture.PRO");
   EXPECT_EQ(ReadFile(copy_.work() / "keep.txt"), all.substr(0, all.find("Record - 3 ")));
+}
+
+TEST_F(SifterE2eTest, WholeFilesOnRequestReachTheLastRecordPastTheLineLimit) {
+  // 9000 records of three lines: 27 001 lines, far past line 16383.
+  std::string file = "\r\n";
+  for (int r = 1; r <= 9000; ++r) file += "Record - " + std::to_string(r) + " \r\n\r\nx\r\n";
+  std::ofstream(copy_.work() / "big.PRO", std::ios::binary) << file;
+  for (const char* option : {"--whole-files", "/w"}) {
+    SCOPED_TRACE(option);
+    TmuxSession& s = copy_.Start({}, {}, {option});
+    s.SendKeys({"s"});
+    ASSERT_TRUE(s.WaitForTextAt(5, 44, " Sift Filtered Record Files ")) << s.Dump();
+    s.SendKeys({"M-c"});
+    s.SendText("big.PRO");
+    s.SendKeys({"Enter"});
+    ASSERT_TRUE(s.WaitForTextAt(5, 58, "Record No. 1 of 9000")) << s.Dump();
+    s.SendKeys({"l"});
+    ASSERT_TRUE(s.WaitForTextAt(5, 58, "Record No. 9000 of 9000")) << s.Dump();
+    EXPECT_EQ(s.TextAt(8, 1, 14), "Record - 9000 ") << s.Dump();
+  }
 }
 
 }  // namespace

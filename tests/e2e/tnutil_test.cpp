@@ -250,5 +250,23 @@ TEST(TnutilFromTnvxE2eTest, F9StartsTnutilAndEscReturnsToTheMenu) {
   EXPECT_EQ(ReadFile(copy.work() / "ran.txt"), "ran\n");
 }
 
+TEST_F(TnutilE2eTest, WholeFilesOnRequestAreViewedToTheirLastLine) {
+  std::string lines;
+  for (int k = 1; k <= 20000; ++k) lines += "line " + std::to_string(k) + "\r\n";
+  Write(work_ / "lines.txt", lines);
+  for (const char* option : {"/W", "--whole-files"}) {
+    SCOPED_TRACE(option);
+    TmuxSession& s = Start({option});
+    ASSERT_TRUE(Listed(work_)) << s.Dump();
+    ASSERT_TRUE(s.WaitForText("lines.txt")) << s.Dump();
+    s.SendKeys({"End", "F10"});
+    ASSERT_TRUE(s.WaitForTextAt(2, 2, "line 1 ")) << s.Dump();
+    s.SendKeys({"End"});
+    ASSERT_TRUE(s.WaitForTextAt(24, 2, "line 20000 ")) << s.Dump();
+    s.SendKeys({"Escape", "Escape"});
+    ASSERT_TRUE(s.WaitForExit()) << s.Dump();
+  }
+}
+
 }  // namespace
 }  // namespace tnvx::testing

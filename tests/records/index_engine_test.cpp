@@ -48,7 +48,7 @@ RecordIndex Build(const std::string& bytes, IndexScanResult* result = nullptr,
 Lines RecordText(LineSource& source, const RecordIndex& index, int64_t r) {
   RecordLineReader reader(source);
   Lines lines;
-  if (!reader.Start(ReadRecordLines(index.slots[static_cast<size_t>(r)]))) return {"<no start>"};
+  if (!reader.Start(ReadRecordLines(index, r))) return {"<no start>"};
   std::string_view line;
   while (reader.Next(line)) lines.emplace_back(line);
   return lines;
@@ -56,6 +56,18 @@ Lines RecordText(LineSource& source, const RecordIndex& index, int64_t r) {
 
 struct Expected {
   int64_t start, end;
+};
+
+// The bytes handed out a line at a time only, as a source without blocks does.
+class LinesOnly : public LineSource {
+ public:
+  explicit LinesOnly(std::string_view bytes) : inner(bytes) {}
+  bool Next(std::string_view& line) override { return inner.Next(line); }
+  int64_t LineStart() const override { return inner.LineStart(); }
+  int64_t LineEnd() const override { return inner.LineEnd(); }
+  bool Seek(int64_t offset) override { return inner.Seek(offset); }
+  int Error() const override { return 0; }
+  MemoryLineSource inner;
 };
 
 TEST(BuildRecordIndexTest, RecordsAsTheTwoPassScanFindsThem) {
@@ -99,7 +111,6 @@ TEST(BuildRecordIndexTest, RecordsAsTheTwoPassScanFindsThem) {
     ASSERT_EQ(index.slots.size(), c.records.size() + 1);
     for (size_t r = 1; r <= c.records.size(); ++r) {
       SCOPED_TRACE("record " + std::to_string(r));
-      EXPECT_EQ(index.slots[r].record, static_cast<int64_t>(r));
       EXPECT_EQ(index.slots[r].start_line, c.records[r - 1].start);
       EXPECT_EQ(index.slots[r].end_line, c.records[r - 1].end);
     }
@@ -119,10 +130,10 @@ TEST(BuildRecordIndexTest, OffsetsArePositionsOfTheLineEndsInBothLineEndings) {
     const int64_t line8 = static_cast<int64_t>(bytes.find("Record - 2"));
     EXPECT_EQ(index.slots[2].offset, line8 - static_cast<int64_t>(end.size()));
     EXPECT_EQ(bytes.substr(static_cast<size_t>(index.slots[2].offset), end.size()), end);
-    EXPECT_EQ(ReadRecordLines(index.slots[1]).position, 0);
-    EXPECT_EQ(ReadRecordLines(index.slots[1]).lines, 7);
-    EXPECT_EQ(ReadRecordLines(index.slots[2]).position, line8);
-    EXPECT_EQ(ReadRecordLines(index.slots[2]).lines, 5);
+    EXPECT_EQ(ReadRecordLines(index, 1).position, 0);
+    EXPECT_EQ(ReadRecordLines(index, 1).lines, 7);
+    EXPECT_EQ(ReadRecordLines(index, 2).position, line8);
+    EXPECT_EQ(ReadRecordLines(index, 2).lines, 5);
     EXPECT_EQ(RecordText(source, index, 2),
               Lines(lines.begin() + 7, lines.end()));  // header line through the last line
     EXPECT_EQ(RecordText(source, index, 1), Lines(lines.begin(), lines.begin() + 7));
@@ -169,6 +180,71 @@ TEST(BuildRecordIndexTest, TheLineLimitDropsTheLastRecordFromItsLengthOn) {
   EXPECT_EQ(all.slots[200].end_line, 20000);
 }
 
+TEST(BuildRecordIndexTest, BlocksAndLinesGiveTheSameIndex) {
+  // Random record files of header lines (whole, mid-line, near misses), CR LF and lone LF,
+  // lone CRs, long lines, a last line without a line end and a Ctrl-Z: the index found a
+  // block at a time (in memory, and from a file in many blocks) is the one found a line at
+  // a time.
+  testing::ScratchDir dir;
+  uint32_t seed = 12345;
+  auto next = [&](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % n;
+  };
+  const char* const pieces[] = {"Record - 7 ", "x Record - 8", "Record -9", "Recor",    "d - ",
+                                "record - 1",  "\r",           "R",         "        ", "text"};
+  int64_t records = 0;
+  for (int round = 0; round < 12; ++round) {
+    SCOPED_TRACE(round);
+    std::string bytes;
+    while (bytes.size() < 300000) {
+      const uint32_t k = next(40);
+      if (k < 10)
+        bytes += pieces[k];
+      else if (k < 22)
+        bytes += "\r\n";
+      else if (k < 30)
+        bytes += "\n";
+      else if (k == 30 && next(10) == 0)
+        bytes += std::string(next(70000), 'y');  // past a block
+      else
+        bytes += "word ";
+    }
+    if (round % 3 == 1) bytes += "Record - 99 no line end";
+    if (round % 4 == 2) bytes.insert(next(static_cast<uint32_t>(bytes.size())), 1, '\x1a');
+    dir.Write("rec.PRO", bytes);
+    for (const int64_t limit : {kNoLineLimit, int64_t{5000}}) {
+      IndexScanResult by_lines;
+      RecordIndex expected;
+      LinesOnly lines(bytes);
+      by_lines = BuildRecordIndex(lines, expected, {}, limit);
+      IndexScanResult in_memory;
+      const RecordIndex from_memory = Build(bytes, &in_memory, limit);
+      LineReader reader;
+      ASSERT_TRUE(reader.Open(dir.Join("rec.PRO")));
+      RecordIndex from_file;
+      const IndexScanResult in_file = BuildRecordIndex(reader, from_file, {}, limit);
+      for (const IndexScanResult* result :
+           std::initializer_list<const IndexScanResult*>{&in_memory, &in_file})
+        EXPECT_EQ(std::tie(result->total_lines, result->processed_lines, result->over_limit),
+                  std::tie(by_lines.total_lines, by_lines.processed_lines, by_lines.over_limit));
+      for (const RecordIndex* index :
+           std::initializer_list<const RecordIndex*>{&from_memory, &from_file}) {
+        ASSERT_EQ(index->count, expected.count);
+        for (int64_t r = 1; r <= expected.count; ++r) {
+          const IndexEntry& a = expected.slots[static_cast<size_t>(r)];
+          const IndexEntry& b = index->slots[static_cast<size_t>(r)];
+          ASSERT_EQ(std::tie(a.start_line, a.end_line, a.offset, a.position),
+                    std::tie(b.start_line, b.end_line, b.offset, b.position))
+              << "record " << r;
+        }
+      }
+      records += expected.count;
+    }
+  }
+  EXPECT_GT(records, 2000);  // the rounds found what they are about
+}
+
 TEST(BuildRecordIndexTest, GrowsPastTheFirstSlotsAndKeepsEveryRecord) {
   Lines lines;
   for (int r = 1; r <= 2500; ++r) {
@@ -197,17 +273,22 @@ TEST(BuildRecordIndexTest, ALongLineIsOneLine) {
 
 TEST(BuildRecordIndexTest, ReportsProgressAndReadFailures) {
   const std::string bytes = Join(FileWithHeaders(300, {1, 10, 20}));
-  MemoryLineSource source(bytes);
+  // A source of blocks tells after each block and at the end; one of lines every 128 lines.
+  MemoryLineSource blocks(bytes);
+  LinesOnly lines(bytes);
   RecordIndex index;
-  IndexScanProgress last;
-  int calls = 0;
-  BuildRecordIndex(source, index, [&](const IndexScanProgress& p) {
-    ++calls;
-    last = p;
-  });
-  EXPECT_EQ(calls, 3);  // lines 128 and 256, and the end
-  EXPECT_EQ(last.lines_read, 300);
-  EXPECT_EQ(last.records, 3);
+  for (auto [source, expected_calls] : {std::pair<LineSource*, int>{&blocks, 2}, {&lines, 3}}) {
+    IndexScanProgress last;
+    int calls = 0;
+    BuildRecordIndex(*source, index, [&](const IndexScanProgress& p) {
+      ++calls;
+      last = p;
+    });
+    EXPECT_EQ(calls, expected_calls);
+    EXPECT_EQ(last.lines_read, 300);
+    EXPECT_EQ(last.records, 3);
+    EXPECT_EQ(index.count, 3);
+  }
 
   // A record file that fails while it is read gives no index.
   class FailingSource : public LineSource {
@@ -254,13 +335,13 @@ TEST(RecordLineReaderTest, ReadsRecordsInOrderWithoutSeekingAndSeeksBack) {
   RecordLineReader reader(source);
   std::string_view line;
   for (int64_t r = 1; r <= 4; ++r) {
-    ASSERT_TRUE(reader.Start(ReadRecordLines(index.slots[static_cast<size_t>(r)])));
+    ASSERT_TRUE(reader.Start(ReadRecordLines(index, r)));
     int n = 0;
     while (reader.Next(line)) ++n;
-    EXPECT_EQ(n, ReadRecordLines(index.slots[static_cast<size_t>(r)]).lines);
+    EXPECT_EQ(n, ReadRecordLines(index, r).lines);
   }
   EXPECT_EQ(source.seeks, 1);  // only the first record
-  ASSERT_TRUE(reader.Start(ReadRecordLines(index.slots[2])));
+  ASSERT_TRUE(reader.Start(ReadRecordLines(index, 2)));
   ASSERT_TRUE(reader.Next(line));
   EXPECT_EQ(line, "Record - 2 ");
   EXPECT_EQ(source.seeks, 2);
@@ -277,7 +358,7 @@ TEST(RecordLineReaderTest, StopsAtTheNextRecordsHeaderInAFileChangedSinceItWasIn
   RecordLineReader reader(source);
   for (int64_t r = 1; r <= 3; ++r) {
     SCOPED_TRACE(r);
-    ASSERT_TRUE(reader.Start(ReadRecordLines(index.slots[static_cast<size_t>(r)])));
+    ASSERT_TRUE(reader.Start(ReadRecordLines(index, r)));
     std::string_view line;
     int64_t headers = 0;
     while (reader.Next(line)) headers += IsRecordHeaderLine(line);
@@ -420,8 +501,8 @@ TEST(IndexFileTest, SaveThenLoadGivesTheSameIndexForBothLineEnds) {
     for (int64_t r = 1; r <= built.count; ++r) {
       const IndexEntry& a = built.slots[static_cast<size_t>(r)];
       const IndexEntry& b = loaded.slots[static_cast<size_t>(r)];
-      ASSERT_EQ(std::tie(a.record, a.start_line, a.end_line, a.offset, a.position),
-                std::tie(b.record, b.start_line, b.end_line, b.offset, b.position))
+      ASSERT_EQ(std::tie(a.start_line, a.end_line, a.offset, a.position),
+                std::tie(b.start_line, b.end_line, b.offset, b.position))
           << "record " << r;
     }
   }
@@ -495,7 +576,9 @@ TEST(IndexFileTest, RefusesDamagedIndexFilesWithAReason) {
       {"slot twice", with(3, RecordLine(1, 1, 8, 11)), IndexRefusal::kBadSlot},
       {"end before start", with(3, RecordLine(2, 9, 9, 139)), IndexRefusal::kBadValues},
       {"start line 0", with(2, RecordLine(1, 0, 9, 11)), IndexRefusal::kBadValues},
-      {"line past the limit", with(4, RecordLine(3, 19, 99999, 279)), IndexRefusal::kBadValues},
+      // Possible without the limits: a run with --whole-files wrote it.
+      {"line past the limit", with(4, RecordLine(3, 19, 99999, 279)),
+       IndexRefusal::kNeedsWholeFiles},
       {"records not chained", with(3, RecordLine(2, 8, 19, 139)), IndexRefusal::kBadValues},
       {"negative offset", with(3, RecordLine(2, 9, 19, -5)), IndexRefusal::kBadValues},
       {"offsets falling", with(4, RecordLine(3, 19, 30, 100)), IndexRefusal::kBadValues},
@@ -533,6 +616,60 @@ TEST(IndexFileTest, RefusesMissingHugeAndSpecialFiles) {
   load = LoadRecordIndex(dir.Join("fifo.ndx"), index);  // would hang if it were opened
   EXPECT_EQ(load.refusal, IndexRefusal::kUnreadable);
   EXPECT_NE(load.error, 0);
+}
+
+TEST(IndexFileTest, AWholeFileIndexRoundTripsAndIsRefusedWithinTheLimits) {
+  testing::ScratchDir dir;
+  // Index files with numbers past every limit, each within or past the default size limit:
+  // 40 000 records (record numbers and lines past 32767), and 3 records on 50 000 lines.
+  struct Case {
+    const char* name;
+    int lines;
+    int every;  // a header every so many lines
+  };
+  const Case cases[] = {{"many records", 80000, 2}, {"long records", 50000, 20000}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::set<int> headers;
+    for (int i = 1; i <= c.lines; i += c.every) headers.insert(i);
+    const std::string bytes = Join(FileWithHeaders(c.lines, headers));
+    dir.Write("big.PRO", bytes);
+    const RecordIndex built = Build(bytes, nullptr, kNoLineLimit);
+    ASSERT_EQ(built.count, static_cast<int64_t>(headers.size()));
+    ASSERT_EQ(SaveRecordIndex(dir.Join("big.ndx"), built, built.count), 0);
+
+    RecordIndex loaded;
+    ASSERT_EQ(LoadRecordIndex(dir.Join("big.ndx"), loaded, kWholeFileLimits).refusal,
+              IndexRefusal::kNone);
+    EXPECT_EQ(loaded.current, built.count);
+    LineReader reader;
+    ASSERT_TRUE(reader.Open(dir.Join("big.PRO")));
+    ASSERT_EQ(FitRecordIndex(reader, loaded, kNoLineLimit).refusal, IndexRefusal::kNone);
+    for (int64_t r : {int64_t{1}, int64_t{2}, built.count - 1, built.count}) {
+      const IndexEntry& a = built.slots[static_cast<size_t>(r)];
+      const IndexEntry& b = loaded.slots[static_cast<size_t>(r)];
+      EXPECT_EQ(std::tie(a.start_line, a.end_line, a.offset, a.position),
+                std::tie(b.start_line, b.end_line, b.offset, b.position))
+          << "record " << r;
+    }
+    EXPECT_EQ(RecordText(reader, loaded, loaded.count).back(),
+              "text of line " + std::to_string(c.lines));
+    // Without the option: refused, naming it.
+    const IndexLoad limited = LoadRecordIndex(dir.Join("big.ndx"), loaded);
+    EXPECT_EQ(limited.refusal, IndexRefusal::kNeedsWholeFiles);
+    EXPECT_EQ(RefusalText(limited.refusal), "it needs tnvx --whole-files.");
+    EXPECT_EQ(loaded.count, 0);
+  }
+  // The other way round: the index of a scan to the limit leaves records out of a whole file.
+  std::set<int> headers;
+  for (int i = 1; i <= 20000; i += 100) headers.insert(i);
+  const std::string bytes = Join(FileWithHeaders(20000, headers));
+  StringSink saved;
+  WriteRecordIndex(saved, Build(bytes), 1);
+  RecordIndex index;
+  ASSERT_EQ(ParseRecordIndex(saved.bytes(), index, kWholeFileLimits).refusal, IndexRefusal::kNone);
+  MemoryLineSource source(bytes);
+  EXPECT_EQ(FitRecordIndex(source, index, kNoLineLimit).refusal, IndexRefusal::kStale);
 }
 
 TEST(IndexFileTest, AnIndexThatDoesNotFitTheRecordFileIsStale) {

@@ -27,7 +27,7 @@ class KeepTest : public ::testing::Test {
     ASSERT_EQ(index.count, 3);
   }
   void TearDown() override { SetFaultHook({}); }
-  RecordSpan Span(int r) const { return ReadRecordLines(index.slots[static_cast<size_t>(r)]); }
+  RecordSpan Span(int r) const { return ReadRecordLines(index, r); }
 
   testing::ScratchDir dir;
   LineReader reader;

@@ -180,6 +180,51 @@ TEST(SelectTest, ReportsProgressAndStopsOnAFailedWrite) {
   EXPECT_EQ(result.write_error, 61);
 }
 
+// The bytes handed out a line at a time only: every record is read line by line.
+class LinesOnly : public LineSource {
+ public:
+  explicit LinesOnly(std::string_view bytes) : inner(bytes) {}
+  bool Next(std::string_view& line) override { return inner.Next(line); }
+  int64_t LineStart() const override { return inner.LineStart(); }
+  int64_t LineEnd() const override { return inner.LineEnd(); }
+  bool Seek(int64_t offset) override { return inner.Seek(offset); }
+  int Error() const override { return 0; }
+  MemoryLineSource inner;
+};
+
+TEST(SelectTest, RecordsPassedOverInTheBytesAreThoseTheLinesWouldNotSelect) {
+  // Random record files and terms: the selection when records without a term of nest 1 in
+  // their bytes are passed over is the one of reading every record line by line.
+  std::mt19937 random(777);
+  auto pick = [&](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(random); };
+  const char* const words[] = {"soil",   "Soil",  "SOILS",  "erosion",    "wind", "review", "tax",
+                               "x-soil", "soil,", "(wind)", "Record - 3", "\r",   "\x1a",   ""};
+  int64_t hits = 0;
+  for (int round = 0; round < 300; ++round) {
+    std::string file;
+    for (int line = 0, n = 5 + static_cast<int>(pick(200)); line < n; ++line) {
+      if (pick(6) == 0) file += "Record - " + std::to_string(line) + " ";
+      for (size_t w = pick(6); w > 0; --w) file += std::string(words[pick(std::size(words))]) + " ";
+      file += pick(3) == 0 ? "\n" : "\r\n";
+    }
+    const char* const typed[] = {"soil", "soil*", "wind", "erosion", "review", "record", "ta*"};
+    SearchTerms terms;
+    for (int t = 0; t < kTermCount; ++t)
+      if (pick(t < 3 ? 2 : 4) == 0) terms.terms[static_cast<size_t>(t)] = ParseTerm(typed[pick(7)]);
+    MemoryLineSource source(file);
+    RecordIndex index;
+    BuildRecordIndex(source, index);
+    StringSink by_lines, by_blocks;
+    LinesOnly lines(file);
+    const SelectResult expected = RunSelect(lines, index, terms, by_lines);
+    const SelectResult found = RunSelect(source, index, terms, by_blocks);
+    ASSERT_EQ(found.hits, expected.hits) << file;
+    ASSERT_EQ(by_blocks.bytes(), by_lines.bytes()) << file;
+    hits += found.hits;
+  }
+  EXPECT_GT(hits, 100);
+}
+
 TEST(SelectTest, SplitsOnlyLinesThatHoldATerm) {
   // A line without any term is never split: a long line of delimiters costs no words.
   SearchTerms terms = Terms({"TAX"});

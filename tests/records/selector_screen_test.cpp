@@ -66,6 +66,24 @@ TEST_F(SelectorScreenTest, SearchesAndWritesTheHitRecordsThenStartsAgain) {
   EXPECT_EQ(dir.Read("soil.sel"), "\r\nRecord - 1 \r\n\r\nTI- Tax reform\r\n\r\n");
 }
 
+TEST_F(SelectorScreenTest, WholeFilesAreSearchedToTheirLastRecord) {
+  // 12 000 records of three lines; the word only in records 2 and 11 999, whose header
+  // stands on line 35 996, far past line 16383.
+  std::string file = "\r\n";
+  for (int r = 1; r <= 12000; ++r)
+    file += "Record - " + std::to_string(r) + " \r\n\r\n" +
+            (r == 2 || r == 11999 ? "a needle" : "hay") + "\r\n";
+  dir.Write("big.PRO", file);
+  const std::string keys = "{AltC}big.PRO{Enter}needle{Enter}{Enter}{Enter}{Enter}hits.txt{Enter}";
+  const std::string two = "Record - 2 \r\n\r\na needle\r\n";
+  app.limits = kWholeFileLimits;
+  EXPECT_FALSE(Run(keys, [&] { SelectRecords(app); }));
+  EXPECT_EQ(dir.Read("hits.txt"), two + "Record - 11999 \r\n\r\na needle\r\n");
+  app.limits = kMainProgramLimits;
+  EXPECT_FALSE(Run(keys, [&] { SelectRecords(app); }));
+  EXPECT_EQ(dir.Read("hits.txt"), two);
+}
+
 TEST_F(SelectorScreenTest, TermFieldsFollowTheirRules) {
   struct Case {
     const char* keys;

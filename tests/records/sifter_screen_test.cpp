@@ -618,5 +618,98 @@ TEST_F(SifterScreenTest, RefusesToKeepIntoTheRecordFileItself) {
   }
 }
 
+// ---- whole files ---------------------------------------------------------------
+
+// Every screen the sifter showed, as text: the scan's numbers are shown before the first
+// record replaces them.
+class WholeFileSifterTest : public SifterScreenTest {
+ protected:
+  class AllScreens : public testing::ShowingTerminal {
+   public:
+    void Present(const Screen& screen) override {
+      ShowingTerminal::Present(screen);
+      dumps.push_back(last_dump);
+    }
+    std::vector<std::string> dumps;
+  };
+  // Runs the sifter on a terminal of its own; the screens it showed.
+  std::vector<std::string> ScreensWhileSifting(const FileLimits& limits, std::string_view keys) {
+    AllScreens screens;
+    Console console(screens);
+    App tool_app(console);
+    BuildColourSet(tool_app, false);
+    tool_app.limits = limits;
+    screens.Keys(keys);
+    try {
+      SiftRecords(tool_app);
+    } catch (const ScriptExhausted&) {
+    }
+    return screens.dumps;
+  }
+  static bool AnyShows(const std::vector<std::string>& dumps, std::string_view text) {
+    for (const std::string& d : dumps)
+      if (d.find(text) != std::string::npos) return true;
+    return false;
+  }
+};
+
+TEST_F(WholeFileSifterTest, EveryRecordOfAFileFarPastTheLineLimit) {
+  // 120 000 records of three lines: 360 001 lines, record numbers of six digits.
+  dir.Write("big.PRO", RecordFileText(std::vector<int>(120000, 0)));
+  app.limits = kWholeFileLimits;
+  Sift("big.PRO");
+  EXPECT_EQ(Line(9), "Record - 1");
+  // L: the last record, its header on line 359 999; the numbers end in column 80 and push
+  // "LAST RECORD" left, clear of them.
+  Sift("big.PRO", "l");
+  EXPECT_EQ(Line(8), "Record - 120000");
+  EXPECT_TRUE(HasText(5, 33, "Kept  0 LAST RECORD Record No. 120000 of 120000 ")) << Dump();
+  EXPECT_EQ(AttrAt(5, 41), 29);
+  // J: the field takes six digits, the box grows to hold it.
+  Sift("big.PRO", "j");
+  EXPECT_TRUE(HasText(12, 25, "Choose record 1 to 120000")) << Dump();
+  Sift("big.PRO", "j100001{Enter}");
+  EXPECT_EQ(Line(8), "Record - 100001");
+  EXPECT_TRUE(HasText(5, 53, "Record No. 100001 of 120000 ")) << Dump();
+  // Kept: the list shows the number whole.
+  Sift("big.PRO", "j100001{Enter}kkeep.txt{Enter}\x0b");
+  EXPECT_TRUE(HasText(11, 73, " 100001")) << Dump();
+  EXPECT_EQ(dir.Read("keep.txt"), "Record - 100001 \r\n\r\n\r\n");
+
+  // Without the option the same file is taken to line 16383 only.
+  app.limits = kMainProgramLimits;
+  Sift("big.PRO", "l");
+  EXPECT_TRUE(HasText(5, 45, "LAST RECORD  Record No. 5460 of 5460")) << Dump();
+  // Four digits, as the box has always taken.
+  Sift("big.PRO", "j100001");
+  EXPECT_TRUE(HasText(5, 58, "Record No. 1000 of 5460")) << Dump();
+}
+
+TEST_F(WholeFileSifterTest, TheScanProcessesEveryLineWithoutTheWarning) {
+  dir.Write("big.PRO", RecordFileText(std::vector<int>(9000, 0)));  // 27 001 lines
+  const auto whole = ScreensWhileSifting(kWholeFileLimits, "{AltC}big.PRO{Enter}");
+  EXPECT_TRUE(AnyShows(whole, "Lines to be processed   27001"));
+  EXPECT_FALSE(AnyShows(whole, "The program will process to the"));
+  const auto limited = ScreensWhileSifting(kMainProgramLimits, "{AltC}big.PRO{Enter}");
+  EXPECT_TRUE(AnyShows(limited, "Lines to be processed   16383"));
+  EXPECT_TRUE(AnyShows(limited, "The program will process to the"));
+}
+
+TEST_F(WholeFileSifterTest, AnIndexOfAWholeFileIsRefusedWithoutTheOption) {
+  dir.Write("big.PRO", RecordFileText(std::vector<int>(9000, 0)));
+  app.limits = kWholeFileLimits;
+  EXPECT_TRUE(Run("{AltC}big.PRO{Enter}l{F10}{Esc}{Esc}", [&] { SiftRecords(app); }));
+  // Loaded with the option: the saved record again.
+  EXPECT_FALSE(Run("{ShiftF10}big{Enter}{Enter}", [&] { SiftRecords(app); }));
+  EXPECT_TRUE(HasText(5, 58, "Record No. 9000 of 9000")) << Dump();
+  // Without it: refused with a word of the option, and the file scanned to its limit.
+  app.limits = kMainProgramLimits;
+  EXPECT_FALSE(Run("{ShiftF10}big{Enter}", [&] { SiftRecords(app); }));
+  EXPECT_TRUE(HasText(12, 45, "BIG.NDX cannot be used:")) << Dump();
+  EXPECT_TRUE(HasText(13, 45, "it needs tnvx --whole-files."));
+  EXPECT_FALSE(Run("{ShiftF10}big{Enter}x{Enter}l", [&] { SiftRecords(app); }));
+  EXPECT_TRUE(HasText(5, 58, "Record No. 5460 of 5460")) << Dump();
+}
+
 }  // namespace
 }  // namespace tnvx

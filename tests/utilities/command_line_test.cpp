@@ -82,6 +82,29 @@ TEST(UtilityCommandLineTest, ScanningRule) {
   }
 }
 
+TEST(UtilityCommandLineTest, WholeFilesAsALetterOrALongOption) {
+  const struct {
+    std::vector<std::string> args;
+    bool whole_files;
+    std::string pattern;
+  } cases[] = {
+      {{}, false, "*.*"},
+      {{"/W"}, true, "*.*"},
+      {{"/w", "*.txt"}, true, "*.txt"},
+      {{"--whole-files", "/N", "a.txt"}, true, "a.txt"},
+      {{"a.txt", "--whole-files"}, true, "*.*"},  // words before an option are dropped
+      {{"--", "--whole-files"}, false, "--whole-files"},
+      {{"/Wx"}, false, "/Wx"},
+  };
+  for (const auto& c : cases) {
+    const UtilityOptions o = ParseUtilityCommandLine(c.args);
+    EXPECT_EQ(o.request, Request::kRun);
+    EXPECT_EQ(o.whole_files, c.whole_files) << c.pattern;
+    EXPECT_EQ(o.pattern, c.pattern);
+  }
+  EXPECT_EQ(ParseUtilityCommandLine({"--whole-files=yes"}).request, Request::kRefused);
+}
+
 TEST(UtilityCommandLineTest, RefusedLongOptionsSayWhy) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"--hlep", "unknown option --hlep"},

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 
+#include "console/virtual_terminal.h"
+#include "files/limits.h"
 #include "support/screen_fixture.h"
 #include "utilities/file_viewer.h"
 
@@ -12,10 +16,11 @@ namespace {
 class FileViewerScreen : public testing::ScreenTest {
  protected:
   // The viewer as the file display runs it: at row 1, column 1, 78 x 23.
-  bool View(std::string_view keys, const std::string& name, bool strip = false, int colour = 11) {
+  bool View(std::string_view keys, const std::string& name, bool strip = false, int colour = 11,
+            int64_t limit = kUtilitiesLimits.viewer_lines) {
     return Run(keys, [&] {
       con.Locate(1, 1);
-      ViewFileWindow(con, name, {78, 23, colour, strip});
+      ViewFileWindow(con, name, {78, 23, colour, strip, limit});
     });
   }
   std::string Bytes(int row, int col, int length) const {
@@ -185,6 +190,64 @@ TEST_F(FileViewerScreen, SearchBoxAndMatchNotFound) {
   dir.Write("one.txt", "only line");
   EXPECT_FALSE(View("{F3}zzz{Enter}", "one.txt"));
   EXPECT_TRUE(HasText(5, 32, "Match not found!"));
+}
+
+TEST_F(FileViewerScreen, WholeFilesAreShownAndSearchedToTheirLastLine) {
+  dir.Write("huge.txt", Lines(20000));
+  EXPECT_FALSE(View("{End}", "huge.txt", false, 11, kNoLimit));
+  EXPECT_TRUE(HasText(24, 2, "line 20000 "));
+  EXPECT_TRUE(HasText(2, 2, "line 19978 "));
+  EXPECT_FALSE(View("{F3}line 18000{Enter}", "huge.txt", false, 11, kNoLimit));
+  EXPECT_TRUE(HasText(3, 2, "line 18000 ")) << Dump();  // its line below the top one
+  EXPECT_EQ(AttrAt(3, 2), 112);
+  // Within the limit the same text is not there.
+  EXPECT_FALSE(View("{F3}line 18000{Enter}", "huge.txt"));
+  EXPECT_TRUE(HasText(5, 32, "Match not found!"));
+}
+
+// The viewer on a terminal of its own, which cuts the file short as a key arrives, as
+// truncate or an editor writing in place would.
+class ShrinkingFileViewer : public FileViewerScreen {
+ protected:
+  class CuttingTerminal : public testing::ShowingTerminal {
+   public:
+    std::optional<Event> PollEvent(int timeout_ms) override {
+      std::optional<Event> event = ShowingTerminal::PollEvent(timeout_ms);
+      if (event && keys_handed++ == cut_at) cut();
+      return event;
+    }
+    std::function<void()> cut;
+    int cut_at = 0;
+    int keys_handed = 0;
+  };
+  // Views the file with the keys; as the key numbered `cut_at` (from 0) is handed over,
+  // the file is cut to `size` bytes.
+  void ViewCut(std::string_view keys, int cut_at, const std::string& name, uintmax_t size) {
+    CuttingTerminal screen;
+    screen.Keys(keys);
+    screen.cut_at = cut_at;
+    screen.cut = [&] { std::filesystem::resize_file(dir.path() / name, size); };
+    Console own(screen);
+    try {
+      own.Locate(1, 1);
+      ViewFileWindow(own, name, {78, 23, 11, false});
+    } catch (const ScriptExhausted&) {
+    }
+    shown = screen.shown.Dump();  // the screen the viewer waited on last
+  }
+  std::string shown;
+};
+
+TEST_F(ShrinkingFileViewer, AFileCutShortUnderTheViewerShowsAndFindsNoLinePastItsEnd) {
+  // 40 lines of 8 and 9 bytes, all indexed (End), then cut to 50 bytes: six lines and the
+  // first bytes of line 7. The last page is then the file's first page.
+  dir.Write("cut.txt", Lines(40));
+  ViewCut("{End}{Home}{End}", 1, "cut.txt", 50);
+  EXPECT_NE(shown.find("║line 1 "), std::string::npos) << shown;
+  EXPECT_NE(shown.find("║li "), std::string::npos) << shown;
+  EXPECT_EQ(shown.find("line 18"), std::string::npos) << shown;
+  ViewCut("{End}{F3}line 30{Enter}", 1, "cut.txt", 50);
+  EXPECT_NE(shown.find("Match not found!"), std::string::npos) << shown;
 }
 
 TEST_F(FileViewerScreen, EscPutsTheScreenBackAndMissingFilesCloseAtOnce) {

@@ -9,6 +9,7 @@
 
 #include "console/virtual_terminal.h"
 #include "files/files.h"
+#include "files/limits.h"
 #include "files/text.h"
 #include "support/screen_fixture.h"
 #include "viewer/file_viewer.h"
@@ -313,6 +314,45 @@ TEST_F(ViewerScreenTest, TwentyThousandLinesAgainstTheLimit) {
   EXPECT_TRUE(HasText(12, 25, "Choose line 1 to 12500 "));
   EXPECT_FALSE(View(file, "{F4}12500{Enter}"));
   EXPECT_EQ(WindowRow(16), "line 12500");
+}
+
+TEST_F(ViewerScreenTest, WholeFilesAreViewedAndSearchedToTheirLastLine) {
+  app.limits = kWholeFileLimits;
+  const std::string file = NumberedLines(20000);
+  EXPECT_FALSE(View(file, ""));
+  EXPECT_FALSE(HasText(5, 57, "Lines:")) << Dump();
+  EXPECT_FALSE(View(file, "{CtrlPgDn}"));
+  EXPECT_EQ(WindowRow(16), "line 20000");
+  EXPECT_TRUE(EndOfFileShown());
+  EXPECT_TRUE(HasText(5, 13, " 20000 "));
+  EXPECT_FALSE(View(file, "{F4}"));
+  EXPECT_TRUE(HasText(12, 25, "Choose line 1 to 20000 "));
+  EXPECT_FALSE(View(file, "{F4}16000{Enter}"));
+  EXPECT_EQ(WindowRow(1), "line 16000");
+  // A text only past line 12500: found and shown, the way back to line 1 wraps.
+  EXPECT_FALSE(View(file + "the word\r\n", "{F3}the word{Enter}"));
+  EXPECT_EQ(WindowRow(16), "the word") << Dump();
+  EXPECT_EQ(AttrAt(22, 1), 112);  // the match
+  EXPECT_FALSE(View(file, "{CtrlPgDn}{F3}line 14{Enter}"));
+  EXPECT_EQ(WindowRow(2), "line 14") << Dump();
+  EXPECT_FALSE(View(file, "{F3}not there{Enter}"));
+  EXPECT_TRUE(HasText(18, 34, "is not found")) << Dump();
+}
+
+TEST_F(ViewerScreenTest, WholeFilesTakeAsManyDigitsAsTheyHaveLines) {
+  app.limits = kWholeFileLimits;
+  // Move to line: a field of six digits in a box grown to hold it.
+  const std::string file = NumberedLines(123456);
+  EXPECT_FALSE(View(file, "{F4}"));
+  EXPECT_TRUE(HasText(12, 25, "Choose line 1 to 123456 ")) << Dump();
+  EXPECT_EQ(AttrAt(12, 49), kText);
+  EXPECT_EQ(AttrAt(12, 50), kField);
+  EXPECT_EQ(AttrAt(12, 55), kField);
+  EXPECT_FALSE(View(file, "{F4}123000{Enter}"));
+  EXPECT_EQ(WindowRow(1), "line 123000");
+  // A bottom line of eight digits moves the file's name on.
+  EXPECT_FALSE(View(std::string(12345678, '\n'), "{CtrlPgDn}"));
+  EXPECT_TRUE(HasText(5, 1, "Bottom Line  12345678 File  VIEW.TXT")) << Dump();
 }
 
 TEST_F(ViewerScreenTest, ACountPastAMillionStaysOnTheHeaderRow) {

@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "files/bytes.h"
 #include "files/files.h"
+#include "files/limits.h"
 #include "support/temp_dir.h"
 
 namespace tnvx {
@@ -137,6 +139,155 @@ TEST_F(LineTableTest, AFileThatChangedSizeIsIndexedAgainFromTheFirstLineItChange
   }
 }
 
+// The lines by the viewers' rule, whole, for the tests that compare.
+struct RuleLine {
+  int64_t start, length;
+};
+std::vector<RuleLine> RuleLines(std::string_view file) {
+  std::vector<RuleLine> lines;
+  size_t pos = 0;
+  while (pos < file.size()) {
+    const size_t lf = file.find('\n', pos);
+    const bool ended = lf != std::string_view::npos;
+    size_t end = ended ? lf : file.size();
+    if (ended && end > pos && file[end - 1] == '\r') --end;
+    if (end > pos && file[end - 1] == '\x1a') --end;
+    lines.push_back({static_cast<int64_t>(pos), static_cast<int64_t>(end - pos)});
+    pos = ended ? lf + 1 : file.size();
+  }
+  return lines;
+}
+
+// Random files of a few hundred kilobytes: many stretches of lines between the table's
+// marks, short and empty lines, lines past a block, CR LF and lone LF, lone CRs, Ctrl-Z.
+std::string RandomLines(uint32_t& seed, size_t size) {
+  auto next = [&](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % n;
+  };
+  std::string bytes;
+  while (bytes.size() < size) {
+    const uint32_t k = next(100);
+    if (k < 40)
+      bytes += "word ";
+    else if (k < 55)
+      bytes += "\r\n";
+    else if (k < 75)
+      bytes += "\n";
+    else if (k < 80)
+      bytes += "needle";
+    else if (k < 85)
+      bytes += "\r";
+    else if (k < 87)
+      bytes += "\x1a\r\n";
+    else if (k == 87 && next(20) == 0)
+      bytes += std::string(next(150000), 'L');
+    else if (k < 95)
+      bytes += "NeEdLe x";
+    else
+      bytes += std::string(next(3000), '\n');
+  }
+  return bytes;
+}
+
+TEST_F(LineTableTest, EveryLineOfALargeFileIsTheRulesLineWhateverTheOrder) {
+  uint32_t seed = 99;
+  for (int round = 0; round < 6; ++round) {
+    SCOPED_TRACE(round);
+    const std::string bytes = RandomLines(seed, 400000);
+    const std::string path = Write(bytes);
+    const std::vector<RuleLine> rule = RuleLines(bytes);
+    const auto count = static_cast<int64_t>(rule.size());
+    ASSERT_GT(count, 20000);
+    LineTable table(kNoLimit);
+    ASSERT_TRUE(table.Open(path));
+    // Some lines one at a time, as idle time takes them, then the rest at once.
+    for (int k = 0; k < 3000; ++k) table.IndexNext();
+    ASSERT_TRUE(table.IndexTo(count + 1));
+    EXPECT_EQ(table.Indexed(), count);
+    EXPECT_TRUE(table.AtEndOfFile());
+    int64_t longest = 0;
+    for (const RuleLine& l : rule) longest = std::max(longest, l.length);
+    EXPECT_EQ(table.Longest(), longest);
+    EXPECT_EQ(table.CountLines(), count);
+    // In order, and jumping about (the stretches held are few).
+    for (int64_t line = 1; line <= count; ++line) {
+      const RuleLine& l = rule[static_cast<size_t>(line - 1)];
+      ASSERT_EQ(std::make_pair(table.Start(line), table.Length(line)),
+                std::make_pair(l.start, l.length))
+          << "line " << line;
+    }
+    for (int k = 0; k < 2000; ++k) {
+      seed = seed * 1103515245u + 12345u;
+      const int64_t line = 1 + (seed >> 4) % count;
+      const RuleLine& l = rule[static_cast<size_t>(line - 1)];
+      std::string part;
+      ASSERT_TRUE(table.Slice(line, 1, 40, part));
+      ASSERT_EQ(part, bytes.substr(static_cast<size_t>(l.start),
+                                   static_cast<size_t>(std::min<int64_t>(l.length, 40))))
+          << "line " << line;
+    }
+    // Searches from anywhere to anywhere, against the lines searched one by one.
+    for (int k = 0; k < 300; ++k) {
+      seed = seed * 1103515245u + 12345u;
+      int64_t line = 1 + (seed >> 4) % count;
+      seed = seed * 1103515245u + 12345u;
+      const int64_t last = std::min<int64_t>(count, line + (seed >> 4) % 40000);
+      int64_t pos = (seed >> 2) % 3;
+      int64_t want_line = last + 1, want_pos = 0;
+      for (int64_t n = line; n <= last && want_pos == 0; ++n) {
+        const RuleLine& l = rule[static_cast<size_t>(n - 1)];
+        std::string text =
+            bytes.substr(static_cast<size_t>(l.start), static_cast<size_t>(l.length));
+        for (char& c : text)
+          if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+        const size_t at = text.find("NEEDLE", n == line ? static_cast<size_t>(pos) : 0);
+        if (at != std::string::npos) {
+          want_line = n;
+          want_pos = static_cast<int64_t>(at) + 1;
+        }
+      }
+      const SearchEnd end = FindInLines(table, line, pos, last, "NEEDLE", true);
+      ASSERT_EQ(end, want_pos > 0 ? SearchEnd::kFound : SearchEnd::kNotFound);
+      ASSERT_EQ(std::make_pair(line, pos), std::make_pair(want_line, want_pos));
+    }
+  }
+}
+
+TEST_F(LineTableTest, ALargeFileCutShortKeepsTheLinesWhollyWithinIt) {
+  uint32_t seed = 5;
+  for (int round = 0; round < 8; ++round) {
+    SCOPED_TRACE(round);
+    const std::string bytes = RandomLines(seed, 300000);
+    const std::string path = Write(bytes);
+    LineTable table(kNoLimit);
+    ASSERT_TRUE(table.Open(path));
+    ASSERT_TRUE(table.IndexTo(kNoLimit));
+    seed = seed * 1103515245u + 12345u;
+    const size_t cut = (seed >> 4) % bytes.size();
+    const std::string after = bytes.substr(0, cut);
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << after;
+    EXPECT_EQ(table.CheckSize(), LineTable::SizeChange::kShrank);
+    // The lines ended by a LF within the cut stay; the rest is indexed again.
+    const std::vector<RuleLine> rule = RuleLines(after);
+    const auto ended = static_cast<int64_t>(bytes::Count(after.data(), after.data() + cut, '\n'));
+    EXPECT_EQ(table.Indexed(), ended);
+    int64_t longest = 0;
+    for (int64_t k = 0; k < ended; ++k)
+      longest = std::max(longest, rule[static_cast<size_t>(k)].length);
+    EXPECT_EQ(table.Longest(), longest);
+    EXPECT_EQ(table.CountLines(), static_cast<int64_t>(rule.size()));
+    ASSERT_TRUE(table.IndexTo(kNoLimit));
+    ASSERT_EQ(table.Indexed(), static_cast<int64_t>(rule.size()));
+    for (int64_t line = 1; line <= table.Indexed(); ++line) {
+      const RuleLine& l = rule[static_cast<size_t>(line - 1)];
+      ASSERT_EQ(std::make_pair(table.Start(line), table.Length(line)),
+                std::make_pair(l.start, l.length))
+          << "line " << line;
+    }
+  }
+}
+
 TEST_F(LineTableTest, StartsAndLengthsAreTheBytesOnDisk) {
   LineTable table(100);
   ASSERT_TRUE(table.Open(Write("ab\r\n\ncde\x1a\r\nf")));
@@ -248,6 +399,10 @@ TEST_F(LineTableTest, TheLimitStopsTheIndexButNotTheCount) {
   ASSERT_TRUE(table.Slice(12501, 1, 80, part));
   EXPECT_EQ(part, "");
   EXPECT_EQ(FindInLine(table, 12501, 0, "LINE", true), 0);
+  // A search over many lines stops at the limit too.
+  int64_t line = 12490, pos = 0;
+  EXPECT_EQ(FindInLines(table, line, pos, 20000, "LINE 12600", true), SearchEnd::kNotFound);
+  EXPECT_EQ(line, 12501);
 }
 
 TEST_F(LineTableTest, ReadingALineIndexesUpToItFirst) {
