@@ -2,6 +2,10 @@
 
 #include <array>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tnvx {
 namespace {
 
@@ -27,16 +31,41 @@ constexpr std::array<std::string_view, 256> kEscapes = [] {
   return t;
 }();
 
+// The first byte at or after `i` that is escaped, else text.size(); 16
+// bytes at a time where the processor allows.
+size_t NextEscaped(std::string_view text, size_t i) {
+  const char* p = text.data();
+  const size_t n = text.size();
+#if defined(__SSE2__)
+  // The bytes escaped: below 32, '"' to '&', '\\', '^', '_', '{', '}', '~'.
+  const auto in = [](__m128i v, char low, char high) {
+    const __m128i shifted = _mm_sub_epi8(v, _mm_set1_epi8(low));
+    return _mm_cmpeq_epi8(_mm_min_epu8(shifted, _mm_set1_epi8(static_cast<char>(high - low))),
+                          shifted);
+  };
+  for (; i + 16 <= n; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const __m128i hit = _mm_or_si128(
+        _mm_or_si128(_mm_or_si128(in(v, 0, 31), in(v, '"', '&')),
+                     _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\\')), in(v, '^', '_'))),
+        _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('{')), in(v, '}', '~')));
+    if (const int bits = _mm_movemask_epi8(hit); bits != 0)
+      return i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(bits)));
+  }
+#endif
+  for (; i < n; ++i)
+    if (!kEscapes[static_cast<unsigned char>(p[i])].empty()) return i;
+  return n;
+}
+
 // The pieces of the escaped text in turn to `put`: the bytes between
 // escapes a run at a time, and the escapes.
 template <typename Put>
 void Escaped(std::string_view text, Put&& put) {
   size_t from = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const std::string_view escape = kEscapes[static_cast<unsigned char>(text[i])];
-    if (escape.empty()) continue;
+  for (size_t i = NextEscaped(text, 0); i < text.size(); i = NextEscaped(text, i + 1)) {
     put(text.substr(from, i - from));
-    put(escape);
+    put(kEscapes[static_cast<unsigned char>(text[i])]);
     from = i + 1;
   }
   put(text.substr(from));
@@ -44,43 +73,6 @@ void Escaped(std::string_view text, Put&& put) {
 
 void PutEscaped(BufferedSink& out, std::string_view text) {
   Escaped(text, [&](std::string_view piece) { out.Append(piece); });
-}
-
-// A page range with the en dash TeX writes as "--".
-std::string PageRange(std::string_view pages) {
-  std::string out;
-  for (size_t i = 0; i < pages.size(); ++i) {
-    if (pages.substr(i, 3) == "\xe2\x80\x93") {  // an en dash already
-      out += "--";
-      i += 2;
-    } else if (pages[i] == '-') {
-      while (i + 1 < pages.size() && pages[i + 1] == '-') ++i;
-      out += "--";
-    } else {
-      out += pages[i];
-    }
-  }
-  return out;
-}
-
-// A person as BibTeX reads names: "Family, Given"; a body in braces so that
-// it is not split into first and last names; a family name holding " and "
-// or a comma in braces too (escaping makes neither).
-void PutName(BufferedSink& out, const PersonName& name) {
-  if (!name.literal.empty()) {
-    out.Append("{");
-    PutEscaped(out, name.literal);
-    out.Append("}");
-    return;
-  }
-  const bool braced =
-      name.family.find(" and ") != std::string::npos || name.family.find(',') != std::string::npos;
-  if (braced) out.Append("{");
-  PutEscaped(out, name.family);
-  if (braced) out.Append("}");
-  if (name.given.empty()) return;
-  out.Append(", ");
-  PutEscaped(out, name.given);
 }
 
 // "  name = {" ... "}," and the line end around what `put` writes.
@@ -92,14 +84,6 @@ void PutField(BufferedSink& out, std::string_view name, Put&& put) {
   put();
   out.Append("},");
   out.Append(kEnd);
-}
-
-// The values escaped, joined by `by`.
-void PutJoined(BufferedSink& out, const std::vector<std::string>& values, std::string_view by) {
-  for (size_t k = 0; k < values.size(); ++k) {
-    if (k > 0) out.Append(by);
-    PutEscaped(out, values[k]);
-  }
 }
 
 }  // namespace
@@ -116,65 +100,132 @@ bool BibtexWriter::Begin() {
   return out_.EndLine() && out_.EndLine();
 }
 
+void BibtexWriter::PutText(const RefText& text) {
+  builder_.ForEachShownPiece(text, [&](std::string_view piece) { PutEscaped(out_, piece); });
+}
+
+// A person as BibTeX reads names: "Family, Given"; a body in braces so that
+// it is not split into first and last names; a family name holding " and "
+// or a comma in braces too (escaping makes neither).
+void BibtexWriter::PutName(const RefName& name) {
+  if (name.literal.size > 0) {
+    out_.Append("{");
+    PutText(name.literal);
+    out_.Append("}");
+    return;
+  }
+  const std::string_view family = builder_.Shown(name.family);
+  const bool braced =
+      family.find(" and ") != std::string_view::npos || family.find(',') != std::string_view::npos;
+  if (braced) out_.Append("{");
+  PutEscaped(out_, family);
+  if (braced) out_.Append("}");
+  if (name.given.size == 0) return;
+  out_.Append(", ");
+  PutText(name.given);
+}
+
+// A page range with the en dash TeX writes as "--".
+void BibtexWriter::PutPages(const RefText& pages) {
+  pages_.clear();
+  builder_.ForEachShownPiece(pages, [&](std::string_view piece) {
+    Escaped(piece, [&](std::string_view escaped) { pages_.append(escaped); });
+  });
+  const std::string_view p = pages_;
+  size_t from = 0;
+  for (size_t i = 0; i < p.size(); ++i) {
+    if (p.substr(i, 3) == "\xe2\x80\x93") {  // an en dash already
+      out_.Append(p.substr(from, i - from));
+      out_.Append("--");
+      i += 2;
+      from = i + 1;
+    } else if (p[i] == '-') {
+      out_.Append(p.substr(from, i - from));
+      while (i + 1 < p.size() && p[i + 1] == '-') ++i;
+      out_.Append("--");
+      from = i + 1;
+    }
+  }
+  out_.Append(p.substr(from));
+}
+
 bool BibtexWriter::Record(const TaggedRecord& record) {
-  const ExportItem item = BuildItem(record, table_, ExportFormat::kBibtex);
+  const Reference& ref = builder_.Build(record);
   out_.Append("@");
-  out_.Append(item.kind.bibtex);
+  out_.Append(ref.kind);
   out_.Append("{");
-  out_.Append(keys_.Next(item.first_family, item.year, item.title));
+  out_.Append(keys_.Next(
+      ref.first_family, ref.year,
+      ref.title.raw ? std::string_view(ref.title.data, ref.title.size) : builder_.Shown(ref.title),
+      ref.title.raw));
   out_.Append(",");
   out_.Append(kEnd);
-  bool notes = !item.notes.empty();
-  for (const ItemField& f : item.fields) {
-    switch (f.holds) {
+  const auto joined = [&](const RefField& f, std::string_view by) {
+    for (size_t k = 0; k < f.values.size(); ++k) {
+      if (k > 0) out_.Append(by);
+      PutText(f.values[k]);
+    }
+  };
+  bool notes = !ref.notes.empty();
+  for (const RefField* f : ref.fields) {
+    switch (f->holds) {
       case Holds::kNames:
-        PutField(out_, f.name, [&] {
-          for (size_t k = 0; k < f.names.size(); ++k) {
+        PutField(out_, f->name, [&] {
+          for (size_t k = 0; k < f->names.size(); ++k) {
             if (k > 0) out_.Append(" and ");
-            PutName(out_, f.names[k]);
+            PutName(f->names[k]);
           }
         });
         break;
       case Holds::kTitle:
         // Double braces keep the title's case: readers would make it
         // sentence case.
-        PutField(out_, f.name, [&] {
+        PutField(out_, f->name, [&] {
           out_.Append("{");
-          PutEscaped(out_, f.values[0]);
+          PutText(f->values[0]);
           out_.Append("}");
         });
         break;
       case Holds::kPages:
-        PutField(out_, f.name, [&] { out_.Append(PageRange(BibtexEscaped(f.values[0]))); });
+        PutField(out_, f->name, [&] { PutPages(f->values[0]); });
         break;
       case Holds::kList:
-        PutField(out_, f.name, [&] { PutJoined(out_, f.values, ", "); });
+        PutField(out_, f->name, [&] { joined(*f, ", "); });
         break;
       default:
-        if (f.name == "note") {
+        if (f->name == "note") {
           notes = true;
         } else {
-          PutField(out_, f.name, [&] { PutJoined(out_, f.values, "; "); });
+          PutField(out_, f->name, [&] { joined(*f, "; "); });
         }
         break;
     }
   }
-  // The note fields first, then the notes of the item.
+  // The note fields first, then the notes of the record.
   if (notes) {
     PutField(out_, "note", [&] {
       bool first = true;
-      const auto put = [&](const std::vector<std::string>& values) {
-        for (const std::string& v : values) {
-          if (!first) out_.Append("; ");
-          first = false;
-          PutEscaped(out_, v);
-        }
+      const auto next = [&] {
+        if (!first) out_.Append("; ");
+        first = false;
       };
-      for (const ItemField& f : item.fields)
-        if (f.holds != Holds::kNames && f.holds != Holds::kTitle && f.holds != Holds::kPages &&
-            f.holds != Holds::kList && f.name == "note")
-          put(f.values);
-      put(item.notes);
+      for (const RefField* f : ref.fields) {
+        if (f->holds == Holds::kNames || f->holds == Holds::kTitle || f->holds == Holds::kPages ||
+            f->holds == Holds::kList || f->name != "note")
+          continue;
+        for (const RefText& v : f->values) {
+          next();
+          PutText(v);
+        }
+      }
+      for (const RefNote& note : ref.notes) {
+        next();
+        if (!note.tag.empty()) {
+          out_.Append(note.tag);
+          out_.Append(HasExportText({note.value.data, note.value.size}) ? "- " : "-");
+        }
+        PutText(note.value);
+      }
     });
   }
   out_.Append("}");

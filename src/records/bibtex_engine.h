@@ -22,18 +22,25 @@ inline constexpr std::string_view kBibtexHead =
 // quote written so that TeX and the readers take them as the characters.
 std::string BibtexEscaped(std::string_view text);
 
+// Each entry is written straight into the output from the record's bytes.
 class BibtexWriter final : public RecordWriter {
  public:
-  BibtexWriter(const FieldTable& table, ByteSink& out) : table_(table), out_(out) {}
+  BibtexWriter(const FieldTable& table, ByteSink& out)
+      : out_(out), builder_(table, ExportFormat::kBibtex) {}
   bool Begin() override;
   bool Record(const TaggedRecord& record) override;
   bool End() override { return out_.Flush(); }
   int Error() const override { return out_.Error(); }
 
  private:
-  const FieldTable& table_;
+  void PutText(const RefText& text);
+  void PutName(const RefName& name);
+  void PutPages(const RefText& pages);
+
   BufferedSink out_;
+  ReferenceBuilder builder_;
   CitationKeys keys_;
+  std::string pages_;  // a page range, exported and escaped
 };
 
 }  // namespace tnvx

@@ -2,22 +2,51 @@
 
 #include <span>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tnvx {
 namespace {
 
 constexpr std::string_view kEnd = "\r\n";
 
-// The pieces of a JSON string with its quotes in turn to `put`: the bytes
-// that need no escape a run at a time, and the escapes.
+bool IsEscaped(char c) {
+  return c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20;
+}
+
+// The first byte at or after `i` that is escaped, else text.size(); 16
+// bytes at a time where the processor allows.
+size_t NextEscaped(std::string_view text, size_t i) {
+  const char* p = text.data();
+  const size_t n = text.size();
+#if defined(__SSE2__)
+  const __m128i quote = _mm_set1_epi8('"');
+  const __m128i backslash = _mm_set1_epi8('\\');
+  const __m128i control = _mm_set1_epi8(0x1F);
+  for (; i + 16 <= n; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const __m128i hit =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)),
+                     _mm_cmpeq_epi8(_mm_min_epu8(v, control), v));
+    if (const int bits = _mm_movemask_epi8(hit); bits != 0)
+      return i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(bits)));
+  }
+#endif
+  for (; i < n; ++i)
+    if (IsEscaped(p[i])) return i;
+  return n;
+}
+
+// The pieces of the inside of a JSON string in turn to `put`: the bytes that
+// need no escape a run at a time, and the escapes.
 template <typename Put>
 void JsonPieces(std::string_view text, Put&& put) {
   static constexpr char kHex[] = "0123456789abcdef";
-  put("\"");
   size_t from = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
+  for (size_t i = NextEscaped(text, 0); i < text.size(); i = NextEscaped(text, i + 1)) {
     const char c = text[i];
     const auto b = static_cast<unsigned char>(c);
-    if (c != '"' && c != '\\' && b >= 0x20) continue;
     put(text.substr(from, i - from));
     from = i + 1;
     if (b < 0x20) {
@@ -29,47 +58,24 @@ void JsonPieces(std::string_view text, Put&& put) {
     }
   }
   put(text.substr(from));
-  put("\"");
 }
 
-void PutJsonString(BufferedSink& out, std::string_view text) {
+void PutInside(BufferedSink& out, std::string_view text) {
   JsonPieces(text, [&](std::string_view piece) { out.Append(piece); });
 }
 
-// The values as one JSON string, joined by `by`.
-void PutJoined(BufferedSink& out, std::span<const std::string> values, std::string_view by) {
-  if (values.size() == 1) {
-    PutJsonString(out, values[0]);
-    return;
-  }
-  std::string joined;
-  for (const std::string& v : values) {
-    if (!joined.empty()) joined.append(by);
-    joined.append(v);
-  }
-  PutJsonString(out, joined);
-}
-
-void PutName(BufferedSink& out, const PersonName& name) {
-  out.Append("{");
-  if (!name.literal.empty()) {
-    out.Append("\"literal\": ");
-    PutJsonString(out, name.literal);
-  } else {
-    out.Append("\"family\": ");
-    PutJsonString(out, name.family);
-    if (!name.given.empty()) {
-      out.Append(", \"given\": ");
-      PutJsonString(out, name.given);
-    }
-  }
-  out.Append("}");
+void PutJsonString(BufferedSink& out, std::string_view text) {
+  out.Append("\"");
+  PutInside(out, text);
+  out.Append("\"");
 }
 
 }  // namespace
 
 void AppendJsonString(std::string& out, std::string_view text) {
+  out += '"';
   JsonPieces(text, [&](std::string_view piece) { out.append(piece); });
+  out += '"';
 }
 
 bool CslJsonWriter::Begin() {
@@ -77,8 +83,34 @@ bool CslJsonWriter::Begin() {
   return out_.EndLine();
 }
 
+void CslJsonWriter::PutText(const RefText& text) {
+  builder_.ForEachShownPiece(text, [&](std::string_view piece) { PutInside(out_, piece); });
+}
+
+void CslJsonWriter::PutName(const RefName& name) {
+  out_.Append("{");
+  if (name.literal.size > 0) {
+    out_.Append("\"literal\": ");
+    Open();
+    PutText(name.literal);
+    Close();
+  } else {
+    out_.Append("\"family\": ");
+    Open();
+    PutText(name.family);
+    Close();
+    if (name.given.size > 0) {
+      out_.Append(", \"given\": ");
+      Open();
+      PutText(name.given);
+      Close();
+    }
+  }
+  out_.Append("}");
+}
+
 bool CslJsonWriter::Record(const TaggedRecord& record) {
-  const ExportItem item = BuildItem(record, table_, ExportFormat::kCslJson);
+  const Reference& ref = builder_.Build(record);
   if (!first_) {
     out_.Append(",");
     out_.Append(kEnd);
@@ -91,48 +123,84 @@ bool CslJsonWriter::Record(const TaggedRecord& record) {
     PutJsonString(out_, name);
     out_.Append(": ");
   };
+  // Values joined by `by` in one string.
+  const auto joined = [&](std::span<const RefText> values, std::string_view by) {
+    Open();
+    for (size_t k = 0; k < values.size(); ++k) {
+      if (k > 0) out_.Append(by);
+      PutText(values[k]);
+    }
+    Close();
+  };
   out_.Append("  {");
   out_.Append(kEnd);
   out_.Append("    \"id\": ");
-  PutJsonString(out_, keys_.Next(item.first_family, item.year, item.title));
+  PutJsonString(out_, keys_.Next(ref.first_family, ref.year,
+                                 ref.title.raw ? std::string_view(ref.title.data, ref.title.size)
+                                               : builder_.Shown(ref.title),
+                                 ref.title.raw));
   member("type");
-  PutJsonString(out_, item.kind.csl);
-  std::vector<std::string> notes;
-  for (const ItemField& f : item.fields) {
-    switch (f.holds) {
+  PutJsonString(out_, ref.kind);
+  bool notes = !ref.notes.empty();
+  for (const RefField* f : ref.fields) {
+    switch (f->holds) {
       case Holds::kNames:
-        member(f.name);
+        member(f->name);
         out_.Append("[");
-        for (size_t i = 0; i < f.names.size(); ++i) {
+        for (size_t i = 0; i < f->names.size(); ++i) {
           if (i > 0) out_.Append(", ");
-          PutName(out_, f.names[i]);
+          PutName(f->names[i]);
         }
         out_.Append("]");
         break;
       case Holds::kYear:
-        member(f.name);
+        member(f->name);
         out_.Append("{\"date-parts\": [[");
-        out_.Append(f.values[0]);
+        out_.Append(builder_.Shown(f->values[0]));
         out_.Append("]]}");
         break;
       case Holds::kList:
-        member(f.name);
-        PutJoined(out_, f.values, ", ");
+        member(f->name);
+        joined(f->values, ", ");
         break;
       default:
-        if (f.name == "note") {
-          notes.insert(notes.end(), f.values.begin(), f.values.end());
+        if (f->name == "note") {
+          notes = notes || !f->values.empty();
         } else {
-          member(f.name);
-          PutJoined(out_, f.values, "; ");
+          member(f->name);
+          joined(f->values, "; ");
         }
         break;
     }
   }
-  notes.insert(notes.end(), item.notes.begin(), item.notes.end());
-  if (!notes.empty()) {
+  // The note variables' values first, then the notes of the record, in one
+  // string.
+  if (notes) {
     member("note");
-    PutJoined(out_, notes, "; ");
+    Open();
+    bool first = true;
+    const auto next = [&] {
+      if (!first) out_.Append("; ");
+      first = false;
+    };
+    for (const RefField* f : ref.fields) {
+      if (f->holds == Holds::kNames || f->holds == Holds::kYear || f->holds == Holds::kList ||
+          f->name != "note")
+        continue;
+      for (const RefText& v : f->values) {
+        next();
+        PutText(v);
+      }
+    }
+    for (const RefNote& note : ref.notes) {
+      next();
+      if (!note.tag.empty()) {
+        out_.Append(note.tag);
+        out_.Append(HasExportText({note.value.data, note.value.size}) ? "- " : "-");
+      }
+      PutText(note.value);
+    }
+    Close();
   }
   out_.Append(kEnd);
   out_.Append("  }");

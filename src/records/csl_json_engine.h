@@ -18,17 +18,25 @@ namespace tnvx {
 // A JSON string with its quotes: '"', '\' and control characters escaped.
 void AppendJsonString(std::string& out, std::string_view text);
 
+// Each object is written straight into the output from the record's bytes.
 class CslJsonWriter final : public RecordWriter {
  public:
-  CslJsonWriter(const FieldTable& table, ByteSink& out) : table_(table), out_(out) {}
+  CslJsonWriter(const FieldTable& table, ByteSink& out)
+      : out_(out), builder_(table, ExportFormat::kCslJson) {}
   bool Begin() override;
   bool Record(const TaggedRecord& record) override;
   bool End() override;
   int Error() const override { return out_.Error(); }
 
  private:
-  const FieldTable& table_;
+  // The pieces of one JSON string.
+  void Open() { out_.Append("\""); }
+  void PutText(const RefText& text);
+  void Close() { out_.Append("\""); }
+  void PutName(const RefName& name);
+
   BufferedSink out_;
+  ReferenceBuilder builder_;
   CitationKeys keys_;
   bool first_ = true;
 };

@@ -393,12 +393,6 @@ bool IsCslDateVariable(std::string_view variable) {
 
 namespace {
 
-// Where ExportText stands between two calls on the pieces of one value.
-struct ExportTextState {
-  bool started = false;  // a byte was written
-  bool blank = false;    // a blank is due before the next byte written
-};
-
 // A byte that goes over as it is: printable ASCII but the blank.
 bool IsPlain(unsigned char c) {
   return c > ' ' && c < 127;
@@ -466,8 +460,8 @@ size_t PlainRunEnd(const char* p, size_t i, size_t n) {
   return i;
 }
 
-// ExportText of the bytes into `dst` (room for 3 bytes a byte, plus one),
-// going on from `state`; returns the bytes written.
+}  // namespace
+
 size_t PutExportText(std::string_view bytes, char* dst, ExportTextState& state) {
   const char* p = bytes.data();
   const size_t n = bytes.size();
@@ -498,8 +492,6 @@ size_t PutExportText(std::string_view bytes, char* dst, ExportTextState& state) 
   return out;
 }
 
-}  // namespace
-
 std::string ExportText(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());
@@ -509,6 +501,17 @@ std::string ExportText(std::string_view bytes) {
   for (size_t at = 0; at < bytes.size(); at += kPiece)
     out.append(put, PutExportText(bytes.substr(at, kPiece), put, state));
   return out;
+}
+
+void AppendExportText(std::string& out, std::string_view bytes) {
+  constexpr size_t kPiece = 4096;
+  ExportTextState state;
+  for (size_t at = 0; at < bytes.size(); at += kPiece) {
+    const std::string_view piece = bytes.substr(at, kPiece);
+    const size_t size = out.size();
+    out.resize(size + 3 * piece.size() + 1);
+    out.resize(size + PutExportText(piece, out.data() + size, state));
+  }
 }
 
 bool HasExportText(std::string_view bytes) {

@@ -86,6 +86,15 @@ bool HasExportText(std::string_view bytes);
 // ExportText(bytes) appended to `out` as it is made, a piece at a time, so a
 // value of any length costs no copy of its own.
 void AppendExportText(BufferedSink& out, std::string_view bytes);
+void AppendExportText(std::string& out, std::string_view bytes);
+// ExportText of a value given a piece at a time: the state between pieces.
+struct ExportTextState {
+  bool started = false;  // a byte was written
+  bool blank = false;    // a blank is due before the next byte written
+};
+// The next piece of a value into `dst`, which has room for 3 bytes a byte
+// and one more; returns the bytes written.
+size_t PutExportText(std::string_view bytes, char* dst, ExportTextState& state);
 
 // The values of a field that holds several: separated by ";", " / " (a bar
 // in descriptors) or a NUL (what the reformat makes of other bars).

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "files/cp437.h"
+#include "files/text.h"
 
 namespace tnvx {
 namespace {
@@ -16,21 +17,12 @@ bool IsCapitalLetter(char c) {
 }
 
 std::string_view Trim(std::string_view s, std::string_view chars = " ") {
-  const size_t first = s.find_first_not_of(chars);
-  if (first == std::string_view::npos) return {};
-  return s.substr(first, s.find_last_not_of(chars) - first + 1);
-}
-
-std::vector<std::string_view> SplitAt(std::string_view s, char c) {
-  std::vector<std::string_view> parts;
-  size_t start = 0;
-  for (size_t i = 0; i <= s.size(); ++i) {
-    if (i == s.size() || s[i] == c) {
-      parts.push_back(s.substr(start, i - start));
-      start = i + 1;
-    }
-  }
-  return parts;
+  const auto in = [&](char c) { return chars.find(c) != std::string_view::npos; };
+  size_t first = 0;
+  size_t last = s.size();
+  while (first < last && in(s[first])) ++first;
+  while (last > first && in(s[last - 1])) --last;
+  return s.substr(first, last - first);
 }
 
 // Latin letters U+0100 .. U+017F without their marks (U+0132, U+0133 and
@@ -132,31 +124,36 @@ bool IsInitials(std::string_view w) {
   return letters >= 1 && letters <= 3;
 }
 
-// "JA" or "J.A." as "J. A.".
-std::string SpelledInitials(std::string_view w) {
-  std::string out;
-  for (const char c : w) {
-    if (!IsCapitalLetter(c)) continue;
-    if (!out.empty()) out += ' ';
-    out += c;
-    out += '.';
+// The words of a text, between its blanks, one after another.
+class WordsOf {
+ public:
+  explicit WordsOf(std::string_view s) : s_(s) {}
+  bool Next(std::string_view& word) {
+    while (at_ < s_.size() && s_[at_] == ' ') ++at_;
+    if (at_ == s_.size()) return false;
+    const size_t start = at_;
+    while (at_ < s_.size() && s_[at_] != ' ') ++at_;
+    word = s_.substr(start, at_ - start);
+    return true;
   }
-  return out;
+
+ private:
+  std::string_view s_;
+  size_t at_ = 0;
+};
+
+// The text from the first byte of `first` to the last of `last` (words of
+// one text).
+std::string_view Span(std::string_view first, std::string_view last) {
+  return {first.data(), static_cast<size_t>(last.data() + last.size() - first.data())};
 }
 
-std::vector<std::string_view> Words(std::string_view s) {
-  std::vector<std::string_view> words;
-  for (std::string_view w : SplitAt(s, ' '))
-    if (!w.empty()) words.push_back(w);
-  return words;
-}
-
-std::string Joined(std::span<const std::string_view> words) {
+// The words joined by one blank: the text with its runs of blanks as one.
+std::string OneBlankApart(std::string_view s) {
   std::string out;
-  for (const std::string_view w : words) {
-    if (!out.empty()) out += ' ';
-    out.append(w);
-  }
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size(); ++i)
+    if (s[i] != ' ' || i == 0 || s[i - 1] != ' ') out += s[i];
   return out;
 }
 
@@ -185,45 +182,37 @@ bool IsYear(std::string_view s) {
 }
 
 // "12(3)" as volume 12, issue 3.
-bool VolumeIssue(std::string_view s, std::string& volume, std::string& issue) {
+bool VolumeIssue(std::string_view s, std::string_view& volume, std::string_view& issue) {
   const size_t open = s.find('(');
   if (open == 0 || open == std::string_view::npos || s.back() != ')') return false;
   const std::string_view v = s.substr(0, open);
   const std::string_view i = s.substr(open + 1, s.size() - open - 2);
   if (!std::all_of(v.begin(), v.end(), IsDigit) || i.empty() || i.size() > 12) return false;
-  volume = std::string(v);
-  issue = std::string(i);
+  volume = v;
+  issue = i;
   return true;
 }
 
 // Medline's "J Pap Conserv. 1991 Mar;12(3):141-59".
-bool SplitMedline(std::string_view text, Citation& c) {
+bool SplitMedline(std::string_view text, CitationParts& c) {
   const size_t semicolon = text.rfind(';');
   if (semicolon == std::string_view::npos) return false;
   const std::string_view head = Trim(text.substr(0, semicolon));
   const std::string_view tail = Trim(text.substr(semicolon + 1));
   const size_t colon = tail.find(':');
   const std::string_view vi = colon == std::string_view::npos ? tail : tail.substr(0, colon);
-  Citation found;
+  CitationParts found;
   if (!VolumeIssue(vi, found.volume, found.issue)) {
     if (vi.empty() || !std::all_of(vi.begin(), vi.end(), IsDigit)) return false;
-    found.volume = std::string(vi);
+    found.volume = vi;
   }
-  if (colon != std::string_view::npos) found.pages = std::string(Trim(tail.substr(colon + 1)));
-  found.year = YearIn(head);
+  if (colon != std::string_view::npos) found.pages = Trim(tail.substr(colon + 1));
+  found.year = YearAt(head);
   if (found.year.empty()) return false;
-  found.container = std::string(Trim(head.substr(0, head.find(found.year)), " .,"));
+  found.container = Trim(head.substr(0, head.find(found.year)), " .,");
   if (found.container.empty()) return false;
   c = found;
   return true;
-}
-
-// The field as a note, its tag kept: ExportText of "XX- value" (the tag's
-// blank goes with the value's blanks).
-void Note(ExportItem& item, const TaggedField& field) {
-  std::string value = ExportText(field.value);
-  if (!field.tag.empty()) value = std::string(field.tag) + (value.empty() ? "-" : "- ") + value;
-  if (!value.empty()) item.notes.push_back(std::move(value));
 }
 
 Holds HoldsOf(ExportFormat format, std::string_view name) {
@@ -245,78 +234,110 @@ Holds HoldsOf(ExportFormat format, std::string_view name) {
   return Holds::kText;
 }
 
-ItemField* Find(ExportItem& item, std::string_view name) {
-  for (ItemField& f : item.fields)
-    if (f.name == name) return &f;
-  return nullptr;
+int TagIndex(std::string_view tag) {
+  if (tag.size() != 2 || !IsCapitalLetter(tag[0]) || !IsCapitalLetter(tag[1])) return -1;
+  return (tag[0] - 'A') * 26 + (tag[1] - 'A');
 }
 
-// The parts of a split citation, where the record has no field of their own.
-void AddCitationParts(ExportItem& item, ExportFormat format) {
-  const auto container =
-      std::find_if(item.fields.begin(), item.fields.end(),
-                   [](const ItemField& f) { return f.holds == Holds::kContainer; });
-  if (container == item.fields.end() || container->values.empty()) return;
-  Citation c = SplitCitation(container->values[0]);
-  if (c.container.empty()) return;
-  container->values[0] = c.container;
-  const bool bibtex = format == ExportFormat::kBibtex;
-  const struct {
-    std::string_view name;
-    Holds holds;
-    std::string* value;
-  } parts[] = {{"volume", Holds::kText, &c.volume},
-               {bibtex ? "number" : "issue", Holds::kText, &c.issue},
-               {bibtex ? "pages" : "page", Holds::kPages, &c.pages},
-               {bibtex ? "year" : "issued", Holds::kYear, &c.year}};
-  size_t at = static_cast<size_t>(container - item.fields.begin()) + 1;
-  for (const auto& part : parts) {
-    if (part.value->empty() || Find(item, part.name) != nullptr) continue;
-    item.fields.insert(item.fields.begin() + static_cast<ptrdiff_t>(at++),
-                       ItemField{std::string(part.name), part.holds, {*part.value}, {}});
+// "et al." and its like, which are no name: the text folds to "et al".
+bool IsEtAl(std::string_view s) {
+  // A letter or digit of ASCII that none of the four is rules it out at
+  // once; nearly every name has one.
+  for (const char c : s) {
+    const char lower = static_cast<char>(c | 0x20);
+    if ((IsDigit(c) || (lower >= 'a' && lower <= 'z')) && lower != 'e' && lower != 't' &&
+        lower != 'a' && lower != 'l')
+      return false;
   }
+  // Kept from name to name, so that no name costs an allocation of its own.
+  thread_local std::string folded;
+  folded.clear();
+  AppendFolded(folded, s);
+  return Trim(folded) == "et al";
 }
 
 }  // namespace
 
-PersonName SplitName(std::string_view text) {
-  PersonName name;
-  std::string_view s = Trim(text, " ,");
+NameParts SplitNameParts(std::string_view text) {
+  NameParts name;
+  const std::string_view s = Trim(text, " ,");
   if (s.empty()) return name;
-  std::string lower;
-  AppendFolded(lower, s);
-  if (Trim(lower) == "et al") return name;
+  if (IsEtAl(s)) return name;
   if (const size_t comma = s.find(','); comma != std::string_view::npos) {
-    name.family = std::string(Trim(s.substr(0, comma)));
-    name.given = std::string(Trim(s.substr(comma + 1), " ,"));
-    if (name.family.empty()) {
-      name.family.clear();
-      name.literal = std::string(s);
-    }
+    name.family = Trim(s.substr(0, comma));
+    name.given = Trim(s.substr(comma + 1), " ,");
+    if (name.family.empty()) name.literal = s;
     return name;
   }
-  const std::vector<std::string_view> words = Words(s);
-  if (words.size() == 1) {
-    name.family = std::string(words[0]);
+  WordsOf words(s);
+  std::string_view first, word, last, before_last;
+  size_t count = 0;
+  while (words.Next(word)) {
+    if (count == 0) first = word;
+    before_last = last;
+    last = word;
+    ++count;
+  }
+  if (count == 1) {
+    name.family = first;
     return name;
   }
   // "Smith JA": the family first, then initials without dots.
-  if (IsInitials(words.back()) && words.back().find('.') == std::string_view::npos) {
-    name.family = Joined(std::span(words).first(words.size() - 1));
-    name.given = SpelledInitials(words.back());
+  name.spans = true;
+  if (IsInitials(last) && last.find('.') == std::string_view::npos) {
+    name.family = Span(first, before_last);
+    name.given = last;
+    name.spell_given = true;
     return name;
   }
   // "J. A. Smith": initials with dots, then the family.
+  WordsOf again(s);
+  std::string_view initial, after;
   size_t initials = 0;
-  while (initials + 1 < words.size() && IsInitials(words[initials]) &&
-         words[initials].find('.') != std::string_view::npos)
-    ++initials;
+  while (again.Next(word)) {
+    if (initials + 1 < count && IsInitials(word) && word.find('.') != std::string_view::npos) {
+      initial = word;
+      ++initials;
+      continue;
+    }
+    after = word;
+    break;
+  }
   if (initials > 0) {
-    name.given = Joined(std::span(words).first(initials));
-    name.family = Joined(std::span(words).subspan(initials));
+    name.given = Span(first, initial);
+    name.family = Span(after, last);
     return name;
   }
-  name.literal = std::string(s);
+  name.spans = false;
+  name.literal = s;
+  return name;
+}
+
+bool IsEmpty(const NameParts& name) {
+  return name.family.empty() && name.given.empty() && name.literal.empty();
+}
+
+void AppendSpelledInitials(std::string& out, std::string_view initials) {
+  bool first = true;
+  for (const char c : initials) {
+    if (!IsCapitalLetter(c)) continue;
+    if (!first) out += ' ';
+    first = false;
+    out += c;
+    out += '.';
+  }
+}
+
+PersonName SplitName(std::string_view text) {
+  const NameParts parts = SplitNameParts(text);
+  PersonName name;
+  name.family = parts.spans ? OneBlankApart(parts.family) : std::string(parts.family);
+  if (parts.spell_given) {
+    AppendSpelledInitials(name.given, parts.given);
+  } else {
+    name.given = parts.spans ? OneBlankApart(parts.given) : std::string(parts.given);
+  }
+  name.literal = parts.literal;
   return name;
 }
 
@@ -324,17 +345,19 @@ bool IsEmpty(const PersonName& name) {
   return name.family.empty() && name.given.empty() && name.literal.empty();
 }
 
-Citation SplitCitation(std::string_view text) {
-  Citation c;
+CitationParts SplitCitationParts(std::string_view text) {
+  CitationParts c;
   const std::string_view whole = Trim(text, " .");
   if (SplitMedline(whole, c)) return c;
-  std::vector<std::string_view> parts = SplitAt(whole, ',');
-  size_t kept = parts.size();
-  while (kept > 1) {
-    std::string_view part = Trim(parts[kept - 1]);
+  // The parts between commas, taken from the end while each is a part of a
+  // citation; `rest` ends before the comma of the last part taken.
+  std::string_view rest = whole;
+  bool split = false;
+  for (size_t comma = rest.rfind(','); comma != std::string_view::npos; comma = rest.rfind(',')) {
+    std::string_view part = Trim(rest.substr(comma + 1));
     // "(1991)" or "(Mar 1991)" in a part gives the year.
     if (const size_t open = part.find('('); open != std::string_view::npos && part.back() == ')') {
-      const std::string year = YearIn(part.substr(open));
+      const std::string_view year = YearAt(part.substr(open));
       if (year.empty() || !c.year.empty()) break;
       c.year = year;
       part = Trim(part.substr(0, open));
@@ -343,44 +366,50 @@ Citation SplitCitation(std::string_view text) {
       // Only the year was there.
     } else if (const std::string_view pages = LabelledValue(part, {"pp.", "pp", "p.", "pages"});
                !pages.empty() && c.pages.empty()) {
-      c.pages = std::string(pages);
+      c.pages = pages;
     } else if (const std::string_view volume = LabelledValue(part, {"vol.", "vol", "v.", "volume"});
                !volume.empty() && c.volume.empty()) {
-      if (!VolumeIssue(volume, c.volume, c.issue)) c.volume = std::string(volume);
+      if (!VolumeIssue(volume, c.volume, c.issue)) c.volume = volume;
     } else if (const std::string_view issue =
                    LabelledValue(part, {"no.", "no", "nr.", "n.", "issue", "iss."});
                !issue.empty() && c.issue.empty()) {
-      c.issue = std::string(issue);
+      c.issue = issue;
     } else if (IsYear(part) && c.year.empty()) {
-      c.year = std::string(part);
+      c.year = part;
     } else {
       break;
     }
-    --kept;
+    rest = rest.substr(0, comma);
+    split = true;
   }
-  if (kept == parts.size()) {
+  if (!split) {
     c = {};
-    c.container = std::string(whole);
+    c.container = whole;
     return c;
   }
-  std::string container;
-  for (size_t i = 0; i < kept; ++i) {
-    if (i > 0) container += ',';
-    container.append(parts[i]);
-  }
-  c.container = std::string(Trim(container));
+  c.container = Trim(rest);
   return c;
 }
 
-std::string YearIn(std::string_view text) {
+Citation SplitCitation(std::string_view text) {
+  const CitationParts parts = SplitCitationParts(text);
+  return {std::string(parts.container), std::string(parts.volume), std::string(parts.issue),
+          std::string(parts.pages), std::string(parts.year)};
+}
+
+std::string_view YearAt(std::string_view text) {
   for (size_t i = 0; i + 4 <= text.size(); ++i) {
     if (!IsDigit(text[i]) || (i > 0 && IsDigit(text[i - 1]))) continue;
     size_t end = i;
     while (end < text.size() && IsDigit(text[end])) ++end;
-    if (end - i == 4 && IsYear(text.substr(i, 4))) return std::string(text.substr(i, 4));
+    if (end - i == 4 && IsYear(text.substr(i, 4))) return text.substr(i, 4);
     i = end;
   }
   return {};
+}
+
+std::string YearIn(std::string_view text) {
+  return std::string(YearAt(text));
 }
 
 void AppendFolded(std::string& out, std::string_view text) {
@@ -424,168 +453,409 @@ std::string Folded(std::string_view text) {
   return out;
 }
 
-ExportItem BuildItem(const TaggedRecord& record, const FieldTable& table, ExportFormat format) {
-  ExportItem item;
+ReferenceBuilder::ReferenceBuilder(const FieldTable& table, ExportFormat format)
+    : table_(table), format_(format) {
+  for (const auto& [tag, rule] : table_.fields) {
+    const int k = TagIndex(tag);
+    if (k < 0) continue;
+    Rule& r = rules_[static_cast<size_t>(k)];
+    r.name = format == ExportFormat::kBibtex ? rule.bibtex : rule.csl;
+    r.holds = HoldsOf(format, r.name);
+    r.each = rule.each;
+  }
+  // The names of every RIS type a record can have, looked up once.
+  const auto add = [&](std::string_view ris_type) {
+    for (const Kind& kind : kinds_)
+      if (kind.ris_type == ris_type) return;
+    std::string_view name = format == ExportFormat::kBibtex ? "misc" : "document";
+    if (const auto it = table_.kinds.find(ris_type); it != table_.kinds.end()) {
+      const std::string& own = format == ExportFormat::kBibtex ? it->second.bibtex : it->second.csl;
+      if (!own.empty()) name = own;
+    }
+    kinds_.push_back({ris_type, name});
+  };
+  add(kRisDefaultType);
+  for (const FieldTable::Type& type : table_.types) add(type.ris_type);
+}
+
+std::string_view ReferenceBuilder::KindOf(std::string_view ris_type) const {
+  for (const Kind& kind : kinds_)
+    if (kind.ris_type == ris_type) return kind.name;
+  return kinds_[0].name;
+}
+
+// FieldTable::TypeOf without a string a piece: the pieces of the value,
+// exported into room kept, each compared with the type lines.
+std::string_view ReferenceBuilder::TypeOf(std::string_view value) {
+  std::string_view found;
+  ForEachValue(value, [&](std::string_view piece) {
+    if (!found.empty()) return;
+    type_.clear();
+    AppendExportText(type_, piece);
+    for (const FieldTable::Type& t : table_.types) {
+      if (EqualsNoCase(t.value, type_)) {
+        found = t.ris_type;
+        return;
+      }
+    }
+  });
+  return found;
+}
+
+RefField* ReferenceBuilder::Find(std::string_view name) {
+  for (size_t k = 0; k < used_; ++k)
+    if (pool_[k].name == name) return &pool_[k];
+  return nullptr;
+}
+
+RefField* ReferenceBuilder::Add(std::string_view name, Holds holds) {
+  if (used_ == pool_.size()) pool_.emplace_back();
+  RefField& field = pool_[used_++];
+  field.name = name;
+  field.holds = holds;
+  field.values.clear();
+  field.names.clear();
+  ref_.fields.push_back(&field);
+  return &field;
+}
+
+void ReferenceBuilder::Note(const TaggedField& field) {
+  if (field.tag.empty() && !HasExportText(field.value)) return;
+  ref_.notes.push_back({field.tag, {field.value.data(), 0, field.value.size(), true}});
+}
+
+RefText ReferenceBuilder::Exported(std::string_view raw) {
+  const size_t at = room_.size();
+  AppendExportText(room_, raw);
+  return {nullptr, at, room_.size() - at, false};
+}
+
+RefText ReferenceBuilder::InRoom(std::string_view text) const {
+  return {nullptr, static_cast<size_t>(text.data() - room_.data()), text.size(), false};
+}
+
+void ReferenceBuilder::AddName(RefField& field, std::string_view piece) {
+  const RefText exported = Exported(piece);
+  const NameParts parts = SplitNameParts(Shown(exported));
+  if (IsEmpty(parts)) return;
+  RefName name{InRoom(parts.family), InRoom(parts.given), InRoom(parts.literal)};
+  if (parts.spell_given) {
+    const size_t at = room_.size();
+    AppendSpelledInitials(room_, parts.given);
+    name.given = {nullptr, at, room_.size() - at, false};
+  }
+  field.names.push_back(name);
+}
+
+// The parts of a split citation, where the record has no field of their own.
+void ReferenceBuilder::AddCitationParts() {
+  const auto container =
+      std::find_if(ref_.fields.begin(), ref_.fields.end(),
+                   [](const RefField* f) { return f->holds == Holds::kContainer; });
+  if (container == ref_.fields.end() || (*container)->values.empty()) return;
+  RefField& field = *const_cast<RefField*>(*container);
+  // A container's value is the record's bytes (a field of one value).
+  const RefText exported = Exported({field.values[0].data, field.values[0].size});
+  const CitationParts c = SplitCitationParts(Shown(exported));
+  if (c.container.empty()) return;
+  field.values[0] = InRoom(c.container);
+  const bool bibtex = format_ == ExportFormat::kBibtex;
+  const struct {
+    std::string_view name;
+    Holds holds;
+    std::string_view value;
+  } parts[] = {{"volume", Holds::kText, c.volume},
+               {bibtex ? "number" : "issue", Holds::kText, c.issue},
+               {bibtex ? "pages" : "page", Holds::kPages, c.pages},
+               {bibtex ? "year" : "issued", Holds::kYear, c.year}};
+  auto at = container - ref_.fields.begin() + 1;
+  for (const auto& part : parts) {
+    if (part.value.empty() || Find(part.name) != nullptr) continue;
+    RefField* added = Add(part.name, part.holds);
+    added->values.push_back(InRoom(part.value));
+    // Into its place, after the container and the parts before it.
+    ref_.fields.pop_back();
+    ref_.fields.insert(ref_.fields.begin() + at++, added);
+  }
+}
+
+const Reference& ReferenceBuilder::Build(const TaggedRecord& record) {
+  used_ = 0;
+  room_.clear();
+  ref_.fields.clear();
+  ref_.notes.clear();
   std::string_view ris_type;
   for (const TaggedField& field : record.fields) {
     if (field.tag.empty()) {
-      Note(item, field);
+      Note(field);
       continue;
     }
-    std::string text = ExportText(field.value);
-    if (text.empty()) continue;
-    if (field.tag == table.type_tag) {
-      const std::string_view known = ris_type.empty() ? table.TypeOf(field.value) : "";
+    if (!HasExportText(field.value)) continue;
+    if (field.tag == table_.type_tag) {
+      const std::string_view known = ris_type.empty() ? TypeOf(field.value) : "";
       if (known.empty()) {
-        Note(item, field);
+        Note(field);
       } else {
         ris_type = known;
       }
       continue;
     }
-    const auto rule = table.fields.find(field.tag);
-    const std::string& name = rule == table.fields.end()        ? std::string()
-                              : format == ExportFormat::kBibtex ? rule->second.bibtex
-                                                                : rule->second.csl;
-    if (name.empty()) {
-      Note(item, field);
+    const int k = TagIndex(field.tag);
+    const Rule* rule = k >= 0 ? &rules_[static_cast<size_t>(k)] : nullptr;
+    if (rule == nullptr || rule->name.empty()) {
+      Note(field);
       continue;
     }
-    const Holds holds = HoldsOf(format, name);
-    ItemField* into = Find(item, name);
+    RefField* into = Find(rule->name);
     const bool fresh = into == nullptr;
-    if (fresh) into = &item.fields.emplace_back(ItemField{name, holds, {}, {}});
-    switch (holds) {
+    if (fresh) into = Add(rule->name, rule->holds);
+    const auto raw = [](std::string_view bytes) {
+      return RefText{bytes.data(), 0, bytes.size(), true};
+    };
+    switch (rule->holds) {
       case Holds::kNames:
         // Names are split at ";" whether or not the table says "each".
-        ForEachValue(field.value, [&](std::string_view piece) {
-          PersonName person = SplitName(ExportText(piece));
-          if (!IsEmpty(person)) into->names.push_back(std::move(person));
-        });
+        ForEachValue(field.value, [&](std::string_view piece) { AddName(*into, piece); });
         break;
       case Holds::kList:
-        for (const std::string_view piece : rule->second.each
-                                                ? SplitValues(field.value)
-                                                : std::vector<std::string_view>{field.value}) {
-          std::string value = ExportText(piece);
-          if (!value.empty()) into->values.push_back(std::move(value));
+        if (rule->each) {
+          ForEachValue(field.value, [&](std::string_view piece) {
+            if (HasExportText(piece)) into->values.push_back(raw(piece));
+          });
+        } else {
+          into->values.push_back(raw(field.value));
         }
         break;
       case Holds::kYear: {
-        std::string year = YearIn(text);
+        // The year's digits are the same in the bytes and in their text.
+        const std::string_view year = YearAt(field.value);
         if (year.empty() || !into->values.empty()) {
-          Note(item, field);
+          Note(field);
         } else {
-          into->values.push_back(std::move(year));
+          into->values.push_back({year.data(), 0, year.size(), false});
         }
         break;
       }
       default:
-        if (rule->second.each && holds == Holds::kText) {
+        if (rule->each && rule->holds == Holds::kText) {
           ForEachValue(field.value, [&](std::string_view piece) {
-            std::string value = ExportText(piece);
-            if (!value.empty()) into->values.push_back(std::move(value));
+            if (HasExportText(piece)) into->values.push_back(raw(piece));
           });
         } else if (!into->values.empty()) {
           // One value for a field of one.
-          Note(item, field);
+          Note(field);
         } else {
-          into->values.push_back(std::move(text));
+          into->values.push_back(raw(field.value));
         }
         break;
     }
-    if (fresh && into->values.empty() && into->names.empty()) item.fields.pop_back();
+    if (fresh && into->values.empty() && into->names.empty()) {
+      --used_;
+      ref_.fields.pop_back();
+    }
   }
-  AddCitationParts(item, format);
-  item.kind = table.KindOf(ris_type.empty() ? kRisDefaultType : ris_type);
+  AddCitationParts();
+  ref_.kind = KindOf(ris_type.empty() ? kRisDefaultType : ris_type);
   // The first author, or the first person of any role when none is.
-  const ItemField* persons = Find(item, "author");
-  for (const ItemField& f : item.fields) {
-    if (persons == nullptr && f.holds == Holds::kNames) persons = &f;
-    if (f.holds == Holds::kYear && item.year.empty()) item.year = f.values[0];
-    if (f.holds == Holds::kTitle && item.title.empty()) item.title = f.values[0];
+  const RefField* persons = Find("author");
+  ref_.year = {};
+  ref_.title = {};
+  bool titled = false;
+  for (const RefField* f : ref_.fields) {
+    if (persons == nullptr && f->holds == Holds::kNames) persons = f;
+    if (f->holds == Holds::kYear && ref_.year.empty()) ref_.year = Shown(f->values[0]);
+    if (f->holds == Holds::kTitle && !titled) {
+      ref_.title = f->values[0];
+      titled = true;
+    }
   }
+  ref_.first_family = {};
   if (persons != nullptr && persons->holds == Holds::kNames) {
-    const PersonName& first = persons->names[0];
-    item.first_family = first.family.empty() ? first.literal : first.family;
+    const RefName& first = persons->names[0];
+    ref_.first_family = Shown(first.family.size > 0 ? first.family : first.literal);
   }
-  return item;
+  return ref_;
 }
 
-std::string CitationKeys::Next(std::string_view family, std::string_view year,
-                               std::string_view title) {
-  std::string key;
-  for (const char c : Folded(family))
-    if (c != ' ') key += c;
-  if (key.empty()) key = "anon";
-  for (const char c : year)
-    if (IsDigit(c)) key += c;
-  // Only the first words count: the title is folded a piece at a time until
-  // three words stand (the first two whole), each piece ending before a
-  // letter's first byte so that no letter is cut.
-  std::string words;
-  std::vector<std::string_view> all;
-  for (size_t at = 0; at < title.size();) {
-    size_t end = std::min(title.size(), at + 256);
-    while (end < title.size() && (static_cast<unsigned char>(title[end]) & 0xC0) == 0x80) ++end;
-    AppendFolded(words, title.substr(at, end - at));
-    at = end;
-    all = Words(words);
-    if (all.size() >= 3) break;
+// ---- citation keys ------------------------------------------------------------
+
+namespace {
+
+// FNV-1a, then mixed: the state after the bytes, and the hash of a state.
+constexpr uint64_t kFnvStart = 1469598103934665603ull;
+uint64_t FnvOn(uint64_t h, std::string_view bytes) {
+  for (const char c : bytes) {
+    h ^= static_cast<unsigned char>(c);
+    h *= 1099511628211ull;
   }
-  size_t first = 0;
-  if (all.size() > 1 && (all[0] == "a" || all[0] == "an" || all[0] == "the")) first = 1;
-  if (first < all.size()) key.append(all[first]);
-  // Folded text may keep letters of other scripts: only ASCII goes in a key.
-  std::erase_if(key, [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
-  if (key.empty()) key = "anon";
-  if (Take(key)) return key;
-  const uint64_t hash = HashOf(key);
-  for (uint64_t next = Find(key, hash)->next;; ++next) {
-    std::string suffixed = key;
-    const size_t at = suffixed.size();
-    for (uint64_t k = next;; k = k / 26 - 1) {
-      suffixed.insert(suffixed.begin() + static_cast<std::ptrdiff_t>(at),
-                      static_cast<char>('a' + k % 26));
-      if (k < 26) break;
-    }
-    if (Take(suffixed)) {
-      Find(key, hash)->next = static_cast<uint32_t>(next + 1);
-      return suffixed;
-    }
+  return h;
+}
+uint64_t Mixed(uint64_t h) {
+  h ^= h >> 29;
+  h *= 0xbf58476d1ce4e5b9ull;
+  h ^= h >> 32;
+  return h;
+}
+uint64_t KeyHash(std::string_view key) {
+  return Mixed(FnvOn(kFnvStart, key));
+}
+
+// The letters of suffix number `k` (0 "a", 25 "z", 26 "aa" ...) appended.
+void AppendSuffix(std::string& key, uint64_t k) {
+  const size_t at = key.size();
+  for (;; k = k / 26 - 1) {
+    key.insert(key.begin() + static_cast<std::ptrdiff_t>(at), static_cast<char>('a' + k % 26));
+    if (k < 26) break;
   }
 }
+
+// The number of the suffix `letters` (of a few letters) is.
+uint64_t SuffixNumber(std::string_view letters) {
+  uint64_t n = 0;
+  for (const char c : letters) n = n * 26 + static_cast<uint64_t>(c - 'a' + 1);
+  return n - 1;
+}
+
+bool IsSmallLetter(char c) {
+  return c >= 'a' && c <= 'z';
+}
+
+}  // namespace
 
 CitationKeys::Slot* CitationKeys::Find(std::string_view key, uint64_t hash) {
   const size_t mask = slots_.size() - 1;
+  const auto high = static_cast<uint32_t>(hash >> 32);
   for (size_t i = hash & mask;; i = (i + 1) & mask) {
     Slot& slot = slots_[i];
-    if (slot.hash == 0) return &slot;
-    if (slot.hash == hash && std::string_view(text_).substr(slot.at, slot.size) == key)
+    if (slot.size == 0) return &slot;
+    if (slot.hash == high && slot.size == key.size() &&
+        std::string_view(text_).substr(slot.at, slot.size) == key)
       return &slot;
   }
 }
 
 void CitationKeys::Grow() {
   std::vector<Slot> old = std::move(slots_);
-  slots_.assign(old.empty() ? 1024 : 2 * old.size(), Slot{});
-  for (const Slot& slot : old)
-    if (slot.hash != 0) *Find(std::string_view(text_).substr(slot.at, slot.size), slot.hash) = slot;
+  slots_.assign(old.empty() ? 256 : 2 * old.size(), Slot{});
+  const size_t mask = slots_.size() - 1;
+  for (const Slot& slot : old) {
+    if (slot.size == 0) continue;
+    size_t i = KeyHash(std::string_view(text_).substr(slot.at, slot.size)) & mask;
+    while (slots_[i].size != 0) i = (i + 1) & mask;
+    slots_[i] = slot;
+  }
 }
 
-uint64_t CitationKeys::HashOf(std::string_view key) {
-  return std::hash<std::string_view>{}(key) | 1;  // never 0
-}
-
-bool CitationKeys::Take(std::string_view key) {
-  if (2 * (used_ + 1) > slots_.size()) Grow();
-  const uint64_t hash = HashOf(key);
+CitationKeys::Slot& CitationKeys::Insert(std::string_view key, uint64_t hash) {
+  // At most three quarters full: a key not held is found missing soon.
+  if (4 * (used_ + 1) > 3 * slots_.size()) Grow();
   Slot* slot = Find(key, hash);
-  if (slot->hash != 0) return false;
-  *slot = {hash, text_.size(), static_cast<uint32_t>(key.size()), 0};
-  text_.append(key);
-  ++used_;
-  return true;
+  if (slot->size == 0) {
+    *slot = {text_.size(), static_cast<uint32_t>(key.size()), static_cast<uint32_t>(hash >> 32), 0,
+             false};
+    text_.append(key);
+    ++used_;
+  }
+  return *slot;
+}
+
+// Whether `key` was given: as itself, or as a key asked for with the
+// suffix it ends in, that key having given that many suffixes. Only
+// suffixes some key may have reached are looked for.
+bool CitationKeys::Taken(std::string_view key) {
+  if (slots_.empty()) return false;
+  // The suffixes that may be taken: a suffix of n letters is number
+  // (26^n - 26) / 25 or more (0 for "a", 26 for "aa", 702 for "aaa"), and
+  // none is taken from the largest count on.
+  size_t letters = 0;
+  for (uint64_t first = 0, power = 26;
+       letters + 1 < key.size() && first < most_ && IsSmallLetter(key[key.size() - 1 - letters]);
+       first += power, power *= 26)
+    ++letters;
+  // The key's hash and those of the keys it would be without them, in one
+  // pass.
+  const std::string_view shortest = key.substr(0, key.size() - letters);
+  uint64_t state = FnvOn(kFnvStart, shortest);
+  // Counts are of 32 bits: seven letters at most.
+  std::array<uint64_t, 8> states{};  // by the letters left off
+  states[letters] = state;
+  for (size_t k = letters; k > 0; --k) {
+    state = FnvOn(state, key.substr(key.size() - k, 1));
+    states[k - 1] = state;
+  }
+  if (const Slot* slot = Find(key, Mixed(states[0])); slot->size != 0 && slot->self) return true;
+  for (size_t k = 1; k <= letters; ++k) {
+    const std::string_view base = key.substr(0, key.size() - k);
+    if (const Slot* slot = Find(base, Mixed(states[k]));
+        slot->size != 0 && SuffixNumber(key.substr(key.size() - k)) < slot->count)
+      return true;
+  }
+  return false;
+}
+
+std::string_view CitationKeys::Next(std::string_view family, std::string_view year,
+                                    std::string_view title, bool raw_title) {
+  std::string& key = key_;
+  key.clear();
+  words_.clear();
+  AppendFolded(words_, family);
+  for (const char c : words_)
+    if (c != ' ') key += c;
+  if (key.empty()) key = "anon";
+  for (const char c : year)
+    if (IsDigit(c)) key += c;
+  // Only the first words count: the title is folded a piece at a time until
+  // three words stand (the first two whole), each piece ending before a
+  // letter's first byte so that no letter is cut. Record bytes are exported
+  // a piece at a time first.
+  words_.clear();
+  size_t count = 0;
+  ExportTextState state;
+  for (size_t at = 0; at < title.size() && count < 3;) {
+    size_t end = std::min(title.size(), at + 256);
+    if (raw_title) {
+      char shown[3 * 256 + 1];
+      AppendFolded(
+          words_, std::string_view(shown, PutExportText(title.substr(at, end - at), shown, state)));
+    } else {
+      while (end < title.size() && (static_cast<unsigned char>(title[end]) & 0xC0) == 0x80) ++end;
+      AppendFolded(words_, title.substr(at, end - at));
+    }
+    at = end;
+    count = 0;
+    WordsOf words(words_);
+    for (std::string_view w; count < 3 && words.Next(w);) ++count;
+  }
+  WordsOf words(words_);
+  std::string_view word, first;
+  if (words.Next(first)) {
+    word = first;
+    if (first == "a" || first == "an" || first == "the") {
+      if (std::string_view second; words.Next(second)) word = second;
+    }
+  }
+  key.append(word);
+  // Folded text may keep letters of other scripts: only ASCII goes in a key.
+  std::erase_if(key, [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+  if (key.empty()) key = "anon";
+  if (!Taken(key)) {
+    Insert(key, KeyHash(key)).self = true;
+    return key;
+  }
+  // The suffixes in turn from the first not tried before: a suffix found
+  // taken stays taken, so many records alike cost one look each. Looking
+  // changes no slot, so the key's stays where it is.
+  Slot& slot = Insert(key, KeyHash(key));
+  const size_t size = key.size();
+  for (uint64_t next = slot.count;; ++next) {
+    key.resize(size);
+    AppendSuffix(key, next);
+    if (!Taken(key)) {
+      slot.count = static_cast<uint32_t>(next + 1);
+      most_ = std::max<uint64_t>(most_, slot.count);
+      return key;
+    }
+  }
 }
 
 }  // namespace tnvx

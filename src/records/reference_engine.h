@@ -6,7 +6,10 @@
 // keys and duplicate removal compare by.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +31,22 @@ struct PersonName {
 PersonName SplitName(std::string_view text);
 bool IsEmpty(const PersonName& name);
 
+// The same split as views into the text; `given` is initials written without
+// dots ("JA") when `spell_given` is set, to be written spelled ("J. A.").
+struct NameParts {
+  std::string_view family;
+  std::string_view given;
+  std::string_view literal;
+  bool spell_given = false;
+  // `family` and `given` are runs of words, whose blanks the name takes as
+  // one (the text of an exported value has single blanks only).
+  bool spans = false;
+};
+NameParts SplitNameParts(std::string_view text);
+bool IsEmpty(const NameParts& name);
+// Initials "JA" or "J.A." as "J. A.", appended to `out`.
+void AppendSpelledInitials(std::string& out, std::string_view initials);
+
 // A source as services cite it: "Journal of X, vol. 12, no. 3 (1991),
 // pp. 141-159", "J X 1991;12(3):141-59". Parts not found are "".
 struct Citation {
@@ -38,10 +57,16 @@ struct Citation {
   std::string year;
 };
 Citation SplitCitation(std::string_view text);
+// The same split as views into the text: every part is a piece of it.
+struct CitationParts {
+  std::string_view container, volume, issue, pages, year;
+};
+CitationParts SplitCitationParts(std::string_view text);
 
 // The first year in the text: four digits from 1000 to 2999 standing alone;
-// "" when none.
+// "" when none. A record's bytes and their exported text give the same year.
 std::string YearIn(std::string_view text);
+std::string_view YearAt(std::string_view text);
 
 // Text folded for comparing and for keys: UTF-8 (or, where a byte is not part
 // of UTF-8, the PC character set) with letters folded to small ASCII letters
@@ -63,59 +88,153 @@ enum class Holds {
   kList,       // words joined by ", " (keywords)
 };
 
-struct ItemField {
-  std::string name;  // the format's field or variable
+// A text of a reference: bytes of the record, written as their exported
+// text (ExportText) as they go out, or text that is shown as it stands
+// (exported already, or a name of the table), held in the builder's room or
+// elsewhere. Read through ReferenceBuilder::Shown.
+struct RefText {
+  const char* data = nullptr;  // null: in the builder's room, from `at`
+  size_t at = 0;
+  size_t size = 0;
+  bool raw = false;  // record bytes, not yet exported
+};
+
+struct RefName {
+  RefText family, given, literal;  // shown texts
+};
+
+struct RefField {
+  std::string_view name;  // the format's field or variable
   Holds holds = Holds::kText;
-  std::vector<std::string> values;  // exported values
-  std::vector<PersonName> names;    // kNames
+  std::vector<RefText> values;
+  std::vector<RefName> names;  // kNames
+};
+
+// A field the format has no name for, text outside any field, a value the
+// format cannot hold: written as "XX- value" (`tag` "XX"), or the value alone
+// without a tag.
+struct RefNote {
+  std::string_view tag;
+  RefText value;  // raw
 };
 
 // One record for one format: its type, its fields in the order the record
-// first gives them, and the notes (fields the table does not map for this
-// format, text outside any field, values the format cannot hold).
-struct ExportItem {
-  KindNames kind;
-  std::vector<ItemField> fields;
-  std::vector<std::string> notes;
-  // For the key.
-  std::string first_family;
-  std::string year;
-  std::string_view title;  // the title field's value, in `fields`
+// first gives them, its notes, and what its citation key is made of. Views
+// into the record and the builder, valid until the next Build.
+struct Reference {
+  std::string_view kind;  // the entry type (BibTeX) or item type (CSL)
+  std::vector<const RefField*> fields;
+  std::vector<RefNote> notes;
+  std::string_view first_family;  // of the first author
+  std::string_view year;
+  RefText title;  // RefText{} when none
 };
 
-ExportItem BuildItem(const TaggedRecord& record, const FieldTable& table, ExportFormat format);
+// Builds the references of records one after another, in room kept from
+// record to record: a record costs no allocation once the room has grown to
+// its size.
+class ReferenceBuilder {
+ public:
+  ReferenceBuilder(const FieldTable& table, ExportFormat format);
+  ReferenceBuilder(const ReferenceBuilder&) = delete;
+  ReferenceBuilder& operator=(const ReferenceBuilder&) = delete;
+
+  const Reference& Build(const TaggedRecord& record);
+  // A text that is shown as it stands (not raw).
+  std::string_view Shown(const RefText& text) const {
+    return text.data != nullptr ? std::string_view(text.data, text.size)
+                                : std::string_view(room_).substr(text.at, text.size);
+  }
+  // The text as shown handed to `put` a piece at a time: record bytes
+  // exported a few kilobytes at a time, so a value of any length costs no
+  // copy of its own.
+  template <typename Put>
+  void ForEachShownPiece(const RefText& text, Put&& put) const {
+    if (!text.raw) {
+      put(Shown(text));
+      return;
+    }
+    constexpr size_t kPiece = 4096;
+    char shown[3 * kPiece + 1];
+    ExportTextState state;
+    for (size_t at = 0; at < text.size; at += kPiece) {
+      const std::string_view piece(text.data + at, std::min(kPiece, text.size - at));
+      put(std::string_view(shown, PutExportText(piece, shown, state)));
+    }
+  }
+
+ private:
+  struct Rule {
+    std::string_view name;  // "" when the format has none
+    Holds holds = Holds::kText;
+    bool each = false;
+  };
+  struct Kind {
+    std::string_view ris_type, name;
+  };
+
+  RefField* Find(std::string_view name);
+  RefField* Add(std::string_view name, Holds holds);
+  void Note(const TaggedField& field);
+  void AddName(RefField& field, std::string_view piece);
+  RefText Exported(std::string_view raw);  // into the room
+  RefText InRoom(std::string_view text) const;
+  void AddCitationParts();
+  std::string_view TypeOf(std::string_view value);
+  std::string_view KindOf(std::string_view ris_type) const;
+
+  const FieldTable& table_;
+  const ExportFormat format_;
+  std::array<Rule, 26 * 26> rules_{};  // by (first - 'A') * 26 + (second - 'A')
+  std::vector<Kind> kinds_;
+  std::string_view default_kind_;
+  // Fields of every record are used again; the first `used_` are this one's.
+  std::deque<RefField> pool_;  // stays where it is as it grows
+  size_t used_ = 0;
+  std::string room_;  // exported texts of this record
+  std::string type_;  // a document type's piece, exported
+  Reference ref_;
+};
 
 // Citation keys unique within one output and the same on every run over the
 // same records: the first author's family name, the year and the first word
 // of the title (after "a", "an", "the"), in small ASCII letters and digits
 // ("vantongeren1991mass"); a key already given gets "a", "b", ... "z", "aa"
 // ... until it is new. Without any of them the key is "anon".
+//
+// Only the keys asked for (the first author, year and word of each record)
+// are held, with the number of letter suffixes given to each: a key with a
+// suffix is "taken" when its key without the suffix was given that many.
+// So records alike cost nothing more each, and a record of a key of its own
+// its key's text and a table entry; the keys are compared by their texts, so
+// no two keys are ever taken for one.
 class CitationKeys {
  public:
-  std::string Next(std::string_view family, std::string_view year, std::string_view title);
+  // `title` is an exported text, or record bytes (`raw_title`) that are
+  // exported as far as the key needs. The key is valid until the next call.
+  std::string_view Next(std::string_view family, std::string_view year, std::string_view title,
+                        bool raw_title = false);
 
  private:
-  // Whether `key` was given before; gives it when not. The keys given are
-  // held one after another in one text, found through an open table of
-  // their hashes, so a key costs no allocation of its own.
-  bool Take(std::string_view key);
-
   struct Slot {
-    uint64_t hash = 0;  // 0: empty
-    uint64_t at = 0;    // in text_
-    uint32_t size = 0;
-    // The first suffix of the key not yet tried: a suffix found taken stays
-    // taken, so many records alike cost one look each, not one per record
-    // before them.
-    uint32_t next = 0;
+    uint64_t at = 0;     // the key's place in text_
+    uint32_t size = 0;   // 0: the slot is empty
+    uint32_t hash = 0;   // the high bits of the key's hash
+    uint32_t count = 0;  // suffixes taken: "a" up to the count-th
+    bool self = false;   // the key itself was given
   };
-  static uint64_t HashOf(std::string_view key);
+  // The slot of `key`, or the empty slot where it goes.
   Slot* Find(std::string_view key, uint64_t hash);
+  Slot& Insert(std::string_view key, uint64_t hash);
+  bool Taken(std::string_view key);
   void Grow();
 
-  std::string text_;
+  std::string text_;  // the keys asked for, one after another
   std::vector<Slot> slots_;
   size_t used_ = 0;
+  uint64_t most_ = 0;  // the largest count
+  std::string key_;
+  std::string words_;  // of the family name, then of the title
 };
 
 }  // namespace tnvx

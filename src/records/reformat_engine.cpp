@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <type_traits>
 #include <vector>
 
@@ -293,6 +295,8 @@ class FieldWriter {
     decided_ = decided;
     return false;
   }
+
+  bool IsOpen() const { return mode_ != Mode::kNone; }
 
   // Appends a line already shortened, opening a field when none is open.
   void AppendShortened(std::string_view text) {
@@ -588,33 +592,36 @@ std::string FormatField(std::string_view field) {
 
 namespace {
 
-// The records of the reformatted lines, for the exports: the lines are built
-// in one buffer as the reformat engine writes them, and each record (from a
-// line beginning with "Record -" to the next) goes to the handler with its
-// fields as views into the buffer. Lines before the first record are not
-// part of any.
+// The records of a record file for the exports, their fields joined as the
+// reformat engine joins them: each field is built in one buffer, and each
+// record (from a line beginning with "Record -" to the next) goes to the
+// handler with its fields as views into the buffer. Lines before the first
+// record are not part of any. The buffer grows in place where the system
+// can (realloc of a large block moves pages, not bytes), so a field of any
+// length is held once.
 class RecordBuilder {
  public:
   explicit RecordBuilder(const TaggedRecordHandler& handler) : handler_(handler) {}
+  ~RecordBuilder() { std::free(bytes_); }
   RecordBuilder(const RecordBuilder&) = delete;
   RecordBuilder& operator=(const RecordBuilder&) = delete;
 
   char* Extend(size_t n) {
     if (n > capacity_ - size_) Grow(n);
-    char* at = bytes_.get() + size_;
+    char* at = bytes_ + size_;
     size_ += n;
     return at;
   }
   void Shrink(size_t n) { size_ -= n; }
-  char* HeldEnd() { return bytes_.get() + size_; }
-  // Ends the line begun after the last one; false once the handler said stop.
+  char* HeldEnd() { return bytes_ + size_; }
+  // Ends the field begun after the last one; false once the handler said stop.
   bool EndLine() {
-    const std::string_view line(bytes_.get() + line_start_, size_ - line_start_);
+    const std::string_view line(bytes_ + line_start_, size_ - line_start_);
     if (line.starts_with(kRecordMark)) {
       EndRecord();
       open_ = true;
       size_ = 0;  // the header line is no part of the record
-    } else if (!open_ || line.empty()) {
+    } else if (!open_) {
       size_ = line_start_;
     } else {
       spans_.push_back({line_start_, line.size(), IsTagLine(line)});
@@ -635,9 +642,9 @@ class RecordBuilder {
   void Grow(size_t n) {
     size_t capacity = capacity_ == 0 ? 64 * 1024 : capacity_;
     while (capacity - size_ < n) capacity *= 2;
-    auto bytes = std::make_unique_for_overwrite<char[]>(capacity);
-    if (size_ > 0) std::memcpy(bytes.get(), bytes_.get(), size_);
-    bytes_ = std::move(bytes);
+    char* grown = static_cast<char*>(std::realloc(bytes_, capacity));
+    if (grown == nullptr) throw std::bad_alloc();
+    bytes_ = grown;
     capacity_ = capacity;
   }
 
@@ -645,7 +652,7 @@ class RecordBuilder {
     if (!open_ || stopped_) return;
     record_.fields.clear();
     for (const Span& s : spans_) {
-      const std::string_view line(bytes_.get() + s.at, s.size);
+      const std::string_view line(bytes_ + s.at, s.size);
       if (s.tag) {
         record_.fields.push_back({line.substr(0, 2), line.substr(4)});
       } else {
@@ -663,16 +670,61 @@ class RecordBuilder {
     bool tag = false;
   };
   const TaggedRecordHandler& handler_;
-  std::unique_ptr<char[]> bytes_;
+  char* bytes_ = nullptr;
   size_t size_ = 0;
   size_t capacity_ = 0;
-  size_t line_start_ = 0;  // where the line being written starts
+  size_t line_start_ = 0;  // where the field being built starts
   bool open_ = false;
   bool stopped_ = false;
   std::vector<Span> spans_;
   TaggedRecord record_;
   int64_t records_ = 0;
 };
+
+// A line the reformat engine takes for a record header line: "Record", a
+// run of blanks it shortens to one (16 at most), "-".
+bool IsHeaderLine(std::string_view line) {
+  constexpr std::string_view kWord = "Record";
+  if (!line.starts_with(kWord)) return false;
+  size_t end = kWord.size();
+  while (end < line.size() && line[end] == ' ') ++end;
+  return end > kWord.size() && end - kWord.size() <= 16 && end < line.size() && line[end] == '-';
+}
+
+// The line with each run of blanks cut as the reformat engine cuts it (a run
+// of n becomes (n + 15) / 16 blanks), handed to `put` a piece at a time; a
+// run across two pieces is counted whole.
+template <typename Put>
+void ForEachCutPiece(std::string_view line, std::string& buffer, Put&& put) {
+  size_t carried = 0;  // blanks at the end of the pieces before
+  while (!line.empty()) {
+    std::string_view piece = line.substr(0, kLongLine);
+    line.remove_prefix(piece.size());
+    size_t lead = 0;
+    while (lead < piece.size() && piece[lead] == ' ') ++lead;
+    carried += lead;
+    piece.remove_prefix(lead);
+    if (piece.empty()) continue;
+    size_t trail = 0;
+    while (!line.empty() && trail < piece.size() && piece[piece.size() - 1 - trail] == ' ') ++trail;
+    piece.remove_suffix(trail);
+    buffer.assign((carried + 15) / 16, ' ');
+    const size_t at = buffer.size();
+    buffer.resize(at + piece.size());
+    bool long_run = false;
+    const size_t pair = FirstBlankPair(piece);
+    buffer.resize(at +
+                  (pair == kNone
+                       ? (std::memcpy(buffer.data() + at, piece.data(), piece.size()), piece.size())
+                       : CutBlankRuns(piece, pair, buffer.data() + at, long_run)));
+    put(std::string_view(buffer));
+    carried = trail;
+  }
+  if (carried > 0) {
+    buffer.assign((carried + 15) / 16, ' ');
+    put(std::string_view(buffer));
+  }
+}
 
 // The one pass of the reformat engine into `out`; false when a write failed
 // (the run stopped there).
@@ -743,12 +795,39 @@ RewriteResult ReformatRecords(LineSource& source, ByteSink& sink, const RewriteP
 
 TaggedRecordsResult ReadTaggedRecords(LineSource& source, const TaggedRecordHandler& handler,
                                       const RewriteProgress& progress) {
+  // The lines are joined into fields as the reformat engine joins them, but
+  // for the doubling of a blank after a period or a colon in a line with a
+  // run of 17 blanks or more: every export writes a field's text with runs
+  // of blanks as one (ExportText), and nothing it looks for (tags, values,
+  // the places the values are split, each next to a single blank) depends
+  // on that blank. So no line is looked at whole, and a long line goes into
+  // its field a piece at a time.
   RecordBuilder records(handler);
   LineScanner in(source);
   TaggedRecordsResult result;
-  ReformatLines(in, records, result.rewrite.counters, progress);
+  RewriteCounters& counters = result.rewrite.counters;
+  FieldWriter<RecordBuilder> field(records);
+  std::string cut;
+  std::string_view line;
+  while (!records.stopped() && in.Next(line)) {
+    ++counters.line_number;
+    if (line.empty()) {
+      field.End();
+    } else {
+      // A tag line or a header line starts a field; other lines are joined
+      // to the field, or start one.
+      const bool tag = IsTagLine(line);
+      const bool header = !tag && line[0] == 'R' && IsHeaderLine(line);
+      if (header) ++counters.record_count;
+      if (tag || header) field.End();
+      if (line.size() > kLongLine || !field.AppendLine(line))
+        ForEachCutPiece(line, cut, [&](std::string_view piece) { field.AppendShortened(piece); });
+    }
+    ReportProgress(progress, counters);
+  }
+  if (!records.stopped()) field.End();
   if (!records.stopped()) records.Finish();
-  if (progress) progress(result.rewrite.counters);
+  if (progress) progress(counters);
   // A stop is the handler's: no write failed here.
   if (!records.stopped()) result.rewrite.read_error = in.Error();
   result.records = records.records();

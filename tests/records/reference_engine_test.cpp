@@ -14,7 +14,7 @@ TEST(CitationKeysTest, KeysGivenBeforeGetLettersInTurn) {
   // took already: it gets the next letters that are new.
   EXPECT_EQ(keys.Next("Smith", "1991", "Ab initio"), "smith1991ab");
   std::vector<std::string> given;
-  for (int i = 0; i < 30; ++i) given.push_back(keys.Next("Smith", "1991", ""));
+  for (int i = 0; i < 30; ++i) given.emplace_back(keys.Next("Smith", "1991", ""));
   EXPECT_EQ(given[0], "smith1991");
   EXPECT_EQ(given[1], "smith1991a");
   EXPECT_EQ(given[26], "smith1991z");
@@ -29,7 +29,7 @@ TEST(CitationKeysTest, ManyRecordsAlikeGetKeysAllDifferent) {
   CitationKeys keys;
   std::set<std::string> seen;
   constexpr int kRecords = 20000;
-  for (int i = 0; i < kRecords; ++i) seen.insert(keys.Next("Doe", "2001", "The study"));
+  for (int i = 0; i < kRecords; ++i) seen.emplace(keys.Next("Doe", "2001", "The study"));
   EXPECT_EQ(seen.size(), static_cast<size_t>(kRecords));
   // 1 + 26 + 26 * 26 keys before the first of three letters.
   EXPECT_TRUE(seen.contains("doe2001studyaaa"));
