@@ -149,15 +149,27 @@ void BibtexWriter::PutPages(const RefText& pages) {
   out_.Append(p.substr(from));
 }
 
+bool BibtexWriter::PutEntry(std::string_view before, std::string_view asked,
+                            std::string_view after) {
+  out_.Append(before);
+  out_.Append(keys_.Given(asked));
+  out_.Append(after);
+  return out_.Due();
+}
+
 bool BibtexWriter::Record(const TaggedRecord& record) {
   const Reference& ref = builder_.Build(record);
   out_.Append("@");
   out_.Append(ref.kind);
   out_.Append("{");
-  out_.Append(keys_.Next(
-      ref.first_family, ref.year,
-      ref.title.raw ? std::string_view(ref.title.data, ref.title.size) : builder_.Shown(ref.title),
-      ref.title.raw));
+  const std::string_view title =
+      ref.title.raw ? std::string_view(ref.title.data, ref.title.size) : builder_.Shown(ref.title);
+  if (places_ != nullptr) {
+    out_.Flush();
+    places_->Key(keys_.Asked(ref.first_family, ref.year, title, ref.title.raw));
+  } else {
+    out_.Append(keys_.Next(ref.first_family, ref.year, title, ref.title.raw));
+  }
   out_.Append(",");
   out_.Append(kEnd);
   const auto joined = [&](const RefField& f, std::string_view by) {

@@ -25,21 +25,28 @@ std::string BibtexEscaped(std::string_view text);
 // Each entry is written straight into the output from the record's bytes.
 class BibtexWriter final : public RecordWriter {
  public:
-  BibtexWriter(const FieldTable& table, ByteSink& out)
-      : out_(out), builder_(table, ExportFormat::kBibtex) {}
+  BibtexWriter(const FieldTable& table, ByteSink& out, KeyPlaces* places = nullptr)
+      : table_(table), out_(out), builder_(table, ExportFormat::kBibtex), places_(places) {}
   bool Begin() override;
   bool Record(const TaggedRecord& record) override;
   bool End() override { return out_.Flush(); }
   int Error() const override { return out_.Error(); }
+  std::unique_ptr<RecordWriter> EntryWriter(ByteSink& out, KeyPlaces& keys) const override {
+    return std::make_unique<BibtexWriter>(table_, out, &keys);
+  }
+  bool Flush() override { return out_.Flush(); }
+  bool PutEntry(std::string_view before, std::string_view asked, std::string_view after) override;
 
  private:
   void PutText(const RefText& text);
   void PutName(const RefName& name);
   void PutPages(const RefText& pages);
 
+  const FieldTable& table_;
   BufferedSink out_;
   ReferenceBuilder builder_;
   CitationKeys keys_;
+  KeyPlaces* places_;  // an entry writer's, null for the output's writer
   std::string pages_;  // a page range, exported and escaped
 };
 

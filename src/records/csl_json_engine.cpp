@@ -109,13 +109,27 @@ void CslJsonWriter::PutName(const RefName& name) {
   out_.Append("}");
 }
 
-bool CslJsonWriter::Record(const TaggedRecord& record) {
-  const Reference& ref = builder_.Build(record);
+void CslJsonWriter::Between() {
   if (!first_) {
     out_.Append(",");
     out_.Append(kEnd);
   }
   first_ = false;
+}
+
+bool CslJsonWriter::PutEntry(std::string_view before, std::string_view asked,
+                             std::string_view after) {
+  Between();
+  out_.Append(before);
+  PutInside(out_, keys_.Given(asked));
+  out_.Append(after);
+  return out_.Due();
+}
+
+bool CslJsonWriter::Record(const TaggedRecord& record) {
+  const Reference& ref = builder_.Build(record);
+  // An entry writer's entries are put between by PutEntry.
+  if (places_ == nullptr) Between();
   const auto member = [&](std::string_view name) {
     out_.Append(",");
     out_.Append(kEnd);
@@ -135,10 +149,16 @@ bool CslJsonWriter::Record(const TaggedRecord& record) {
   out_.Append("  {");
   out_.Append(kEnd);
   out_.Append("    \"id\": ");
-  PutJsonString(out_, keys_.Next(ref.first_family, ref.year,
-                                 ref.title.raw ? std::string_view(ref.title.data, ref.title.size)
-                                               : builder_.Shown(ref.title),
-                                 ref.title.raw));
+  const std::string_view title =
+      ref.title.raw ? std::string_view(ref.title.data, ref.title.size) : builder_.Shown(ref.title);
+  if (places_ != nullptr) {
+    Open();
+    out_.Flush();
+    places_->Key(keys_.Asked(ref.first_family, ref.year, title, ref.title.raw));
+    Close();
+  } else {
+    PutJsonString(out_, keys_.Next(ref.first_family, ref.year, title, ref.title.raw));
+  }
   member("type");
   PutJsonString(out_, ref.kind);
   bool notes = !ref.notes.empty();

@@ -21,12 +21,17 @@ void AppendJsonString(std::string& out, std::string_view text);
 // Each object is written straight into the output from the record's bytes.
 class CslJsonWriter final : public RecordWriter {
  public:
-  CslJsonWriter(const FieldTable& table, ByteSink& out)
-      : out_(out), builder_(table, ExportFormat::kCslJson) {}
+  CslJsonWriter(const FieldTable& table, ByteSink& out, KeyPlaces* places = nullptr)
+      : table_(table), out_(out), builder_(table, ExportFormat::kCslJson), places_(places) {}
   bool Begin() override;
   bool Record(const TaggedRecord& record) override;
   bool End() override;
   int Error() const override { return out_.Error(); }
+  std::unique_ptr<RecordWriter> EntryWriter(ByteSink& out, KeyPlaces& keys) const override {
+    return std::make_unique<CslJsonWriter>(table_, out, &keys);
+  }
+  bool Flush() override { return out_.Flush(); }
+  bool PutEntry(std::string_view before, std::string_view asked, std::string_view after) override;
 
  private:
   // The pieces of one JSON string.
@@ -35,9 +40,14 @@ class CslJsonWriter final : public RecordWriter {
   void Close() { out_.Append("\""); }
   void PutName(const RefName& name);
 
+  // The comma between objects.
+  void Between();
+
+  const FieldTable& table_;
   BufferedSink out_;
   ReferenceBuilder builder_;
   CitationKeys keys_;
+  KeyPlaces* places_;  // an entry writer's, null for the output's writer
   bool first_ = true;
 };
 

@@ -1,5 +1,15 @@
 #include "records/export_engine.h"
 
+#include <sched.h>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
+
 #include "records/bibtex_engine.h"
 #include "records/csl_json_engine.h"
 #include "records/ris_engine.h"
@@ -44,13 +54,313 @@ std::unique_ptr<RecordWriter> MakeRecordWriter(Format format, const FieldTable& 
   return nullptr;
 }
 
-ExportResult ExportRecords(LineSource& in, RecordWriter& writer, const RewriteProgress& progress) {
+namespace {
+
+constexpr size_t kNone = static_cast<size_t>(-1);
+
+// Records gathered for an entry writer, and the entries it wrote of them.
+struct Batch {
+  struct Field {
+    size_t tag = kNone;  // the tag's two bytes, kNone for text outside any field
+    size_t at = 0, size = 0;
+  };
+  struct Entry {
+    size_t key = kNone;  // where the key goes in `out`, kNone for none
+    size_t asked_at = 0, asked_size = 0;
+    size_t end = 0;  // in `out`
+  };
+  std::string bytes;           // the records' fields
+  std::vector<Field> fields;   // of all records
+  std::vector<size_t> ends;    // of each record's fields
+  std::string out;             // the entries
+  std::vector<Entry> entries;  // one a record
+  std::string asked;           // the keys asked for
+  bool written = false;
+
+  void Clear() {
+    bytes.clear();
+    fields.clear();
+    ends.clear();
+    out.clear();
+    entries.clear();
+    asked.clear();
+    written = false;
+  }
+
+  // A copy of the record's fields, which stand in one run of the reader's
+  // bytes.
+  void Add(const TaggedRecord& record) {
+    const char* low = nullptr;
+    const char* high = nullptr;
+    const auto span = [&](std::string_view v) {
+      if (v.empty()) return;
+      low = low == nullptr ? v.data() : std::min(low, v.data());
+      high = std::max(high, v.data() + v.size());
+    };
+    for (const TaggedField& f : record.fields) {
+      span(f.tag);
+      span(f.value);
+    }
+    const size_t base = bytes.size();
+    if (low != nullptr) bytes.append(low, static_cast<size_t>(high - low));
+    const auto place = [&](std::string_view v) {
+      return v.empty() ? base : base + static_cast<size_t>(v.data() - low);
+    };
+    for (const TaggedField& f : record.fields)
+      fields.push_back({f.tag.empty() ? kNone : place(f.tag), place(f.value), f.value.size()});
+    ends.push_back(fields.size());
+  }
+
+  static size_t Size(const TaggedRecord& record) {
+    size_t n = 0;
+    for (const TaggedField& f : record.fields) n += f.tag.size() + f.value.size();
+    return n;
+  }
+};
+
+// A ByteSink that appends to the batch being written.
+class BatchSink final : public ByteSink {
+ public:
+  bool Write(std::string_view bytes) override {
+    batch->out.append(bytes);
+    return true;
+  }
+  int Error() const override { return 0; }
+  Batch* batch = nullptr;
+};
+
+// An entry writer with its sink and where it tells its keys.
+class EntryMaker final : public KeyPlaces {
+ public:
+  explicit EntryMaker(const RecordWriter& writer) : writer_(writer.EntryWriter(sink_, *this)) {}
+
+  void Key(std::string_view asked) override {
+    Batch& b = *sink_.batch;
+    Batch::Entry& e = b.entries.back();
+    e.key = b.out.size();
+    e.asked_at = b.asked.size();
+    e.asked_size = asked.size();
+    b.asked.append(asked);
+  }
+
+  void Write(Batch& b) {
+    sink_.batch = &b;
+    size_t first = 0;
+    for (const size_t end : b.ends) {
+      record_.fields.clear();
+      for (size_t k = first; k < end; ++k) {
+        const Batch::Field& f = b.fields[k];
+        const std::string_view tag =
+            f.tag == kNone ? std::string_view() : std::string_view(b.bytes).substr(f.tag, 2);
+        record_.fields.push_back({tag, std::string_view(b.bytes).substr(f.at, f.size)});
+      }
+      first = end;
+      b.entries.push_back({});
+      writer_->Record(record_);
+      writer_->Flush();
+      b.entries.back().end = b.out.size();
+    }
+  }
+
+ private:
+  BatchSink sink_;
+  std::unique_ptr<RecordWriter> writer_;
+  TaggedRecord record_;
+};
+
+int Processors() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+  return CPU_COUNT(&set);
+}
+
+// The records of a run, in batches written by entry writers on threads of
+// their own and put into the output, in their order, by one more thread.
+class Spread {
+ public:
+  Spread(RecordWriter& writer, const ExportSpread& spread)
+      : writer_(writer),
+        spread_(spread),
+        workers_(spread.workers >= 0 ? spread.workers : std::clamp(Processors() - 1, 0, 6)) {}
+  Spread(const Spread&) = delete;
+  Spread& operator=(const Spread&) = delete;
+  ~Spread() { Finish(); }
+
+  // False once the output failed.
+  bool Add(const TaggedRecord& record) {
+    if (failed_) return false;
+    if (Batch::Size(record) >= spread_.whole_bytes) {
+      // Written where it stands, once the records before it are out.
+      if (!Drain()) return false;
+      if (!writer_.Record(record)) failed_ = true;
+      return !failed_;
+    }
+    if (!gathered_) gathered_ = Fresh();
+    gathered_->Add(record);
+    if (gathered_->bytes.size() >= Target()) Submit();
+    return !failed_;
+  }
+
+  // Every record out, the threads ended; false once the output failed.
+  bool Finish() {
+    Drain();
+    if (!threads_.empty()) {
+      {
+        std::lock_guard lock(mutex_);
+        ending_ = true;
+      }
+      work_.notify_all();
+      put_.notify_all();
+      for (std::thread& t : threads_) t.join();
+      threads_.clear();
+    }
+    return !failed_;
+  }
+
+ private:
+  std::unique_ptr<Batch> Fresh() {
+    std::lock_guard lock(mutex_);
+    if (spare_.empty()) return std::make_unique<Batch>();
+    std::unique_ptr<Batch> b = std::move(spare_.back());
+    spare_.pop_back();
+    b->Clear();
+    return b;
+  }
+
+  // Batches start small and grow with the output, and the reading is only
+  // so far ahead of it, so that a failed write stops the run soon after it
+  // and memory stays flat.
+  size_t Target() const {
+    return std::clamp(out_bytes_.load() / 16, std::min<size_t>(kFirst, spread_.batch_bytes),
+                      spread_.batch_bytes);
+  }
+
+  void Submit() {
+    std::unique_ptr<Batch> b = std::move(gathered_);
+    if (workers_ == 0) {
+      // All on this thread.
+      if (!inline_) inline_ = std::make_unique<EntryMaker>(writer_);
+      inline_->Write(*b);
+      if (!failed_ && !Put(*b)) failed_ = true;
+      out_bytes_ += b->bytes.size();
+      std::lock_guard lock(mutex_);
+      spare_.push_back(std::move(b));
+      return;
+    }
+    if (threads_.empty()) Start();
+    std::unique_lock lock(mutex_);
+    done_.wait(lock, [&] {
+      return queue_.size() < 2 * static_cast<size_t>(workers_) + 2 &&
+             ahead_ < std::max(2 * kFirst, out_bytes_.load() / 8);
+    });
+    ahead_ += b->bytes.size();
+    queue_.push_back(std::move(b));
+    ++submitted_;
+    work_.notify_one();
+  }
+
+  // Every batch gathered out; false once the output failed.
+  bool Drain() {
+    if (gathered_ && !gathered_->ends.empty()) Submit();
+    gathered_.reset();
+    if (!threads_.empty()) {
+      std::unique_lock lock(mutex_);
+      done_.wait(lock, [&] { return queue_.empty(); });
+    }
+    return !failed_;
+  }
+
+  void Start() {
+    for (int k = 0; k < workers_; ++k) threads_.emplace_back([this] { Work(); });
+    threads_.emplace_back([this] { PutOut(); });
+  }
+
+  void Work() {
+    EntryMaker maker(writer_);
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      work_.wait(lock, [&] { return claimed_ < submitted_ || ending_; });
+      if (claimed_ == submitted_) return;
+      Batch& b = *queue_[claimed_ - done_count_];
+      ++claimed_;
+      lock.unlock();
+      maker.Write(b);
+      lock.lock();
+      b.written = true;
+      put_.notify_one();
+    }
+  }
+
+  void PutOut() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      put_.wait(lock, [&] { return (!queue_.empty() && queue_.front()->written) || ending_; });
+      if (queue_.empty() || !queue_.front()->written) return;
+      Batch& b = *queue_.front();
+      lock.unlock();
+      // After a failed write the rest is only taken away.
+      if (!failed_ && !Put(b)) failed_ = true;
+      lock.lock();
+      ahead_ -= b.bytes.size();
+      out_bytes_ += b.bytes.size();
+      spare_.push_back(std::move(queue_.front()));
+      queue_.pop_front();
+      ++done_count_;
+      done_.notify_all();
+    }
+  }
+
+  bool Put(const Batch& b) {
+    const std::string_view out = b.out;
+    size_t from = 0;
+    for (const Batch::Entry& e : b.entries) {
+      const bool ok =
+          e.key == kNone
+              ? writer_.PutEntry(out.substr(from, e.end - from), {}, {})
+              : writer_.PutEntry(out.substr(from, e.key - from),
+                                 std::string_view(b.asked).substr(e.asked_at, e.asked_size),
+                                 out.substr(e.key, e.end - e.key));
+      if (!ok) return false;
+      from = e.end;
+    }
+    return true;
+  }
+
+  static constexpr size_t kFirst = 4096;
+
+  RecordWriter& writer_;
+  const ExportSpread spread_;
+  const int workers_;
+  std::unique_ptr<Batch> gathered_;
+  std::unique_ptr<EntryMaker> inline_;
+  std::vector<std::thread> threads_;
+  std::atomic<bool> failed_ = false;
+
+  std::mutex mutex_;
+  std::condition_variable work_;              // a batch to write, or the end
+  std::condition_variable put_;               // a batch written, or the end
+  std::condition_variable done_;              // a batch out
+  std::deque<std::unique_ptr<Batch>> queue_;  // submitted, not yet out, in order
+  std::vector<std::unique_ptr<Batch>> spare_;
+  size_t submitted_ = 0, claimed_ = 0, done_count_ = 0;
+  size_t ahead_ = 0;                   // bytes of the batches not yet out
+  std::atomic<size_t> out_bytes_ = 0;  // of the batches out
+  bool ending_ = false;
+};
+
+}  // namespace
+
+ExportResult ExportRecords(LineSource& in, RecordWriter& writer, const RewriteProgress& progress,
+                           const ExportSpread& spread) {
+  Spread records(writer, spread);
   const TaggedRecordsResult read = ReadTaggedRecords(
-      in, [&](const TaggedRecord& r) { return writer.Record(r); }, progress);
+      in, [&](const TaggedRecord& r) { return records.Add(r); }, progress);
+  const bool out = records.Finish();
   ExportResult result;
   result.rewrite = read.rewrite;
   result.records = read.records;
-  if (read.stopped || writer.Error() != 0)
+  if (read.stopped || !out || writer.Error() != 0)
     result.rewrite.write_error = FailureNumber(writer.Error());
   return result;
 }

@@ -795,6 +795,17 @@ bool CitationKeys::Taken(std::string_view key) {
 
 std::string_view CitationKeys::Next(std::string_view family, std::string_view year,
                                     std::string_view title, bool raw_title) {
+  Asked(family, year, title, raw_title);
+  return Unique();
+}
+
+std::string_view CitationKeys::Given(std::string_view asked) {
+  key_.assign(asked);
+  return Unique();
+}
+
+std::string_view CitationKeys::Asked(std::string_view family, std::string_view year,
+                                     std::string_view title, bool raw_title) {
   std::string& key = key_;
   key.clear();
   words_.clear();
@@ -838,6 +849,11 @@ std::string_view CitationKeys::Next(std::string_view family, std::string_view ye
   // Folded text may keep letters of other scripts: only ASCII goes in a key.
   std::erase_if(key, [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
   if (key.empty()) key = "anon";
+  return key;
+}
+
+std::string_view CitationKeys::Unique() {
+  std::string& key = key_;
   if (!Taken(key)) {
     Insert(key, KeyHash(key)).self = true;
     return key;

@@ -214,8 +214,15 @@ class CitationKeys {
   // exported as far as the key needs. The key is valid until the next call.
   std::string_view Next(std::string_view family, std::string_view year, std::string_view title,
                         bool raw_title = false);
+  // Next in two steps, for keys asked for on other threads: the key asked
+  // for, which holds no table (valid until the next call), and the key
+  // given for it, unique in the output.
+  std::string_view Asked(std::string_view family, std::string_view year, std::string_view title,
+                         bool raw_title = false);
+  std::string_view Given(std::string_view asked);
 
  private:
+  std::string_view Unique();  // of key_
   struct Slot {
     uint64_t at = 0;     // the key's place in text_
     uint32_t size = 0;   // 0: the slot is empty

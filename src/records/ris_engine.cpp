@@ -62,6 +62,16 @@ void RisWriter::Note(const TaggedField& field) {
   out_.EndLine();
 }
 
+std::unique_ptr<RecordWriter> RisWriter::EntryWriter(ByteSink& out, KeyPlaces&) const {
+  return std::make_unique<RisWriter>(table_, out);
+}
+
+// RIS has no keys: an entry is its bytes.
+bool RisWriter::PutEntry(std::string_view before, std::string_view, std::string_view) {
+  out_.Append(before);
+  return out_.Due();
+}
+
 bool RisWriter::Record(const TaggedRecord& record) {
   // TY comes first: the first document type the table knows sets it.
   const std::span<const TaggedField> fields = record.fields;

@@ -29,6 +29,9 @@ class RisWriter final : public RecordWriter {
   bool Record(const TaggedRecord& record) override;
   bool End() override { return out_.Flush(); }
   int Error() const override { return out_.Error(); }
+  std::unique_ptr<RecordWriter> EntryWriter(ByteSink& out, KeyPlaces& keys) const override;
+  bool Flush() override { return out_.Flush(); }
+  bool PutEntry(std::string_view before, std::string_view asked, std::string_view after) override;
 
  private:
   void Head(std::string_view ris_tag);

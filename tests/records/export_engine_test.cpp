@@ -15,7 +15,7 @@ std::string ReadSource(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), {}};
 }
 
-std::string Export(Format format, const std::string& records) {
+std::string Export(Format format, const std::string& records, const ExportSpread& spread = {}) {
   FieldTable table;
   FieldTableError error;
   EXPECT_TRUE(ParseFieldTable(ReadSource("data/ris_map.txt"), table, error));
@@ -23,7 +23,7 @@ std::string Export(Format format, const std::string& records) {
   const std::unique_ptr<RecordWriter> writer = MakeRecordWriter(format, table, out);
   writer->Begin();
   MemoryLineSource in(records);
-  EXPECT_TRUE(ExportRecords(in, *writer).rewrite.ok());
+  EXPECT_TRUE(ExportRecords(in, *writer, {}, spread).rewrite.ok());
   EXPECT_TRUE(writer->End());
   return out.bytes();
 }
@@ -45,6 +45,28 @@ TEST(ExportEngineTest, EveryFormatWritesTheBytesItWrote) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(Export(c.format, ReadSource(c.records)), ReadSource(c.expected)) << c.expected;
+}
+
+// The same bytes however the records are spread over threads: a batch a
+// record, on threads or on the caller's, and records written whole between
+// batches; the keys given in the records' order whichever thread asked.
+TEST(ExportEngineTest, TheBytesDoNotDependOnTheThreads) {
+  const struct {
+    ExportSpread spread;
+    const char* what;
+  } spreads[] = {
+      {{1, 3, 1 << 20}, "a batch a record, three threads"},
+      {{1, 0, 1 << 20}, "a batch a record, no thread"},
+      {{300, 2, 200}, "the larger records whole between batches"},
+      {{1, 2, 0}, "every record whole"},
+  };
+  const std::string records = ReadSource("tests/records/data/exports.PRO");
+  for (const auto& [format, expected] :
+       {std::pair{Format::kRis, "RIS"}, {Format::kBibtex, "BIB"}, {Format::kCslJson, "JSON"}}) {
+    const std::string want = ReadSource(std::string("tests/records/data/exports.") + expected);
+    for (const auto& s : spreads)
+      EXPECT_EQ(Export(format, records, s.spread), want) << expected << ": " << s.what;
+  }
 }
 
 }  // namespace
