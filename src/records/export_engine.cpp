@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -58,63 +59,57 @@ namespace {
 
 constexpr size_t kNone = static_cast<size_t>(-1);
 
-// Records gathered for an entry writer, and the entries it wrote of them.
+// Lines, each with CR LF after it, in room that only grows.
+class Lines {
+ public:
+  std::string_view View() const { return {bytes_.get(), size_}; }
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  void clear() { size_ = 0; }
+  void CutTo(size_t size) { size_ = size; }
+  void Add(std::string_view line) {
+    const size_t n = line.size() + 2;
+    if (capacity_ - size_ < n) Grow(n);
+    char* at = bytes_.get() + size_;
+    if (!line.empty()) std::memcpy(at, line.data(), line.size());
+    at[line.size()] = '\r';
+    at[line.size() + 1] = '\n';
+    size_ += n;
+  }
+
+ private:
+  void Grow(size_t n) {
+    const size_t capacity = std::max(2 * capacity_, std::max<size_t>(size_ + n, 64 * 1024));
+    auto bytes = std::make_unique_for_overwrite<char[]>(capacity);
+    if (size_ > 0) std::memcpy(bytes.get(), bytes_.get(), size_);
+    bytes_ = std::move(bytes);
+    capacity_ = capacity;
+  }
+
+  std::unique_ptr<char[]> bytes_;
+  size_t size_ = 0, capacity_ = 0;
+};
+
+// The lines of whole records gathered for an entry writer, and the entries
+// it wrote of them.
 struct Batch {
-  struct Field {
-    size_t tag = kNone;  // the tag's two bytes, kNone for text outside any field
-    size_t at = 0, size = 0;
-  };
   struct Entry {
     size_t key = kNone;  // where the key goes in `out`, kNone for none
     size_t asked_at = 0, asked_size = 0;
     size_t end = 0;  // in `out`
   };
-  std::string bytes;           // the records' fields
-  std::vector<Field> fields;   // of all records
-  std::vector<size_t> ends;    // of each record's fields
+  Lines lines;                 // each record from its header line
   std::string out;             // the entries
   std::vector<Entry> entries;  // one a record
   std::string asked;           // the keys asked for
   bool written = false;
 
   void Clear() {
-    bytes.clear();
-    fields.clear();
-    ends.clear();
+    lines.clear();
     out.clear();
     entries.clear();
     asked.clear();
     written = false;
-  }
-
-  // A copy of the record's fields, which stand in one run of the reader's
-  // bytes.
-  void Add(const TaggedRecord& record) {
-    const char* low = nullptr;
-    const char* high = nullptr;
-    const auto span = [&](std::string_view v) {
-      if (v.empty()) return;
-      low = low == nullptr ? v.data() : std::min(low, v.data());
-      high = std::max(high, v.data() + v.size());
-    };
-    for (const TaggedField& f : record.fields) {
-      span(f.tag);
-      span(f.value);
-    }
-    const size_t base = bytes.size();
-    if (low != nullptr) bytes.append(low, static_cast<size_t>(high - low));
-    const auto place = [&](std::string_view v) {
-      return v.empty() ? base : base + static_cast<size_t>(v.data() - low);
-    };
-    for (const TaggedField& f : record.fields)
-      fields.push_back({f.tag.empty() ? kNone : place(f.tag), place(f.value), f.value.size()});
-    ends.push_back(fields.size());
-  }
-
-  static size_t Size(const TaggedRecord& record) {
-    size_t n = 0;
-    for (const TaggedField& f : record.fields) n += f.tag.size() + f.value.size();
-    return n;
   }
 };
 
@@ -145,27 +140,21 @@ class EntryMaker final : public KeyPlaces {
 
   void Write(Batch& b) {
     sink_.batch = &b;
-    size_t first = 0;
-    for (const size_t end : b.ends) {
-      record_.fields.clear();
-      for (size_t k = first; k < end; ++k) {
-        const Batch::Field& f = b.fields[k];
-        const std::string_view tag =
-            f.tag == kNone ? std::string_view() : std::string_view(b.bytes).substr(f.tag, 2);
-        record_.fields.push_back({tag, std::string_view(b.bytes).substr(f.at, f.size)});
-      }
-      first = end;
+    // Read as the output's reader reads them: the lines hold no line end,
+    // and no Ctrl-Z (the reader stops there).
+    MemoryLineSource in(b.lines.View());
+    ReadTaggedRecords(in, [&](const TaggedRecord& record) {
       b.entries.push_back({});
-      writer_->Record(record_);
+      writer_->Record(record);
       writer_->Flush();
       b.entries.back().end = b.out.size();
-    }
+      return true;
+    });
   }
 
  private:
   BatchSink sink_;
   std::unique_ptr<RecordWriter> writer_;
-  TaggedRecord record_;
 };
 
 int Processors() {
@@ -187,18 +176,33 @@ class Spread {
   Spread& operator=(const Spread&) = delete;
   ~Spread() { Finish(); }
 
-  // False once the output failed.
-  bool Add(const TaggedRecord& record) {
+  // A record begins; false once the output failed.
+  bool StartRecord() {
     if (failed_) return false;
-    if (Batch::Size(record) >= spread_.whole_bytes) {
-      // Written where it stands, once the records before it are out.
-      if (!Drain()) return false;
-      if (!writer_.Record(record)) failed_ = true;
-      return !failed_;
-    }
     if (!gathered_) gathered_ = Fresh();
-    gathered_->Add(record);
-    if (gathered_->bytes.size() >= Target()) Submit();
+    if (gathered_->lines.size() >= Target()) {
+      Submit();
+      gathered_ = Fresh();
+    }
+    record_at_ = gathered_->lines.size();
+    return !failed_;
+  }
+  void AddLine(std::string_view line) { gathered_->lines.Add(line); }
+  size_t RecordSize() const { return gathered_->lines.size() - record_at_; }
+  // The lines of the record begun, taken out of the batch.
+  void TakeRecord(std::string& lines) {
+    lines.assign(gathered_->lines.View().substr(record_at_));
+    gathered_->lines.CutTo(record_at_);
+  }
+
+  // Every batch gathered out; false once the output failed.
+  bool Drain() {
+    if (gathered_ && !gathered_->lines.empty()) Submit();
+    gathered_.reset();
+    if (!threads_.empty()) {
+      std::unique_lock lock(mutex_);
+      done_.wait(lock, [&] { return queue_.empty(); });
+    }
     return !failed_;
   }
 
@@ -243,7 +247,7 @@ class Spread {
       if (!inline_) inline_ = std::make_unique<EntryMaker>(writer_);
       inline_->Write(*b);
       if (!failed_ && !Put(*b)) failed_ = true;
-      out_bytes_ += b->bytes.size();
+      out_bytes_ += b->lines.size();
       std::lock_guard lock(mutex_);
       spare_.push_back(std::move(b));
       return;
@@ -254,21 +258,10 @@ class Spread {
       return queue_.size() < 2 * static_cast<size_t>(workers_) + 2 &&
              ahead_ < std::max(2 * kFirst, out_bytes_.load() / 8);
     });
-    ahead_ += b->bytes.size();
+    ahead_ += b->lines.size();
     queue_.push_back(std::move(b));
     ++submitted_;
     work_.notify_one();
-  }
-
-  // Every batch gathered out; false once the output failed.
-  bool Drain() {
-    if (gathered_ && !gathered_->ends.empty()) Submit();
-    gathered_.reset();
-    if (!threads_.empty()) {
-      std::unique_lock lock(mutex_);
-      done_.wait(lock, [&] { return queue_.empty(); });
-    }
-    return !failed_;
   }
 
   void Start() {
@@ -302,8 +295,8 @@ class Spread {
       // After a failed write the rest is only taken away.
       if (!failed_ && !Put(b)) failed_ = true;
       lock.lock();
-      ahead_ -= b.bytes.size();
-      out_bytes_ += b.bytes.size();
+      ahead_ -= b.lines.size();
+      out_bytes_ += b.lines.size();
       spare_.push_back(std::move(queue_.front()));
       queue_.pop_front();
       ++done_count_;
@@ -333,6 +326,7 @@ class Spread {
   const ExportSpread spread_;
   const int workers_;
   std::unique_ptr<Batch> gathered_;
+  size_t record_at_ = 0;  // where the record begun starts in it
   std::unique_ptr<EntryMaker> inline_;
   std::vector<std::thread> threads_;
   std::atomic<bool> failed_ = false;
@@ -351,16 +345,55 @@ class Spread {
 
 }  // namespace
 
-ExportResult ExportRecords(LineSource& in, RecordWriter& writer, const RewriteProgress& progress,
-                           const ExportSpread& spread) {
+ExportResult ExportRecords(LineSource& source, RecordWriter& writer,
+                           const RewriteProgress& progress, const ExportSpread& spread) {
+  // Records are read here a line at a time and gathered as they stand;
+  // their fields are joined where their entries are written. A record that
+  // grows to `whole_bytes` is joined and written here instead, its lines
+  // not copied.
   Spread records(writer, spread);
-  const TaggedRecordsResult read = ReadTaggedRecords(
-      in, [&](const TaggedRecord& r) { return records.Add(r); }, progress);
-  const bool out = records.Finish();
+  TaggedRecordReader whole([&](const TaggedRecord& r) { return writer.Record(r); });
+  LineScanner in(source);
   ExportResult result;
-  result.rewrite = read.rewrite;
-  result.records = read.records;
-  if (read.stopped || !out || writer.Error() != 0)
+  RewriteCounters& counters = result.rewrite.counters;
+  bool open = false;     // a record was begun
+  bool direct = false;   // the record begun goes to `whole`
+  bool stopped = false;  // a write failed
+  std::string head;
+  std::string_view line;
+  while (!stopped && in.Next(line)) {
+    ++counters.line_number;
+    if (IsRecordHeader(line)) {
+      ++counters.record_count;
+      ++result.records;
+      if (direct) stopped = !whole.Finish();
+      direct = false;
+      open = true;
+      stopped = stopped || !records.StartRecord();
+    }
+    if (open && !stopped) {
+      if (!direct && records.RecordSize() + line.size() >= spread.whole_bytes) {
+        records.TakeRecord(head);
+        direct = true;
+        stopped = !records.Drain();
+        MemoryLineSource lines(head);
+        for (std::string_view l; !stopped && lines.Next(l);) stopped = !whole.Line(l);
+        head = std::string();
+      }
+      if (stopped) {
+      } else if (direct) {
+        stopped = !whole.Line(line);
+      } else {
+        records.AddLine(line);
+      }
+    }
+    ReportProgress(progress, counters);
+  }
+  if (direct && !stopped) stopped = !whole.Finish();
+  if (progress) progress(counters);
+  const bool out = records.Finish();
+  if (!stopped) result.rewrite.read_error = in.Error();
+  if (stopped || !out || writer.Error() != 0)
     result.rewrite.write_error = FailureNumber(writer.Error());
   return result;
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -148,5 +149,28 @@ struct TaggedRecordsResult {
 // Lines before the first record are not part of any.
 TaggedRecordsResult ReadTaggedRecords(LineSource& in, const TaggedRecordHandler& handler,
                                       const RewriteProgress& progress = {});
+
+// The same a line at a time: each line handed to Line in turn (false once
+// the handler said stop), Finish after the last, which ends the record
+// begun; lines may follow, the next record beginning with its header line.
+class TaggedRecordReader {
+ public:
+  explicit TaggedRecordReader(const TaggedRecordHandler& handler);
+  ~TaggedRecordReader();
+  TaggedRecordReader(const TaggedRecordReader&) = delete;
+  TaggedRecordReader& operator=(const TaggedRecordReader&) = delete;
+
+  bool Line(std::string_view line);
+  bool Finish();
+  int64_t records() const;  // handed to the handler
+
+ private:
+  struct Parts;
+  std::unique_ptr<Parts> parts_;
+};
+
+// A line that begins a record for the exports: "Record", a run of at most
+// 16 blanks, "-".
+bool IsRecordHeader(std::string_view line);
 
 }  // namespace tnvx

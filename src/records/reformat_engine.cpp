@@ -793,45 +793,74 @@ RewriteResult ReformatRecords(LineSource& source, ByteSink& sink, const RewriteP
   return FinishRewrite(counters, progress, in, out);
 }
 
+// The lines are joined into fields as the reformat engine joins them, but
+// for the doubling of a blank after a period or a colon in a line with a
+// run of 17 blanks or more: every export writes a field's text with runs
+// of blanks as one (ExportText), and nothing it looks for (tags, values,
+// the places the values are split, each next to a single blank) depends
+// on that blank. So no line is looked at whole, and a long line goes into
+// its field a piece at a time.
+struct TaggedRecordReader::Parts {
+  explicit Parts(const TaggedRecordHandler& h) : handler(h), records(handler), field(records) {}
+  TaggedRecordHandler handler;
+  RecordBuilder records;
+  FieldWriter<RecordBuilder> field;
+  std::string cut;
+};
+
+TaggedRecordReader::TaggedRecordReader(const TaggedRecordHandler& handler)
+    : parts_(std::make_unique<Parts>(handler)) {}
+TaggedRecordReader::~TaggedRecordReader() = default;
+
+bool TaggedRecordReader::Line(std::string_view line) {
+  Parts& p = *parts_;
+  if (line.empty()) {
+    p.field.End();
+  } else {
+    // A tag line or a header line starts a field; other lines are joined
+    // to the field, or start one.
+    if (IsTagLine(line) || IsRecordHeader(line)) p.field.End();
+    if (line.size() > kLongLine || !p.field.AppendLine(line))
+      ForEachCutPiece(line, p.cut, [&](std::string_view piece) { p.field.AppendShortened(piece); });
+  }
+  return !p.records.stopped();
+}
+
+bool TaggedRecordReader::Finish() {
+  Parts& p = *parts_;
+  if (!p.records.stopped()) p.field.End();
+  if (!p.records.stopped()) p.records.Finish();
+  return !p.records.stopped();
+}
+
+int64_t TaggedRecordReader::records() const {
+  return parts_->records.records();
+}
+
+bool IsRecordHeader(std::string_view line) {
+  return !line.empty() && line[0] == 'R' && IsHeaderLine(line);
+}
+
 TaggedRecordsResult ReadTaggedRecords(LineSource& source, const TaggedRecordHandler& handler,
                                       const RewriteProgress& progress) {
-  // The lines are joined into fields as the reformat engine joins them, but
-  // for the doubling of a blank after a period or a colon in a line with a
-  // run of 17 blanks or more: every export writes a field's text with runs
-  // of blanks as one (ExportText), and nothing it looks for (tags, values,
-  // the places the values are split, each next to a single blank) depends
-  // on that blank. So no line is looked at whole, and a long line goes into
-  // its field a piece at a time.
-  RecordBuilder records(handler);
+  TaggedRecordReader records(handler);
   LineScanner in(source);
   TaggedRecordsResult result;
   RewriteCounters& counters = result.rewrite.counters;
-  FieldWriter<RecordBuilder> field(records);
-  std::string cut;
+  bool stopped = false;
   std::string_view line;
-  while (!records.stopped() && in.Next(line)) {
+  while (!stopped && in.Next(line)) {
     ++counters.line_number;
-    if (line.empty()) {
-      field.End();
-    } else {
-      // A tag line or a header line starts a field; other lines are joined
-      // to the field, or start one.
-      const bool tag = IsTagLine(line);
-      const bool header = !tag && line[0] == 'R' && IsHeaderLine(line);
-      if (header) ++counters.record_count;
-      if (tag || header) field.End();
-      if (line.size() > kLongLine || !field.AppendLine(line))
-        ForEachCutPiece(line, cut, [&](std::string_view piece) { field.AppendShortened(piece); });
-    }
+    if (IsRecordHeader(line)) ++counters.record_count;
+    stopped = !records.Line(line);
     ReportProgress(progress, counters);
   }
-  if (!records.stopped()) field.End();
-  if (!records.stopped()) records.Finish();
+  if (!stopped) stopped = !records.Finish();
   if (progress) progress(counters);
   // A stop is the handler's: no write failed here.
-  if (!records.stopped()) result.rewrite.read_error = in.Error();
+  if (!stopped) result.rewrite.read_error = in.Error();
   result.records = records.records();
-  result.stopped = records.stopped();
+  result.stopped = stopped;
   return result;
 }
 
