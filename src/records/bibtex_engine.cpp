@@ -101,7 +101,11 @@ bool BibtexWriter::Begin() {
 }
 
 void BibtexWriter::PutText(const RefText& text) {
-  builder_.ForEachShownPiece(text, [&](std::string_view piece) { PutEscaped(out_, piece); });
+  // A long value goes on as it is made: the output holds a piece of it.
+  builder_.ForEachShownPiece(text, [&](std::string_view piece) {
+    PutEscaped(out_, piece);
+    out_.Due();
+  });
 }
 
 // A person as BibTeX reads names: "Family, Given"; a body in braces so that

@@ -84,7 +84,11 @@ bool CslJsonWriter::Begin() {
 }
 
 void CslJsonWriter::PutText(const RefText& text) {
-  builder_.ForEachShownPiece(text, [&](std::string_view piece) { PutInside(out_, piece); });
+  // A long value goes on as it is made: the output holds a piece of it.
+  builder_.ForEachShownPiece(text, [&](std::string_view piece) {
+    PutInside(out_, piece);
+    out_.Due();
+  });
 }
 
 void CslJsonWriter::PutName(const RefName& name) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -66,6 +67,37 @@ TEST(ExportEngineTest, TheBytesDoNotDependOnTheThreads) {
     const std::string want = ReadSource(std::string("tests/records/data/exports.") + expected);
     for (const auto& s : spreads)
       EXPECT_EQ(Export(format, records, s.spread), want) << expected << ": " << s.what;
+  }
+}
+
+// Tells the largest write it was given.
+class LargestWriteSink final : public ByteSink {
+ public:
+  bool Write(std::string_view bytes) override {
+    largest = std::max(largest, bytes.size());
+    return true;
+  }
+  int Error() const override { return 0; }
+  size_t largest = 0;
+};
+
+// A value of megabytes goes to the output as it is made, whatever the
+// format: the output never holds the entry whole.
+TEST(ExportEngineTest, AValueOfMegabytesGoesOutAPieceAtATime) {
+  std::string words;
+  while (words.size() < 4 * 1024 * 1024) words += "regional history of the parish ";
+  const std::string records = "Record - 1 \r\n\r\nTI- " + words + "\r\nAU- Doe, Jane\r\n";
+  FieldTable table;
+  FieldTableError error;
+  ASSERT_TRUE(ParseFieldTable(ReadSource("data/ris_map.txt"), table, error));
+  for (const Format format : {Format::kRis, Format::kBibtex, Format::kCslJson}) {
+    LargestWriteSink out;
+    const std::unique_ptr<RecordWriter> writer = MakeRecordWriter(format, table, out);
+    writer->Begin();
+    MemoryLineSource in(records);
+    EXPECT_TRUE(ExportRecords(in, *writer).rewrite.ok());
+    EXPECT_TRUE(writer->End());
+    EXPECT_LT(out.largest, 256u * 1024) << FormatExtension(format);
   }
 }
 
