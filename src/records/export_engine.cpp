@@ -11,6 +11,10 @@
 #include <thread>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "records/bibtex_engine.h"
 #include "records/csl_json_engine.h"
 #include "records/ris_engine.h"
@@ -67,6 +71,13 @@ class Lines {
   bool empty() const { return size_ == 0; }
   void clear() { size_ = 0; }
   void CutTo(size_t size) { size_ = size; }
+  // Bytes of whole lines as they stand, their line ends with them.
+  void AddBytes(const char* p, size_t n) {
+    if (n == 0) return;
+    if (capacity_ - size_ < n) Grow(n);
+    std::memcpy(bytes_.get() + size_, p, n);
+    size_ += n;
+  }
   void Add(std::string_view line) {
     const size_t n = line.size() + 2;
     if (capacity_ - size_ < n) Grow(n);
@@ -188,6 +199,9 @@ class Spread {
     return !failed_;
   }
   void AddLine(std::string_view line) { gathered_->lines.Add(line); }
+  void AddBytes(const char* p, const char* end) {
+    gathered_->lines.AddBytes(p, static_cast<size_t>(end - p));
+  }
   size_t RecordSize() const { return gathered_->lines.size() - record_at_; }
   // The lines of the record begun, taken out of the batch.
   void TakeRecord(std::string& lines) {
@@ -236,7 +250,7 @@ class Spread {
   // so far ahead of it, so that a failed write stops the run soon after it
   // and memory stays flat.
   size_t Target() const {
-    return std::clamp(out_bytes_.load() / 16, std::min<size_t>(kFirst, spread_.batch_bytes),
+    return std::clamp(out_bytes_.load() / 32, std::min<size_t>(kFirst, spread_.batch_bytes),
                       spread_.batch_bytes);
   }
 
@@ -256,7 +270,7 @@ class Spread {
     std::unique_lock lock(mutex_);
     done_.wait(lock, [&] {
       return queue_.size() < 2 * static_cast<size_t>(workers_) + 2 &&
-             ahead_ < std::max(2 * kFirst, out_bytes_.load() / 8);
+             ahead_ < std::max(2 * kFirst, out_bytes_.load() / 16);
     });
     ahead_ += b->lines.size();
     queue_.push_back(std::move(b));
@@ -345,56 +359,184 @@ class Spread {
 
 }  // namespace
 
+namespace {
+
+// The records of a run as read: each begun at its header line and gathered
+// for the entry writers as it stands, or, once it grows to `whole_bytes`,
+// joined and written here a line at a time, its lines not copied.
+class Gatherer {
+ public:
+  Gatherer(RecordWriter& writer, const ExportSpread& spread, ExportResult& result)
+      : records_(writer, spread),
+        whole_([&writer](const TaggedRecord& r) { return writer.Record(r); }),
+        whole_bytes_(spread.whole_bytes),
+        result_(result) {}
+
+  bool stopped() const { return stopped_; }
+  bool open() const { return open_; }
+  bool direct() const { return direct_; }
+
+  // A header line begins a record.
+  void Header() {
+    ++result_.rewrite.counters.record_count;
+    ++result_.records;
+    if (direct_) stopped_ = !whole_.Finish();
+    direct_ = false;
+    open_ = true;
+    stopped_ = stopped_ || !records_.StartRecord();
+  }
+  // Whether `more` bytes of the record begun make it one written whole.
+  bool Grows(size_t more) const {
+    return open_ && !direct_ && records_.RecordSize() + more >= whole_bytes_;
+  }
+  // From now on the record begun is written whole: its lines gathered so
+  // far first.
+  void Whole() {
+    std::string head;
+    records_.TakeRecord(head);
+    direct_ = true;
+    stopped_ = !records_.Drain();
+    MemoryLineSource lines(head);
+    for (std::string_view l; !stopped_ && lines.Next(l);) stopped_ = !whole_.Line(l);
+  }
+  // A line of the record begun, as read.
+  void Line(std::string_view line) {
+    if (!open_ || stopped_) return;
+    if (direct_) {
+      stopped_ = !whole_.Line(line);
+    } else {
+      records_.AddLine(line);
+    }
+  }
+  // Bytes of whole lines of the record begun, as they stand.
+  void Bytes(const char* p, const char* end) {
+    if (open_ && !stopped_) records_.AddBytes(p, end);
+  }
+  // False once a write failed.
+  bool Finish() {
+    if (direct_ && !stopped_) stopped_ = !whole_.Finish();
+    return records_.Finish() && !stopped_;
+  }
+
+ private:
+  Spread records_;
+  TaggedRecordReader whole_;
+  const size_t whole_bytes_;
+  ExportResult& result_;
+  bool open_ = false;     // a record was begun
+  bool direct_ = false;   // the record begun is written whole
+  bool stopped_ = false;  // a write failed
+};
+
+// Enough of a line's first bytes to tell a header line, however far the
+// line goes: a CR or LF among them fails the test as the line's end does.
+bool HeaderAt(const char* p, const char* end) {
+  return IsRecordHeader(std::string_view(p, static_cast<size_t>(std::min<ptrdiff_t>(end - p, 32))));
+}
+
+// The first line start after a LF in [p, end) whose line is a header line,
+// else end; the line starts that may be one ("\nR") found 16 bytes at a time.
+const char* NextHeader(const char* p, const char* end) {
+#if defined(__SSE2__)
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i r = _mm_set1_epi8('R');
+  for (; end - p >= 17; p += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
+    auto hits = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(w, r))));
+    for (; hits != 0; hits &= hits - 1) {
+      const char* line = p + __builtin_ctz(hits) + 1;
+      if (HeaderAt(line, end)) return line;
+    }
+  }
+#endif
+  for (; end - p >= 2; ++p)
+    if (p[0] == '\n' && p[1] == 'R' && HeaderAt(p + 1, end)) return p + 1;
+  return end;
+}
+
+int64_t CountLineFeeds(const char* p, const char* end) {
+  int64_t n = 0;
+#if defined(__SSE2__)
+  const __m128i lf = _mm_set1_epi8('\n');
+  for (; end - p >= 16; p += 16)
+    n += __builtin_popcount(static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), lf))));
+#endif
+  for (; p < end; ++p) n += *p == '\n';
+  return n;
+}
+
+// A block of whole lines (the last may lack its line end) through `g`: the
+// bytes from header line to header line gathered at once, a record written
+// whole a line at a time.
+void GatherBlock(const char* p, const char* end, Gatherer& g, int64_t& lines) {
+  // Each line start's header line is told to `g` once, as it is reached.
+  if (p < end && HeaderAt(p, end)) g.Header();
+  while (p < end && !g.stopped()) {
+    if (g.direct()) {
+      const char* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+      const char* next = lf != nullptr ? lf + 1 : end;
+      if (lf != nullptr && lf != p && lf[-1] == '\r') --lf;
+      g.Line(std::string_view(p, static_cast<size_t>((lf != nullptr ? lf : end) - p)));
+      ++lines;
+      p = next;
+      if (p < end && HeaderAt(p, end)) g.Header();
+      continue;
+    }
+    const char* header = NextHeader(p, end);
+    if (g.Grows(static_cast<size_t>(header - p))) {
+      g.Whole();
+      continue;
+    }
+    g.Bytes(p, header);
+    lines += CountLineFeeds(p, header);
+    if (header == end && end[-1] != '\n') ++lines;  // the last, without a line end
+    p = header;
+    if (p < end) g.Header();
+  }
+}
+
+}  // namespace
+
 ExportResult ExportRecords(LineSource& source, RecordWriter& writer,
                            const RewriteProgress& progress, const ExportSpread& spread) {
-  // Records are read here a line at a time and gathered as they stand;
-  // their fields are joined where their entries are written. A record that
-  // grows to `whole_bytes` is joined and written here instead, its lines
-  // not copied.
-  Spread records(writer, spread);
-  TaggedRecordReader whole([&](const TaggedRecord& r) { return writer.Record(r); });
-  LineScanner in(source);
   ExportResult result;
   RewriteCounters& counters = result.rewrite.counters;
-  bool open = false;     // a record was begun
-  bool direct = false;   // the record begun goes to `whole`
-  bool stopped = false;  // a write failed
-  std::string head;
-  std::string_view line;
-  while (!stopped && in.Next(line)) {
-    ++counters.line_number;
-    if (IsRecordHeader(line)) {
-      ++counters.record_count;
-      ++result.records;
-      if (direct) stopped = !whole.Finish();
-      direct = false;
-      open = true;
-      stopped = stopped || !records.StartRecord();
-    }
-    if (open && !stopped) {
-      if (!direct && records.RecordSize() + line.size() >= spread.whole_bytes) {
-        records.TakeRecord(head);
-        direct = true;
-        stopped = !records.Drain();
-        MemoryLineSource lines(head);
-        for (std::string_view l; !stopped && lines.Next(l);) stopped = !whole.Line(l);
-        head = std::string();
+  Gatherer g(writer, spread, result);
+  int read_error = 0;
+  if (source.ReadsBlocks()) {
+    // A block at a time, as the line rule reads it: a Ctrl-Z ends the input.
+    LineBlock block;
+    for (bool ended = false; !ended && !g.stopped() && source.NextBlock(block);) {
+      const char* end = block.end;
+      if (const void* z = std::memchr(block.begin, line_rule::kCtrlZ,
+                                      static_cast<size_t>(block.end - block.begin))) {
+        end = static_cast<const char*>(z);
+        ended = true;
       }
-      if (stopped) {
-      } else if (direct) {
-        stopped = !whole.Line(line);
-      } else {
-        records.AddLine(line);
-      }
+      GatherBlock(block.begin, end, g, counters.line_number);
+      if (progress) progress(counters);
+      ended = ended || block.last;
     }
-    ReportProgress(progress, counters);
+    read_error = source.Error();
+  } else {
+    LineScanner in(source);
+    std::string_view line;
+    while (!g.stopped() && in.Next(line)) {
+      ++counters.line_number;
+      if (IsRecordHeader(line)) g.Header();
+      if (g.Grows(line.size() + 2)) g.Whole();
+      g.Line(line);
+      ReportProgress(progress, counters);
+    }
+    read_error = in.Error();
+    if (progress) progress(counters);
   }
-  if (direct && !stopped) stopped = !whole.Finish();
-  if (progress) progress(counters);
-  const bool out = records.Finish();
-  if (!stopped) result.rewrite.read_error = in.Error();
-  if (stopped || !out || writer.Error() != 0)
-    result.rewrite.write_error = FailureNumber(writer.Error());
+  const bool out = g.Finish();
+  if (!g.stopped()) result.rewrite.read_error = read_error;
+  if (!out || writer.Error() != 0) result.rewrite.write_error = FailureNumber(writer.Error());
   return result;
 }
 
