@@ -7,6 +7,9 @@
 #include <iterator>
 #include <string>
 
+#include "files/reader.h"
+#include "support/screen_fixture.h"
+
 namespace tnvx {
 namespace {
 
@@ -16,17 +19,52 @@ std::string ReadSource(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), {}};
 }
 
-std::string Export(Format format, const std::string& records, const ExportSpread& spread = {}) {
+// The lines of another source one at a time, as a source without blocks
+// hands them out.
+class LineAtATime final : public LineSource {
+ public:
+  explicit LineAtATime(LineSource& in) : in_(in) {}
+  bool Next(std::string_view& line) override { return in_.Next(line); }
+  int64_t LineStart() const override { return in_.LineStart(); }
+  int64_t LineEnd() const override { return in_.LineEnd(); }
+  bool Seek(int64_t offset) override { return in_.Seek(offset); }
+  int Error() const override { return in_.Error(); }
+
+ private:
+  LineSource& in_;
+};
+
+FieldTable Table() {
   FieldTable table;
   FieldTableError error;
   EXPECT_TRUE(ParseFieldTable(ReadSource("data/ris_map.txt"), table, error));
+  return table;
+}
+
+// What a run wrote, and its counts.
+struct Run {
+  std::string bytes;
+  int64_t lines = 0, headers = 0, records = 0;
+  bool operator==(const Run&) const = default;
+};
+
+Run ExportFrom(Format format, LineSource& in, const ExportSpread& spread = {}) {
+  const FieldTable table = Table();
   StringSink out;
   const std::unique_ptr<RecordWriter> writer = MakeRecordWriter(format, table, out);
   writer->Begin();
-  MemoryLineSource in(records);
-  EXPECT_TRUE(ExportRecords(in, *writer, {}, spread).rewrite.ok());
+  const ExportResult result = ExportRecords(in, *writer, {}, spread);
+  EXPECT_TRUE(result.rewrite.ok());
   EXPECT_TRUE(writer->End());
-  return out.bytes();
+  return {out.bytes(), result.rewrite.counters.line_number, result.rewrite.counters.record_count,
+          result.records};
+}
+
+std::string Export(Format format, const std::string& records, const ExportSpread& spread = {},
+                   bool by_line = false) {
+  MemoryLineSource in(records);
+  LineAtATime lines(in);
+  return ExportFrom(format, by_line ? static_cast<LineSource&>(lines) : in, spread).bytes;
 }
 
 // What the exports wrote for these files, byte for byte: the tagged sample,
@@ -67,6 +105,55 @@ TEST(ExportEngineTest, TheBytesDoNotDependOnTheThreads) {
     const std::string want = ReadSource(std::string("tests/records/data/exports.") + expected);
     for (const auto& s : spreads)
       EXPECT_EQ(Export(format, records, s.spread), want) << expected << ": " << s.what;
+    EXPECT_EQ(Export(format, records, {}, true), want) << expected << ": read a line at a time";
+  }
+}
+
+// Read a block at a time or a line at a time, the records, their bytes and
+// the counts are the same: line ends of either kind or none, a Ctrl-Z that
+// ends the input, header lines and lines that only look like them, records
+// written whole; and a file read by its reader in blocks that cut records.
+TEST(ExportEngineTest, ABlockAtATimeReadsTheLinesALineAtATimeReads) {
+  const std::string sixteen(16, ' ');
+  const std::string cases[] = {
+      "",
+      "no record here\r\nRecorder - 1\r\n",
+      "Record - 1\r\nTI- one\r\nRecord - 2\nTI- two\nAU- Roe, A.",
+      "before\r\nRecord - 1\r\nTI- one\x1a after\r\nRecord - 2\r\nTI- lost\r\n",
+      "Record - 1\r\nTI- one\r\n\x1aRecord - 2\r\n",
+      "Record - 1\r\nTI- one\r\x1a",
+      "Record - 1\r\r\nTI- a CR of its own\r\n\r\n",
+      "Record" + sixteen + "- 1\r\nTI- sixteen blanks\r\nRecord " + sixteen +
+          "- 2\r\nTI- seventeen\r\n",
+      "Record -\r\nR\r\nRecord\r\nRecord-\r\n Record - 2\r\nTI- x\r\nRecord - 3",
+      "\r\n\r\nRecord - 1\r\n\r\nTI- wrapped\r\n    on\r\nRecord - 2\r\nRecord - 3\r\n",
+  };
+  const ExportSpread spreads[] = {{}, {1, 2, 20}, {1, 0, 0}};
+  for (const std::string& records : cases) {
+    for (const Format format : {Format::kRis, Format::kBibtex, Format::kCslJson}) {
+      for (const ExportSpread& spread : spreads) {
+        MemoryLineSource by_block(records);
+        MemoryLineSource source(records);
+        LineAtATime by_line(source);
+        EXPECT_EQ(ExportFrom(format, by_block, spread), ExportFrom(format, by_line, spread))
+            << FormatExtension(format) << " of " << ::testing::PrintToString(records)
+            << ", records whole from " << spread.whole_bytes;
+      }
+    }
+  }
+  // Some 300 KB of records, every line end and blank run of the hard ones,
+  // in a file.
+  const std::string hard = ReadSource("tests/records/data/exports.PRO");
+  std::string many;
+  while (many.size() < 300 * 1024) many += hard;
+  const testing::ScratchDir dir;
+  dir.Write("many.PRO", many);
+  for (const Format format : {Format::kRis, Format::kBibtex}) {
+    LineReader file;
+    ASSERT_TRUE(file.Open(dir.Join("many.PRO")));
+    MemoryLineSource source(many);
+    LineAtATime by_line(source);
+    EXPECT_EQ(ExportFrom(format, file), ExportFrom(format, by_line)) << FormatExtension(format);
   }
 }
 
@@ -87,9 +174,7 @@ TEST(ExportEngineTest, AValueOfMegabytesGoesOutAPieceAtATime) {
   std::string words;
   while (words.size() < 4 * 1024 * 1024) words += "regional history of the parish ";
   const std::string records = "Record - 1 \r\n\r\nTI- " + words + "\r\nAU- Doe, Jane\r\n";
-  FieldTable table;
-  FieldTableError error;
-  ASSERT_TRUE(ParseFieldTable(ReadSource("data/ris_map.txt"), table, error));
+  const FieldTable table = Table();
   for (const Format format : {Format::kRis, Format::kBibtex, Format::kCslJson}) {
     LargestWriteSink out;
     const std::unique_ptr<RecordWriter> writer = MakeRecordWriter(format, table, out);
