@@ -169,8 +169,7 @@ bool BibtexWriter::Record(const TaggedRecord& record) {
   const std::string_view title =
       ref.title.raw ? std::string_view(ref.title.data, ref.title.size) : builder_.Shown(ref.title);
   if (places_ != nullptr) {
-    out_.Flush();
-    places_->Key(keys_.Asked(ref.first_family, ref.year, title, ref.title.raw));
+    places_->Key(keys_.Asked(ref.first_family, ref.year, title, ref.title.raw), out_.Held());
   } else {
     out_.Append(keys_.Next(ref.first_family, ref.year, title, ref.title.raw));
   }

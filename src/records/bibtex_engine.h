@@ -34,6 +34,7 @@ class BibtexWriter final : public RecordWriter {
   std::unique_ptr<RecordWriter> EntryWriter(ByteSink& out, KeyPlaces& keys) const override {
     return std::make_unique<BibtexWriter>(table_, out, &keys);
   }
+  size_t Held() const override { return out_.Held(); }
   bool Flush() override { return out_.Flush(); }
   bool PutEntry(std::string_view before, std::string_view asked, std::string_view after) override;
 

@@ -157,8 +157,7 @@ bool CslJsonWriter::Record(const TaggedRecord& record) {
       ref.title.raw ? std::string_view(ref.title.data, ref.title.size) : builder_.Shown(ref.title);
   if (places_ != nullptr) {
     Open();
-    out_.Flush();
-    places_->Key(keys_.Asked(ref.first_family, ref.year, title, ref.title.raw));
+    places_->Key(keys_.Asked(ref.first_family, ref.year, title, ref.title.raw), out_.Held());
     Close();
   } else {
     PutJsonString(out_, keys_.Next(ref.first_family, ref.year, title, ref.title.raw));

@@ -30,6 +30,7 @@ class CslJsonWriter final : public RecordWriter {
   std::unique_ptr<RecordWriter> EntryWriter(ByteSink& out, KeyPlaces& keys) const override {
     return std::make_unique<CslJsonWriter>(table_, out, &keys);
   }
+  size_t Held() const override { return out_.Held(); }
   bool Flush() override { return out_.Flush(); }
   bool PutEntry(std::string_view before, std::string_view asked, std::string_view after) override;
 

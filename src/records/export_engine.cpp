@@ -140,10 +140,10 @@ class EntryMaker final : public KeyPlaces {
  public:
   explicit EntryMaker(const RecordWriter& writer) : writer_(writer.EntryWriter(sink_, *this)) {}
 
-  void Key(std::string_view asked) override {
+  void Key(std::string_view asked, size_t held) override {
     Batch& b = *sink_.batch;
     Batch::Entry& e = b.entries.back();
-    e.key = b.out.size();
+    e.key = b.out.size() + held;
     e.asked_at = b.asked.size();
     e.asked_size = asked.size();
     b.asked.append(asked);
@@ -157,10 +157,10 @@ class EntryMaker final : public KeyPlaces {
     ReadTaggedRecords(in, [&](const TaggedRecord& record) {
       b.entries.push_back({});
       writer_->Record(record);
-      writer_->Flush();
-      b.entries.back().end = b.out.size();
+      b.entries.back().end = b.out.size() + writer_->Held();
       return true;
     });
+    writer_->Flush();
   }
 
  private:

@@ -22,12 +22,12 @@ bool FormatNamed(std::string_view name, Format& format);
 // ".JSON").
 std::string_view FormatExtension(Format format);
 
-// Where an entry writer's citation keys go: told at the place of each, its
-// bytes before it handed on.
+// Where an entry writer's citation keys go: told at the place of each, with
+// the bytes its writer holds, not yet handed on.
 class KeyPlaces {
  public:
   virtual ~KeyPlaces() = default;
-  virtual void Key(std::string_view asked) = 0;
+  virtual void Key(std::string_view asked, size_t held) = 0;
 };
 
 // Writes records in one format to a sink, through its own buffer: Begin
@@ -49,8 +49,10 @@ class RecordWriter {
 
   // A writer of this one's format and table whose Record writes an entry
   // alone to `out` (nothing before or between entries), its citation key
-  // left out and told to `keys`; Flush hands on what it holds.
+  // left out and told to `keys`; Held tells how many bytes it holds, not
+  // yet handed on, and Flush hands them on.
   virtual std::unique_ptr<RecordWriter> EntryWriter(ByteSink& out, KeyPlaces& keys) const = 0;
+  virtual size_t Held() const = 0;
   virtual bool Flush() = 0;
   // An entry of an entry writer: its bytes before its key, the key asked
   // for, the bytes after it (a format without keys has only `before`).

@@ -30,6 +30,7 @@ class RisWriter final : public RecordWriter {
   bool End() override { return out_.Flush(); }
   int Error() const override { return out_.Error(); }
   std::unique_ptr<RecordWriter> EntryWriter(ByteSink& out, KeyPlaces& keys) const override;
+  size_t Held() const override { return out_.Held(); }
   bool Flush() override { return out_.Flush(); }
   bool PutEntry(std::string_view before, std::string_view asked, std::string_view after) override;
 
