@@ -41,18 +41,6 @@ std::vector<std::string> Years(const std::string& json) {
   return years;
 }
 
-std::vector<std::string> Between(const std::string& xml, const std::string& open,
-                                 const std::string& close) {
-  std::vector<std::string> found;
-  for (size_t at = xml.find(open); at != std::string::npos; at = xml.find(open, at)) {
-    at += open.size();
-    const size_t end = xml.find(close, at);
-    if (end == std::string::npos) break;
-    found.push_back(xml.substr(at, end - at));
-  }
-  return found;
-}
-
 class BatchExportTest : public BatchProgramTest {
  protected:
   BatchExportTest() { here_.dir = copy_.work(); }

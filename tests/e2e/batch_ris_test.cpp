@@ -28,19 +28,6 @@ struct Mods {
   std::vector<std::string> genres;  // of the record and of what holds it
 };
 
-// The texts between `open` and `close` in `xml`, in order.
-std::vector<std::string> Between(const std::string& xml, const std::string& open,
-                                 const std::string& close) {
-  std::vector<std::string> found;
-  for (size_t at = xml.find(open); at != std::string::npos; at = xml.find(open, at)) {
-    at += open.size();
-    const size_t end = xml.find(close, at);
-    if (end == std::string::npos) break;
-    found.push_back(xml.substr(at, end - at));
-  }
-  return found;
-}
-
 std::vector<Mods> ReadMods(const std::string& xml) {
   std::vector<Mods> records;
   for (const std::string& body : Between(xml, "<mods ID=", "</mods>")) {

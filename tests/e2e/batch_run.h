@@ -24,6 +24,19 @@
 
 namespace tnvx::testing {
 
+// The texts between `open` and `close` in a reader's output (bib2xml's MODS), in order.
+inline std::vector<std::string> Between(const std::string& xml, const std::string& open,
+                                        const std::string& close) {
+  std::vector<std::string> found;
+  for (size_t at = xml.find(open); at != std::string::npos; at = xml.find(open, at)) {
+    at += open.size();
+    const size_t end = xml.find(close, at);
+    if (end == std::string::npos) break;
+    found.push_back(xml.substr(at, end - at));
+  }
+  return found;
+}
+
 struct ChildRun {
   int status = -1;  // the exit status; 128 + the signal for a signal
   std::string out;  // standard output
