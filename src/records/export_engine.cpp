@@ -247,8 +247,9 @@ class Spread {
   }
 
   // Batches start small and grow with the output, and the reading is only
-  // so far ahead of it, so that a failed write stops the run soon after it
-  // and memory stays flat.
+  // so far ahead of it (at first a sixteenth of the output, then a few
+  // batches), so that a failed write stops the run soon after it and memory
+  // stays flat.
   size_t Target() const {
     return std::clamp(out_bytes_.load() / 32, std::min<size_t>(kFirst, spread_.batch_bytes),
                       spread_.batch_bytes);
@@ -269,8 +270,9 @@ class Spread {
     if (threads_.empty()) Start();
     std::unique_lock lock(mutex_);
     done_.wait(lock, [&] {
+      const size_t out = out_bytes_.load();
       return queue_.size() < 2 * static_cast<size_t>(workers_) + 2 &&
-             ahead_ < std::max(2 * kFirst, out_bytes_.load() / 16);
+             (out >= kRamp || ahead_ < std::max(2 * kFirst, out / 16));
     });
     ahead_ += b->lines.size();
     queue_.push_back(std::move(b));
@@ -335,6 +337,7 @@ class Spread {
   }
 
   static constexpr size_t kFirst = 4096;
+  static constexpr size_t kRamp = 256 * 1024;
 
   RecordWriter& writer_;
   const ExportSpread spread_;
