@@ -63,7 +63,7 @@ namespace {
 
 constexpr size_t kNone = static_cast<size_t>(-1);
 
-// Lines, each with CR LF after it, in room that only grows.
+// Whole lines with their line ends, in room that only grows.
 class Lines {
  public:
   std::string_view View() const { return {bytes_.get(), size_}; }
@@ -78,6 +78,7 @@ class Lines {
     std::memcpy(bytes_.get() + size_, p, n);
     size_ += n;
   }
+  // A line handed out without its line end, CR LF after it.
   void Add(std::string_view line) {
     const size_t n = line.size() + 2;
     if (capacity_ - size_ < n) Grow(n);
@@ -151,8 +152,8 @@ class EntryMaker final : public KeyPlaces {
 
   void Write(Batch& b) {
     sink_.batch = &b;
-    // Read as the output's reader reads them: the lines hold no line end,
-    // and no Ctrl-Z (the reader stops there).
+    // Lines as they were read, with no Ctrl-Z among them (the reading
+    // stops there), so they are read again as they were.
     MemoryLineSource in(b.lines.View());
     ReadTaggedRecords(in, [&](const TaggedRecord& record) {
       b.entries.push_back({});
@@ -390,7 +391,7 @@ class Gatherer {
   }
   // Whether `more` bytes of the record begun make it one written whole.
   bool Grows(size_t more) const {
-    return open_ && !direct_ && records_.RecordSize() + more >= whole_bytes_;
+    return open_ && !direct_ && !stopped_ && records_.RecordSize() + more >= whole_bytes_;
   }
   // From now on the record begun is written whole: its lines gathered so
   // far first.

@@ -7,7 +7,9 @@
 #include <iterator>
 #include <string>
 
+#include "files/errors.h"
 #include "files/reader.h"
+#include "records/rewrite_test_support.h"
 #include "support/screen_fixture.h"
 
 namespace tnvx {
@@ -154,6 +156,26 @@ TEST(ExportEngineTest, ABlockAtATimeReadsTheLinesALineAtATimeReads) {
     MemoryLineSource source(many);
     LineAtATime by_line(source);
     EXPECT_EQ(ExportFrom(format, file), ExportFrom(format, by_line)) << FormatExtension(format);
+  }
+}
+
+// A write that fails on a record written whole stops the run and is told,
+// whichever record follows and however the lines are read.
+TEST(ExportEngineTest, AFailedWriteOfARecordWrittenWholeStopsTheRun) {
+  std::string words;
+  while (words.size() < 2 * 1024 * 1024) words += "regional history of the parish ";
+  std::string records = "Record - 1 \r\nTI- " + words + "\r\n";
+  for (int r = 2; r <= 50; ++r) records += "Record - " + std::to_string(r) + " \r\nTI- short\r\n";
+  const FieldTable table = Table();
+  for (const bool by_line : {false, true}) {
+    testing::FullSink out(1000, kErrorDiskFull);
+    const std::unique_ptr<RecordWriter> writer = MakeRecordWriter(Format::kRis, table, out);
+    MemoryLineSource source(records);
+    LineAtATime lines(source);
+    const ExportResult result =
+        ExportRecords(by_line ? static_cast<LineSource&>(lines) : source, *writer);
+    EXPECT_EQ(result.rewrite.write_error, kErrorDiskFull) << by_line;
+    EXPECT_LT(result.records, 50) << by_line;
   }
 }
 
