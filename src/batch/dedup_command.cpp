@@ -46,8 +46,9 @@ authors) are kept, and listed in the log for a person to check.
 
 Standard error gets the counts a review's flow diagram needs: the records in
 each file, the records identified in all, the duplicates removed, the records
-remaining and the possible duplicates kept. The files are read twice, so
-"-" is not taken for RECORDS.
+remaining and the possible duplicates kept. One of RECORDS may be "-",
+standard input, copied to a file of its own as it is read, since the records
+are read twice.
 )";
 
 struct InputFile {
@@ -63,17 +64,21 @@ struct Named {
   int64_t now = 0;  // its number in UNIQUE, 0 when removed
 };
 
+// An input as the counts and the log name it.
+std::string Shown(const InputFile& file) {
+  return IsStandardStream(file.name) ? "standard input" : PrintableName(file.name);
+}
+
 std::string LogName(const std::vector<InputFile>& inputs, const RecordKey& key) {
-  return PrintableName(inputs[static_cast<size_t>(key.file)].name) + ", record " +
-         std::to_string(key.number);
+  return Shown(inputs[static_cast<size_t>(key.file)]) + ", record " + std::to_string(key.number);
 }
 
 std::string Counts(const std::vector<InputFile>& inputs, int64_t identified, int64_t removed,
                    int64_t possible, std::string_view indent, std::string_view end) {
   std::string text;
   for (const InputFile& f : inputs)
-    text += std::string(indent) + PrintableName(f.name) + ": " + std::to_string(f.records) +
-            " records" + std::string(end);
+    text += std::string(indent) + Shown(f) + ": " + std::to_string(f.records) + " records" +
+            std::string(end);
   text += std::string(indent) + "records identified in all: " + std::to_string(identified) +
           std::string(end);
   text += std::string(indent) + "duplicates removed: " + std::to_string(removed) + std::string(end);
@@ -96,9 +101,9 @@ int RunDedup(std::span<const std::string> words) {
   const std::optional<std::string> log_name = args.Value("log");
   if (log_name && log_name->empty()) return report.Usage("--log needs a file name");
   if (args.names.empty()) return report.Usage("no record file named");
-  for (const std::string& input : args.names)
-    if (IsStandardStream(input))
-      return report.Usage("the record files are read twice: give their names, not \"-\"");
+  const auto standard_stream = [](const std::string& name) { return IsStandardStream(name); };
+  if (std::count_if(args.names.begin(), args.names.end(), standard_stream) > 1)
+    return report.Usage("\"-\" is named twice: standard input is one record file");
   if (log_name && IsStandardStream(*log_name) && IsStandardStream(*output))
     return report.Usage("the records kept and the log cannot both go to standard output");
   for (const std::string& name : args.names)
@@ -106,11 +111,16 @@ int RunDedup(std::span<const std::string> words) {
   if (!NameAccepted(report, *output, {}) || (log_name && !NameAccepted(report, *log_name, {})))
     return kExitRefused;
   // No output replaces an input, nor the other output; no file is read twice.
+  const auto identity = [](const std::string& name) {
+    return IsStandardStream(name) ? IdentityOfDescriptor(STDIN_FILENO) : IdentityOf(name);
+  };
   for (size_t i = 0; i < args.names.size(); ++i) {
     const std::string& input = args.names[i];
+    const std::optional<FileIdentity> mine = identity(input);
     for (size_t j = 0; j < i; ++j)
-      if (args.names[j] == input || SameFile(args.names[j], input))
-        return report.Refused(input, "is named twice: its records would all be duplicates");
+      if (args.names[j] == input || (mine && mine == identity(args.names[j])))
+        return report.Refused(ShownInputName(input),
+                              "is named twice: its records would all be duplicates");
     for (const std::string* out : {&*output, log_name ? &*log_name : nullptr})
       if (out != nullptr && RefuseOutputOverInput(report, input, *out)) return kExitRefused;
   }
@@ -130,20 +140,35 @@ int RunDedup(std::span<const std::string> words) {
     inputs.push_back({name, 0, std::max<int64_t>(SizeOfFile(name), 0), 0});
     total += inputs.back().size;
   }
-  ProgressBar bar(inputs.size() == 1 ? inputs[0].name : std::to_string(inputs.size()) + " files",
-                  2 * total);
+  const bool standard_input = std::any_of(args.names.begin(), args.names.end(), standard_stream);
+  ProgressBar bar(inputs.size() == 1 ? ShownInputName(inputs[0].name)
+                                     : std::to_string(inputs.size()) + " files",
+                  standard_input ? -1 : 2 * total);
   int64_t done = 0;  // bytes of the inputs read in whole
   const auto failed = [&](std::string_view name, int error) {
     bar.Finish();
-    return report.FileError(name, error);
+    return report.FileError(ShownInputName(name), error);
+  };
+  // A file is opened by its name for each pass; standard input is copied at
+  // the first and read again from the copy's start at the second.
+  Input standard;
+  std::unique_ptr<Input> by_name;
+  const auto open_for_pass = [&](const std::string& name, bool first) -> Input* {
+    if (!IsStandardStream(name)) {
+      by_name = std::make_unique<Input>();
+      return by_name->Open(name) ? by_name.get() : nullptr;
+    }
+    if (first) return standard.OpenCopy(name) ? &standard : nullptr;
+    return standard.Source().Seek(0) ? &standard : nullptr;
   };
 
   // The first pass: the keys, and each record decided as it comes.
   DuplicateFinder finder;
   for (size_t f = 0; f < inputs.size(); ++f) {
     InputFile& file = inputs[f];
-    Input in;
-    if (!in.Open(file.name)) return failed(file.name, DosErrorNumber());
+    Input* const opened = open_for_pass(file.name, true);
+    if (opened == nullptr) return failed(file.name, DosErrorNumber());
+    Input& in = *opened;
     file.first = finder.decisions().size();
     const KeyScanResult scan = ScanRecordKeys(
         in.Source(), tags,
@@ -155,18 +180,21 @@ int RunDedup(std::span<const std::string> words) {
     if (scan.read_error != 0) return failed(file.name, scan.read_error);
     file.records = scan.records;
     done += file.size;
-    if (scan.records == 0) report.Note(file.name, "holds no records (no \"Record -\" line)");
+    if (scan.records == 0)
+      report.Note(ShownInputName(file.name), "holds no records (no \"Record -\" line)");
     if (scan.outside > 0 && f > 0)
-      report.Note(file.name, std::to_string(scan.outside) +
-                                 " lines before its first record belong to no record and are "
-                                 "left out");
+      report.Note(ShownInputName(file.name),
+                  std::to_string(scan.outside) +
+                      " lines before its first record belong to no record and are "
+                      "left out");
   }
   const std::vector<Decision>& decisions = finder.decisions();
   const auto identified = static_cast<int64_t>(decisions.size());
   if (identified == 0) {
     bar.Finish();
-    return report.Refused(args.names.size() == 1 ? args.names[0] : "the record files",
-                          "hold no records (no \"Record -\" line); nothing written");
+    return report.Refused(
+        args.names.size() == 1 ? ShownInputName(args.names[0]) : "the record files",
+        "hold no records (no \"Record -\" line); nothing written");
   }
   // The records the log refers back to.
   std::vector<bool> referred(decisions.size(), false);
@@ -200,11 +228,12 @@ int RunDedup(std::span<const std::string> words) {
   int64_t number = 0;
   for (size_t f = 0; f < inputs.size(); ++f) {
     const InputFile& file = inputs[f];
-    Input in;
-    if (!in.Open(file.name)) {
+    Input* const opened = open_for_pass(file.name, false);
+    if (opened == nullptr) {
       abandon();
       return failed(file.name, DosErrorNumber());
     }
+    Input& in = *opened;
     const std::span<const Decision> mine(decisions.data() + file.first,
                                          static_cast<size_t>(file.records));
     const auto index = [&](int64_t record) { return static_cast<int32_t>(file.first + record); };
@@ -257,7 +286,8 @@ int RunDedup(std::span<const std::string> words) {
     if (result.rewrite.counters.record_count != file.records) {
       abandon();
       bar.Finish();
-      return report.Refused(file.name, "changed while it was read; nothing written, run again");
+      return report.Refused(ShownInputName(file.name),
+                            "changed while it was read; nothing written, run again");
     }
     done += file.size;
   }
