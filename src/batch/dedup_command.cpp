@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "batch/command.h"
@@ -223,7 +222,7 @@ int RunDedup(std::span<const std::string> words) {
     out->Abandon();
     if (log) log->Abandon();
   };
-  std::unordered_map<int32_t, Named> named;
+  std::vector<Named> named(decisions.size());  // filled for the records referred to
   BufferedSink records(out->Sink());
   int64_t number = 0;
   for (size_t f = 0; f < inputs.size(); ++f) {
@@ -253,7 +252,7 @@ int RunDedup(std::span<const std::string> words) {
           if (log_text && d.verdict != Verdict::kNew) {
             const RecordKey& self = finder.key(id);
             const RecordKey& other = finder.key(d.other);
-            const Named& o = named[d.other];
+            const Named& o = named[static_cast<size_t>(d.other)];
             std::string block = d.verdict == Verdict::kDuplicate
                                     ? "Removed: " + LogName(inputs, self) + ": " + title + "\r\n" +
                                           "  duplicate of: " + LogName(inputs, other) + " (now " +
@@ -263,7 +262,7 @@ int RunDedup(std::span<const std::string> words) {
                                           "  looks like: " + LogName(inputs, other) + " (now " +
                                           std::to_string(o.now) + "): " + o.title + "\r\n";
             if (d.via != d.other) {
-              const Named& v = named[d.via];
+              const Named& v = named[static_cast<size_t>(d.via)];
               block += "  found through: " + LogName(inputs, finder.key(d.via)) +
                        ", removed as its duplicate: " + v.title + "\r\n";
             }
@@ -272,7 +271,8 @@ int RunDedup(std::span<const std::string> words) {
             log_text->Append(block);
             log_text->Due();
           }
-          if (referred[static_cast<size_t>(id)]) named[id] = {std::move(title), now};
+          if (referred[static_cast<size_t>(id)])
+            named[static_cast<size_t>(id)] = {std::move(title), now};
         },
         [&](const RewriteCounters&) { bar.Update(done + in.Done()); });
     if (result.rewrite.read_error != 0) {

@@ -526,7 +526,7 @@ void KeyBuilder::Field(std::string_view tag, std::string_view value) {
 
 void KeyBuilder::Text(std::string_view line) {
   if (fields_) return;
-  AppendFolded(text_, DecodeEntities(line));
+  AppendFolded(text_, Decoded(line, scratch_.decoded));
   std::erase(text_, ' ');
 }
 
@@ -705,18 +705,49 @@ Comparison Compare(const RecordKey& a, const RecordKey& b) {
   return {Verdict::kPossible, agree | kTooLittle};
 }
 
+const DuplicateFinder::HashIndex::Slot* DuplicateFinder::HashIndex::Find(uint64_t hash) const {
+  if (slots.empty()) return nullptr;
+  const size_t mask = slots.size() - 1;
+  for (size_t i = hash & mask;; i = (i + 1) & mask) {
+    if (slots[i].hash == hash) return &slots[i];
+    if (slots[i].hash == 0) return nullptr;
+  }
+}
+
+DuplicateFinder::HashIndex::Slot& DuplicateFinder::HashIndex::Insert(uint64_t hash) {
+  if (2 * (used + 1) > slots.size()) {
+    std::vector<Slot> old(std::max<size_t>(1024, 2 * slots.size()));
+    old.swap(slots);
+    const size_t mask = slots.size() - 1;
+    for (const Slot& slot : old) {
+      if (slot.hash == 0) continue;
+      size_t i = slot.hash & mask;
+      while (slots[i].hash != 0) i = (i + 1) & mask;
+      slots[i] = slot;
+    }
+  }
+  const size_t mask = slots.size() - 1;
+  size_t i = hash & mask;
+  while (slots[i].hash != 0 && slots[i].hash != hash) i = (i + 1) & mask;
+  if (slots[i].hash == 0) {
+    slots[i].hash = hash;
+    ++used;
+  }
+  return slots[i];
+}
+
 void DuplicateFinder::Index(uint64_t hash, int32_t id, HashIndex& index) {
   if (hash == 0) return;
-  const auto [it, fresh] = index.last.try_emplace(hash, -1);
-  index.entries.push_back({id, it->second});
-  it->second = static_cast<int32_t>(index.entries.size() - 1);
+  HashIndex::Slot& slot = index.Insert(hash);
+  index.entries.push_back({id, slot.last});
+  slot.last = static_cast<int32_t>(index.entries.size() - 1);
 }
 
 void DuplicateFinder::Look(uint64_t hash, const HashIndex& index) {
   if (hash == 0) return;
-  const auto it = index.last.find(hash);
-  if (it == index.last.end()) return;
-  for (int32_t e = it->second; e >= 0; e = index.entries[static_cast<size_t>(e)].before)
+  const HashIndex::Slot* slot = index.Find(hash);
+  if (slot == nullptr) return;
+  for (int32_t e = slot->last; e >= 0; e = index.entries[static_cast<size_t>(e)].before)
     candidates_.push_back(index.entries[static_cast<size_t>(e)].record);
 }
 

@@ -30,19 +30,6 @@ bool IsDelimiter(char c) {
   return kIsDelimiter[static_cast<unsigned char>(c)];
 }
 
-#if defined(__SSE2__)
-// 16 bytes with a-z in capitals: a byte is a-z when, shifted so that 'a' is -128, it is below
-// -102.
-__m128i FoldedBlock(const char* p) {
-  const __m128i shift = _mm_set1_epi8(static_cast<char>(128 - 'a'));
-  const __m128i limit = _mm_set1_epi8(static_cast<char>(-128 + 26));
-  const __m128i case_bit = _mm_set1_epi8(0x20);
-  const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  const __m128i lower = _mm_cmplt_epi8(_mm_add_epi8(c, shift), limit);
-  return _mm_sub_epi8(c, _mm_and_si128(lower, case_bit));
-}
-#endif
-
 // Whether `term` (in capitals) occurs in the line, letters a-z folded, as a word of the line
 // (or, truncated, as the beginning of one): the occurrence starts the line or follows a
 // delimiter, and ends the line or is followed by one. For a term without delimiters that is
@@ -56,20 +43,24 @@ bool HasWord(std::string_view line, std::string_view term, bool truncated) {
   if (m > n) return false;
   const size_t positions = n - m + 1;
   auto is_word = [&](size_t at) {
-    for (size_t k = 1; k < m; ++k)
+    for (size_t k = 0; k < m; ++k)
       if (Folded(text[at + k]) != term[k]) return false;
     return (at == 0 || IsDelimiter(text[at - 1])) &&
            (truncated || at + m == n || IsDelimiter(text[at + m]));
   };
   size_t i = 0;
 #if defined(__SSE2__)
-  // 16 positions at a time: those where both the term's first and its last byte stand. Every
-  // load stays within the line.
-  const __m128i first = _mm_set1_epi8(term[0]);
-  const __m128i last = _mm_set1_epi8(term[m - 1]);
+  // 16 positions at a time: those where both the term's first and its last byte may stand,
+  // compared with the case bit set on both sides (which takes a few other bytes for letters
+  // too; is_word looks again). Every load stays within the line.
+  const __m128i case_bit = _mm_set1_epi8(0x20);
+  const __m128i first = _mm_set1_epi8(static_cast<char>(term[0] | 0x20));
+  const __m128i last = _mm_set1_epi8(static_cast<char>(term[m - 1] | 0x20));
   for (; i + 15 + m <= n; i += 16) {
-    const __m128i a = FoldedBlock(text + i);
-    const __m128i b = FoldedBlock(text + i + m - 1);
+    const __m128i a =
+        _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i)), case_bit);
+    const __m128i b =
+        _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i + m - 1)), case_bit);
     auto mask = static_cast<unsigned>(
         _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, last))));
     for (; mask != 0; mask &= mask - 1)
@@ -77,7 +68,7 @@ bool HasWord(std::string_view line, std::string_view term, bool truncated) {
   }
 #endif
   for (; i < positions; ++i)
-    if (Folded(text[i]) == term[0] && is_word(i)) return true;
+    if (is_word(i)) return true;
   return false;
 }
 
