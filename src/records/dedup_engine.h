@@ -81,8 +81,10 @@ struct TitleKey {
 TitleKey TitleKeyOf(std::string_view title, std::string_view document_type);
 // The same with the room of its texts kept between calls.
 struct TitleScratch {
-  std::string decoded, folded, part;
+  std::string decoded, folded;
   std::vector<std::string_view> words;
+  std::string type;  // the document type last met, and what it makes a record
+  RecordKind type_kind = RecordKind::kPaper;
 };
 TitleKey TitleKeyOf(std::string_view title, std::string_view document_type, TitleScratch& scratch);
 // The words of a normalised title (entities decoded, folded, split at every
@@ -138,10 +140,10 @@ class KeyBuilder {
   std::string issue_;
   std::string pages_;
   bool fields_ = false;
-  std::string text_;  // folded text, while no field was met
+  std::string text_;  // the lines read, while no field was met
   // Room for the texts Finish makes, kept from record to record.
   struct Scratch {
-    std::string formatted, persons, text, decoded, folded;
+    std::string formatted, persons, text, year, decoded, folded;
     TitleScratch title;
   } scratch_;
 };
