@@ -2,8 +2,10 @@
 // both found, renumbered into one record file, with the counts a review's
 // flow diagram needs and a log of what was removed and why.
 #include <algorithm>
+#include <charconv>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "batch/command.h"
@@ -68,8 +70,10 @@ std::string Shown(const InputFile& file) {
   return IsStandardStream(file.name) ? "standard input" : PrintableName(file.name);
 }
 
-std::string LogName(const std::vector<InputFile>& inputs, const RecordKey& key) {
-  return Shown(inputs[static_cast<size_t>(key.file)]) + ", record " + std::to_string(key.number);
+void AppendNumber(BufferedSink& to, int64_t n) {
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+  to.Append(std::string_view(digits, static_cast<size_t>(end - digits)));
 }
 
 std::string Counts(const std::vector<InputFile>& inputs, int64_t identified, int64_t removed,
@@ -223,6 +227,27 @@ int RunDedup(std::span<const std::string> words) {
     if (log) log->Abandon();
   };
   std::vector<Named> named(decisions.size());  // filled for the records referred to
+  std::vector<std::string> shown_names;
+  for (const InputFile& file : inputs) shown_names.push_back(Shown(file) + ", record ");
+  const auto AppendLogName = [&](BufferedSink& to, const RecordKey& key) {
+    to.Append(shown_names[static_cast<size_t>(key.file)]);
+    AppendNumber(to, key.number);
+  };
+  const auto AppendNow = [](BufferedSink& to, int64_t now) {
+    to.Append(" (now ");
+    AppendNumber(to, now);
+    to.Append(")");
+  };
+  // The evidence of most blocks is one of a few texts; only "another year"
+  // names the records' own years.
+  std::unordered_map<uint32_t, std::string> evidence_texts;
+  std::string evidence_with_years;
+  const auto evidence = [&](uint32_t bits, int year_a, int year_b) -> const std::string& {
+    if ((bits & kOtherYear) != 0) return evidence_with_years = EvidenceText(bits, year_a, year_b);
+    const auto [it, fresh] = evidence_texts.try_emplace(bits);
+    if (fresh) it->second = EvidenceText(bits);
+    return it->second;
+  };
   BufferedSink records(out->Sink());
   int64_t number = 0;
   for (size_t f = 0; f < inputs.size(); ++f) {
@@ -250,26 +275,33 @@ int RunDedup(std::span<const std::string> words) {
           const Decision& d = decisions[static_cast<size_t>(id)];
           const int64_t now = d.verdict == Verdict::kDuplicate ? 0 : number;
           if (log_text && d.verdict != Verdict::kNew) {
+            // Written a piece at a time: tens of thousands of blocks.
+            BufferedSink& log_out = *log_text;
             const RecordKey& self = finder.key(id);
-            const RecordKey& other = finder.key(d.other);
             const Named& o = named[static_cast<size_t>(d.other)];
-            std::string block = d.verdict == Verdict::kDuplicate
-                                    ? "Removed: " + LogName(inputs, self) + ": " + title + "\r\n" +
-                                          "  duplicate of: " + LogName(inputs, other) + " (now " +
-                                          std::to_string(o.now) + "): " + o.title + "\r\n"
-                                    : "Possible duplicate, kept: " + LogName(inputs, self) +
-                                          " (now " + std::to_string(now) + "): " + title + "\r\n" +
-                                          "  looks like: " + LogName(inputs, other) + " (now " +
-                                          std::to_string(o.now) + "): " + o.title + "\r\n";
+            const bool removed = d.verdict == Verdict::kDuplicate;
+            log_out.Append(removed ? "Removed: " : "Possible duplicate, kept: ");
+            AppendLogName(log_out, self);
+            if (!removed) AppendNow(log_out, now);
+            log_out.Append(": ");
+            log_out.Append(title);
+            log_out.Append(removed ? "\r\n  duplicate of: " : "\r\n  looks like: ");
+            AppendLogName(log_out, finder.key(d.other));
+            AppendNow(log_out, o.now);
+            log_out.Append(": ");
+            log_out.Append(o.title);
+            log_out.EndLine();
             if (d.via != d.other) {
-              const Named& v = named[static_cast<size_t>(d.via)];
-              block += "  found through: " + LogName(inputs, finder.key(d.via)) +
-                       ", removed as its duplicate: " + v.title + "\r\n";
+              log_out.Append("  found through: ");
+              AppendLogName(log_out, finder.key(d.via));
+              log_out.Append(", removed as its duplicate: ");
+              log_out.Append(named[static_cast<size_t>(d.via)].title);
+              log_out.EndLine();
             }
-            block += "  evidence: " + EvidenceText(d.evidence, finder.key(d.via).year, self.year) +
-                     "\r\n\r\n";
-            log_text->Append(block);
-            log_text->Due();
+            log_out.Append("  evidence: ");
+            log_out.Append(evidence(d.evidence, finder.key(d.via).year, self.year));
+            log_out.Append("\r\n\r\n");
+            log_out.Due();
           }
           if (referred[static_cast<size_t>(id)])
             named[static_cast<size_t>(id)] = {std::move(title), now};

@@ -38,9 +38,8 @@ uint64_t Hash(std::string_view s) {
 uint64_t HashWithoutBlanks(std::string_view s) {
   uint64_t h = 1469598103934665603ull;
   for (const char c : s) {
-    if (c == ' ') continue;
-    h ^= static_cast<unsigned char>(c);
-    h *= 1099511628211ull;
+    const uint64_t next = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    h = c == ' ' ? h : next;  // a select, not a branch at every word's end
   }
   h ^= h >> 29;
   h *= 0xbf58476d1ce4e5b9ull;
@@ -328,11 +327,15 @@ bool IsCommonWord(std::string_view w) {
 void DecodedText(std::string_view raw, std::string& out, std::string& scratch) {
   const std::string_view decoded = Decoded(raw, scratch);
   out.resize(decoded.size());
+  char* const to = out.data();
   size_t n = 0;
+  // Without a branch a byte: blanks fall where words end, which no guess foresees.
+  bool after_blank = true;  // the last byte kept is a blank, or none is kept
   for (const char c : decoded) {
     const bool blank = static_cast<unsigned char>(c) <= ' ';
-    if (blank && (n == 0 || out[n - 1] == ' ')) continue;
-    out[n++] = blank ? ' ' : c;
+    to[n] = blank ? ' ' : c;
+    n += static_cast<size_t>(!(blank && after_blank));
+    after_blank = blank;
   }
   while (n > 0 && out[n - 1] == ' ') --n;
   out.resize(n);
@@ -512,14 +515,17 @@ void PageRange(std::string_view pages, std::string& first, std::string& last) {
 }
 
 std::string NormalDoi(std::string_view text) {
-  const std::string lower = ToLower(DecodeEntities(text));
-  size_t at = lower.find("10.");
-  while (at != std::string::npos && at > 0 && IsDigit(lower[at - 1]))
-    at = lower.find("10.", at + 1);
-  if (at == std::string::npos) return {};
-  size_t end = lower.find_first_of(" \t", at);
-  if (end == std::string::npos) end = lower.size();
-  std::string doi = lower.substr(at, end - at);
+  // Found in the text before it is put in small letters: "10." and the
+  // blanks have no case.
+  std::string scratch;
+  const std::string_view decoded = Decoded(text, scratch);
+  size_t at = decoded.find("10.");
+  while (at != std::string_view::npos && at > 0 && IsDigit(decoded[at - 1]))
+    at = decoded.find("10.", at + 1);
+  if (at == std::string_view::npos) return {};
+  size_t end = decoded.find_first_of(" \t", at);
+  if (end == std::string_view::npos) end = decoded.size();
+  std::string doi = ToLower(decoded.substr(at, end - at));
   while (!doi.empty() && std::string_view(".,;)]}>'\"").find(doi.back()) != std::string_view::npos)
     doi.pop_back();
   // A DOI is "10.", a registrant of digits, "/" and a suffix.
