@@ -226,7 +226,14 @@ int RunDedup(std::span<const std::string> words) {
     out->Abandon();
     if (log) log->Abandon();
   };
-  std::vector<Named> named(decisions.size());  // filled for the records referred to
+  // The records referred to, as they are met: what the log names of them.
+  std::vector<Named> named;
+  std::vector<int32_t> named_at(decisions.size(), -1);
+  const auto named_of = [&](int32_t id) -> const Named& {
+    static const Named kNone;
+    const int32_t at = named_at[static_cast<size_t>(id)];
+    return at < 0 ? kNone : named[static_cast<size_t>(at)];
+  };
   std::vector<std::string> shown_names;
   for (const InputFile& file : inputs) shown_names.push_back(Shown(file) + ", record ");
   const auto AppendLogName = [&](BufferedSink& to, const RecordKey& key) {
@@ -278,7 +285,7 @@ int RunDedup(std::span<const std::string> words) {
             // Written a piece at a time: tens of thousands of blocks.
             BufferedSink& log_out = *log_text;
             const RecordKey& self = finder.key(id);
-            const Named& o = named[static_cast<size_t>(d.other)];
+            const Named& o = named_of(d.other);
             const bool removed = d.verdict == Verdict::kDuplicate;
             log_out.Append(removed ? "Removed: " : "Possible duplicate, kept: ");
             AppendLogName(log_out, self);
@@ -295,7 +302,7 @@ int RunDedup(std::span<const std::string> words) {
               log_out.Append("  found through: ");
               AppendLogName(log_out, finder.key(d.via));
               log_out.Append(", removed as its duplicate: ");
-              log_out.Append(named[static_cast<size_t>(d.via)].title);
+              log_out.Append(named_of(d.via).title);
               log_out.EndLine();
             }
             log_out.Append("  evidence: ");
@@ -303,8 +310,10 @@ int RunDedup(std::span<const std::string> words) {
             log_out.Append("\r\n\r\n");
             log_out.Due();
           }
-          if (referred[static_cast<size_t>(id)])
-            named[static_cast<size_t>(id)] = {std::move(title), now};
+          if (referred[static_cast<size_t>(id)]) {
+            named_at[static_cast<size_t>(id)] = static_cast<int32_t>(named.size());
+            named.push_back({std::move(title), now});
+          }
         },
         [&](const RewriteCounters&) { bar.Update(done + in.Done()); });
     if (result.rewrite.read_error != 0) {
