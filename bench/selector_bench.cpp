@@ -35,6 +35,30 @@ const std::filesystem::path& File16k() {
 
 double g_plain_seconds = 0;
 
+// One search as the selector's screen runs it: the record file read through the file
+// layer, the progress numbers drawn, the hits written and committed. The number of
+// hits, or -1 when a file could not be opened or committed.
+int64_t SelectShown(tnvx::Console& con, const std::filesystem::path& file,
+                    const tnvx::RecordIndex& index, const tnvx::SearchTerms& terms,
+                    const std::string& select_file) {
+  tnvx::LineReader reader;
+  tnvx::SafeWriter out;
+  if (!reader.Open(file.string()) || !out.Open(select_file)) return -1;
+  tnvx::ProgressNumbers progress(con);
+  const int record = progress.Add(19, 27, 40);
+  const int line = progress.Add(20, 27, 40);
+  const int hit = progress.Add(21, 27, 40);
+  const tnvx::SelectResult result =
+      tnvx::RunSelect(reader, index, terms, out, [&](const tnvx::SelectProgress& p) {
+        progress.Set(record, p.record);
+        progress.Set(line, p.line);
+        progress.Set(hit, p.hits);
+        progress.Tick();
+      });
+  progress.Finish();
+  return out.Commit() ? result.hits : -1;
+}
+
 void BM_PlainUpperCaseScan(benchmark::State& state) {
   int64_t found = 0;
   const auto begin = Clock::now();
@@ -75,26 +99,11 @@ void BM_SelectThreeTermsPerNest(benchmark::State& state) {
   int64_t hits = 0;
   const auto begin = Clock::now();
   for (auto _ : state) {
-    tnvx::LineReader reader;
-    tnvx::SafeWriter out;
-    if (!reader.Open(File16k().string()) || !out.Open(select_file)) {
-      state.SkipWithError("cannot open the files");
+    hits = SelectShown(con, File16k(), index, terms, select_file);
+    if (hits < 0) {
+      state.SkipWithError("cannot open or commit the files");
       return;
     }
-    tnvx::ProgressNumbers progress(con);
-    const int record = progress.Add(19, 27, 40);
-    const int line = progress.Add(20, 27, 40);
-    const int hit = progress.Add(21, 27, 40);
-    const tnvx::SelectResult result =
-        tnvx::RunSelect(reader, index, terms, out, [&](const tnvx::SelectProgress& p) {
-          progress.Set(record, p.record);
-          progress.Set(line, p.line);
-          progress.Set(hit, p.hits);
-          progress.Tick();
-        });
-    progress.Finish();
-    if (!out.Commit()) state.SkipWithError("commit failed");
-    hits = result.hits;
   }
   const double seconds = Seconds(Clock::now() - begin) / static_cast<double>(state.iterations());
   state.counters["hits"] = static_cast<double>(hits);
@@ -123,29 +132,14 @@ void BM_SelectOneTerm1GBWholeFiles(benchmark::State& state) {
     const double reference =
         tnvx::bench::RunProgram({"grep", "-i", "-c", tnvx::bench::kRareWord, file.string()});
     const auto begin = Clock::now();
-    tnvx::LineReader reader;
-    tnvx::SafeWriter out;
-    if (!reader.Open(file.string()) || !out.Open(select_file)) {
-      state.SkipWithError("cannot open the files");
+    hits = SelectShown(con, file, index, terms, select_file);
+    const double ours = Seconds(Clock::now() - begin);
+    if (hits < 0) {
+      state.SkipWithError("cannot open or commit the files");
       return;
     }
-    tnvx::ProgressNumbers progress(con);
-    const int record = progress.Add(19, 27, 40);
-    const int line = progress.Add(20, 27, 40);
-    const int hit = progress.Add(21, 27, 40);
-    const tnvx::SelectResult result =
-        tnvx::RunSelect(reader, index, terms, out, [&](const tnvx::SelectProgress& p) {
-          progress.Set(record, p.record);
-          progress.Set(line, p.line);
-          progress.Set(hit, p.hits);
-          progress.Tick();
-        });
-    progress.Finish();
-    if (!out.Commit()) state.SkipWithError("commit failed");
-    const double ours = Seconds(Clock::now() - begin);
     state.SetIterationTime(ours);
     pairs.Add(ours, reference);
-    hits = result.hits;
   }
   state.counters["x_grep_i_c"] = pairs.Ratio();
   state.counters["hits"] = static_cast<double>(hits);

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "console/field_line.h"
+#include "console/key_bindings.h"
 #include "console/key_table.h"
 #include "console/keys.h"
 
@@ -74,9 +75,7 @@ constexpr Binding kBindings[] = {
 const Binding* BindingOf(std::string_view key) {
   const KeyInfo* info = FindKeyText(key);
   if (info == nullptr) return nullptr;
-  for (const Binding& b : kBindings)
-    if (b.key == info->name) return &b;
-  return nullptr;
+  return FindBinding<Binding>(kBindings, info->name);
 }
 
 // Colour display overwrite 6-7, insert 0-7; monochrome 12-13 and 0-13.

@@ -1,8 +1,8 @@
 // Every key the program knows, described once: its scan code (or its
 // character), the name key scripts and the modes' binding tables use, and the
 // key without its modifier. The key decoder and the key scripts read this
-// table; each mode binds the keys it acts on by name in a table of its own
-// (InputField's in input_field.cpp, the dispatcher's in shell/dispatch.cpp).
+// table; each mode binds the keys it acts on in a table of its own, looked
+// up through key_bindings.h.
 #pragma once
 
 #include <cstdint>

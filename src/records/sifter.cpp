@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "console/input_field.h"
+#include "console/key_bindings.h"
 #include "console/keys.h"
 #include "console/layout.h"
 #include "files/text.h"
@@ -236,10 +237,7 @@ enum class BrowseAction {
   kFiles,
 };
 
-struct BrowseBinding {
-  std::string key;
-  BrowseAction action;
-};
+using BrowseBinding = KeyBinding<BrowseAction>;
 
 // The browse screen's keys; the letters in either case.
 const std::vector<BrowseBinding>& BrowseBindings() {
@@ -278,9 +276,7 @@ const std::vector<BrowseBinding>& BrowseBindings() {
 }
 
 const BrowseBinding* BindingOf(const std::string& key) {
-  for (const BrowseBinding& b : BrowseBindings())
-    if (b.key == key) return &b;
-  return nullptr;
+  return FindBinding<BrowseBinding>(BrowseBindings(), key);
 }
 
 // Shows the record until a key gives back a sifter command (kNone for none).

@@ -3,6 +3,7 @@
 #include <array>
 #include <string_view>
 
+#include "console/key_bindings.h"
 #include "console/layout.h"
 #include "files/files.h"
 #include "shell/commands.h"
@@ -132,9 +133,7 @@ constexpr CommandBinding kCommands[] = {
 };
 
 const CommandBinding* FindCommand(std::string_view key) {
-  for (const CommandBinding& c : kCommands)
-    if (c.key == key) return &c;
-  return nullptr;
+  return FindBinding<CommandBinding>(kCommands, key);
 }
 
 }  // namespace

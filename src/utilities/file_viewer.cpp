@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "console/edit_field.h"
+#include "console/key_bindings.h"
 #include "console/keys.h"
 #include "files/cp437.h"
 #include "files/text.h"
@@ -44,10 +45,7 @@ enum class ViewerAction {
   kLeave,
 };
 
-struct ViewerBinding {
-  std::string key;
-  ViewerAction action;
-};
+using ViewerBinding = KeyBinding<ViewerAction>;
 
 const std::vector<ViewerBinding>& ViewerBindings() {
   static const std::vector<ViewerBinding> kBindings = {
@@ -67,9 +65,9 @@ const std::vector<ViewerBinding>& ViewerBindings() {
 }
 
 std::optional<ViewerAction> ActionOf(const std::string& key) {
-  for (const ViewerBinding& b : ViewerBindings())
-    if (b.key == key) return b.action;
-  return std::nullopt;
+  const ViewerBinding* binding = FindBinding<ViewerBinding>(ViewerBindings(), key);
+  if (binding == nullptr) return std::nullopt;
+  return binding->action;
 }
 
 // Foreground and background exchanged; the new background loses intensity.

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "console/key_bindings.h"
 #include "console/keys.h"
 #include "files/cp437.h"
 #include "files/files.h"
@@ -102,9 +103,7 @@ const std::vector<Binding>& ListBindings() {
 }
 
 const Binding* BindingOfKey(const std::string& key) {
-  for (const Binding& b : ListBindings())
-    if (b.key == key) return &b;
-  return nullptr;
+  return FindBinding<Binding>(ListBindings(), key);
 }
 
 // A click on a screen of `screen_rows`: on the help box of 24 rows, whose

@@ -9,6 +9,7 @@
 
 #include "console/edit_field.h"
 #include "console/input_field.h"
+#include "console/key_bindings.h"
 #include "console/keys.h"
 #include "console/layout.h"
 #include "files/files.h"
@@ -131,10 +132,7 @@ enum class ViewerAction {
   kLeave,
 };
 
-struct ViewerBinding {
-  std::string key;
-  ViewerAction action;
-};
+using ViewerBinding = KeyBinding<ViewerAction>;
 
 const std::vector<ViewerBinding>& ViewerBindings() {
   static const std::vector<ViewerBinding> kBindings = {
@@ -158,9 +156,9 @@ const std::vector<ViewerBinding>& ViewerBindings() {
 }
 
 std::optional<ViewerAction> ActionOf(const std::string& key) {
-  for (const ViewerBinding& b : ViewerBindings())
-    if (b.key == key) return b.action;
-  return std::nullopt;
+  const ViewerBinding* binding = FindBinding<ViewerBinding>(ViewerBindings(), key);
+  if (binding == nullptr) return std::nullopt;
+  return binding->action;
 }
 
 // The digits of a number.

@@ -94,6 +94,29 @@ int64_t LineLength(int64_t span, char last, char before_last, bool line_end) {
   return length;
 }
 
+// A line that runs through several blocks: the bytes up to its line end,
+// block by block, and the last two of them, which may lie in an earlier block.
+struct LongLineScan {
+  int64_t span = 0;
+  char last = 0;
+  char before_last = 0;
+
+  // Takes the block; true when the line end is in it.
+  bool Take(std::string_view bytes) {
+    const char* lf = static_cast<const char*>(std::memchr(bytes.data(), '\n', bytes.size()));
+    const size_t n = lf ? static_cast<size_t>(lf - bytes.data()) : bytes.size();
+    if (n >= 2) {
+      before_last = bytes[n - 2];
+      last = bytes[n - 1];
+    } else if (n == 1) {
+      before_last = last;
+      last = bytes[0];
+    }
+    span += static_cast<int64_t>(n);
+    return lf != nullptr;
+  }
+};
+
 }  // namespace
 
 LineTable::LineTable(int64_t limit) : limit_(limit) {}
@@ -201,8 +224,7 @@ int64_t LineTable::CountLines() {
   return known + rest;
 }
 
-void LineTable::AddLine(int64_t start, int64_t span, char last, char before_last,
-                        bool line_end) {
+void LineTable::AddLine(int64_t start, int64_t span, char last, char before_last, bool line_end) {
   const int64_t length = LineLength(span, last, before_last, line_end);
   const Mark& mark = marks_.back();
   const int64_t line = indexed_ + 1;
@@ -235,28 +257,17 @@ bool LineTable::IndexNext() {
   // A line longer than what the block holds of it: on through the blocks.
   // The last two bytes before the line end tell the CR of a CR LF and a
   // Ctrl-Z before it, even when they lie in an earlier block.
-  int64_t pos = start;
-  char last = 0, before_last = 0;
+  LongLineScan scan;
   bool line_end = false;
   for (;;) {
-    const char* lf = static_cast<const char*>(std::memchr(bytes.data(), '\n', bytes.size()));
-    const size_t n = lf ? static_cast<size_t>(lf - bytes.data()) : bytes.size();
-    if (n >= 2) {
-      before_last = bytes[n - 2];
-      last = bytes[n - 1];
-    } else if (n == 1) {
-      before_last = last;
-      last = bytes[0];
-    }
-    pos += static_cast<int64_t>(n);
-    if (lf) {
+    if (scan.Take(bytes)) {
       line_end = true;
       break;
     }
-    if (!file_.Fetch(pos, bytes)) return Fail();
+    if (!file_.Fetch(start + scan.span, bytes)) return Fail();
     if (bytes.empty()) break;
   }
-  AddLine(start, pos - start, last, before_last, line_end);
+  AddLine(start, scan.span, scan.last, scan.before_last, line_end);
   if (!line_end) {
     at_end_ = true;
     return true;
@@ -375,27 +386,18 @@ bool LineTable::ReadStretch(size_t mark, Stretch& stretch, int64_t size_limit) {
     }
     // The other lines end within the stretch's first bytes; a file that changed is read
     // as it is now, up to its size, and a line stays only with its line end.
-    int64_t at = pos;
-    char last = 0, before_last = 0;
+    LongLineScan scan;
     for (;;) {
+      const int64_t at = pos + scan.span;
       std::string_view bytes;
       if (!FetchAhead(at, bytes)) return false;
-      if (changed) bytes = bytes.substr(0, static_cast<size_t>(std::max<int64_t>(size_limit - at, 0)));
+      if (changed)
+        bytes = bytes.substr(0, static_cast<size_t>(std::max<int64_t>(size_limit - at, 0)));
       if (bytes.empty()) return true;  // no line end: this line and the rest go
-      const char* lf = static_cast<const char*>(std::memchr(bytes.data(), '\n', bytes.size()));
-      const size_t n = lf ? static_cast<size_t>(lf - bytes.data()) : bytes.size();
-      if (n >= 2) {
-        before_last = bytes[n - 2];
-        last = bytes[n - 1];
-      } else if (n == 1) {
-        before_last = last;
-        last = bytes[0];
-      }
-      at += static_cast<int64_t>(n);
-      if (lf) break;
+      if (scan.Take(bytes)) break;
     }
-    stretch.lines.push_back({pos, LineLength(at - pos, last, before_last, true)});
-    pos = at + 1;
+    stretch.lines.push_back({pos, LineLength(scan.span, scan.last, scan.before_last, true)});
+    pos += scan.span + 1;
     stretch.end = pos;
   }
   return true;
@@ -532,8 +534,7 @@ namespace {
 // Line by line, each filtered first when a filter is given (tabs change the positions).
 SearchEnd FindInFilteredLines(LineTable& table, int64_t& line, int64_t& pos, int64_t last,
                               std::string_view text, bool fold,
-                              const std::function<bool(int64_t)>& reached,
-                              DisplayFilter* filter) {
+                              const std::function<bool(int64_t)>& reached, DisplayFilter* filter) {
   while (line <= last) {
     if (reached && !reached(line)) return SearchEnd::kStopped;
     if (!table.Have(line)) break;  // past the file's last line

@@ -25,25 +25,8 @@ namespace fs = std::filesystem;
 
 const fs::path kSamples = fs::path(TNVX_SOURCE_DIR) / "samples";
 
-class BatchCommandsTest : public ::testing::Test {
+class BatchCommandsTest : public BatchProgramTest {
  protected:
-  BatchCommandsTest() {
-    fs::copy_file(fs::path(TNVX_BIN).parent_path() / "ris_map.txt",
-                  copy_.install() / "ris_map.txt");
-  }
-
-  ChildRun Tnvx(std::vector<std::string> words, ChildOptions options = {}) {
-    words.insert(words.begin(), copy_.program().string());
-    if (options.dir.empty()) options.dir = copy_.work();
-    return RunChild(words, options);
-  }
-  void Write(const std::string& name, const std::string& bytes) const {
-    std::ofstream(copy_.work() / name, std::ios::binary) << bytes;
-  }
-  std::string Read(const std::string& name) const { return ReadFile(copy_.work() / name); }
-  std::set<std::string> Files() const { return DirEntries(copy_.work()); }
-
-  ProgramCopy copy_;
 };
 
 std::string Sample(const std::string& name) {

@@ -38,26 +38,13 @@ const char kSecond[] =
     "AU- Moreau, Lucia\r\n"
     "PY- 2001\r\n";
 
-class BatchDedupTest : public ::testing::Test {
+class BatchDedupTest : public BatchProgramTest {
  protected:
   BatchDedupTest() {
-    fs::copy_file(fs::path(TNVX_BIN).parent_path() / "ris_map.txt",
-                  copy_.install() / "ris_map.txt");
     copy_.CopySample("tagged.cap");
     EXPECT_EQ(Tnvx({"filter", "tagged.cap"}).status, 0);
     Write("second.PRO", kSecond);
   }
-  ChildRun Tnvx(std::vector<std::string> words, ChildOptions options = {}) {
-    words.insert(words.begin(), copy_.program().string());
-    options.dir = copy_.work();
-    return RunChild(words, options);
-  }
-  void Write(const std::string& name, const std::string& bytes) {
-    std::ofstream(copy_.work() / name, std::ios::binary) << bytes;
-  }
-  std::string Read(const std::string& name) { return ReadFile(copy_.work() / name); }
-
-  ProgramCopy copy_;
 };
 
 TEST_F(BatchDedupTest, TheRecordsKeptTheCountsAndTheLog) {

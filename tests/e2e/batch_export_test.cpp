@@ -41,33 +41,12 @@ std::vector<std::string> Years(const std::string& json) {
   return years;
 }
 
-std::vector<std::string> Between(const std::string& xml, const std::string& open,
-                                 const std::string& close) {
-  std::vector<std::string> found;
-  for (size_t at = xml.find(open); at != std::string::npos; at = xml.find(open, at)) {
-    at += open.size();
-    const size_t end = xml.find(close, at);
-    if (end == std::string::npos) break;
-    found.push_back(xml.substr(at, end - at));
-  }
-  return found;
-}
-
-class BatchExportTest : public ::testing::Test {
+class BatchExportTest : public BatchProgramTest {
  protected:
-  BatchExportTest() {
-    fs::copy_file(fs::path(TNVX_BIN).parent_path() / "ris_map.txt",
-                  copy_.install() / "ris_map.txt");
-    here_.dir = copy_.work();
-  }
+  BatchExportTest() { here_.dir = copy_.work(); }
 
-  ChildRun Tnvx(std::vector<std::string> words, ChildOptions options = {}) {
-    words.insert(words.begin(), copy_.program().string());
-    options.dir = copy_.work();
-    return RunChild(words, options);
-  }
   // A reader's run: status 0 and nothing on standard error.
-  std::string Read(const std::vector<std::string>& words) {
+  std::string ReaderOutput(const std::vector<std::string>& words) {
     const ChildRun run = RunChild(words, here_);
     EXPECT_EQ(run.status, 0) << words[0] << " (scripts/setup-deps installs it): " << run.err;
     EXPECT_EQ(run.err, "") << words[0] << " warned";
@@ -87,8 +66,8 @@ class BatchExportTest : public ::testing::Test {
   // those are `titles`, `families`, `years`.
   void SameThroughPandoc(const std::string& bib, const std::string& json,
                          const std::vector<std::string>& titles, size_t records) {
-    const std::string from_bib = Read({"pandoc", "-f", "bibtex", "-t", "csljson", bib});
-    const std::string from_json = Read({"pandoc", "-f", "csljson", "-t", "csljson", json});
+    const std::string from_bib = ReaderOutput({"pandoc", "-f", "bibtex", "-t", "csljson", bib});
+    const std::string from_json = ReaderOutput({"pandoc", "-f", "csljson", "-t", "csljson", json});
     EXPECT_EQ(JsonValues(from_bib, "title"), titles);
     // pandoc reads CSL-JSON strings as CSL's rich text, which makes straight
     // quotes curly; BibTeX's it leaves straight.
@@ -103,14 +82,13 @@ class BatchExportTest : public ::testing::Test {
     EXPECT_EQ(JsonValues(from_bib, "family"), JsonValues(from_json, "family"));
     EXPECT_EQ(Years(from_bib), Years(from_json));
     // And the other way: the CSL-JSON file as BibTeX, without a warning.
-    const std::string back = Read({"pandoc", "-f", "csljson", "-t", "bibtex", json});
+    const std::string back = ReaderOutput({"pandoc", "-f", "csljson", "-t", "bibtex", json});
     size_t entries = 0;
     for (size_t at = back.find('@'); at != std::string::npos; at = back.find('@', at + 1))
       ++entries;
     EXPECT_EQ(entries, records);
   }
 
-  ProgramCopy copy_;
   ChildOptions here_;
 };
 
@@ -218,7 +196,7 @@ TEST_F(BatchExportTest, SeveralInputsOneOutputAndRefusals) {
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(JsonValues(run.out, "id").size(), 15u);
   Write("both.json", run.out);
-  Read({"pandoc", "-f", "csljson", "-t", "bibtex", "both.json"});
+  ReaderOutput({"pandoc", "-f", "csljson", "-t", "bibtex", "both.json"});
 
   // Each to its own file; one without records is refused, the others written.
   run = Tnvx({"export", "--format", "bibtex", "tagged.PRO", "empty.PRO", "capture.PRO"});

@@ -31,23 +31,8 @@ size_t Count(const std::string& text, const std::string& part) {
   return n;
 }
 
-class BatchNamesTest : public ::testing::Test {
+class BatchNamesTest : public BatchProgramTest {
  protected:
-  BatchNamesTest() {
-    fs::copy_file(fs::path(TNVX_BIN).parent_path() / "ris_map.txt",
-                  copy_.install() / "ris_map.txt");
-  }
-
-  ChildRun Tnvx(std::vector<std::string> words, ChildOptions options = {}) {
-    words.insert(words.begin(), copy_.program().string());
-    if (options.dir.empty()) options.dir = copy_.work();
-    return RunChild(words, options);
-  }
-  void Write(const std::string& name, const std::string& bytes) const {
-    std::ofstream(copy_.work() / name, std::ios::binary) << bytes;
-  }
-  std::string Read(const std::string& name) const { return ReadFile(copy_.work() / name); }
-  std::set<std::string> Files() const { return DirEntries(copy_.work()); }
   // Every file of the working directory with its bytes.
   std::map<std::string, std::string> Snapshot() const {
     std::map<std::string, std::string> files;
@@ -55,8 +40,6 @@ class BatchNamesTest : public ::testing::Test {
       if (fs::is_regular_file(copy_.work() / name)) files[name] = Read(name);
     return files;
   }
-
-  ProgramCopy copy_;
 };
 
 TEST_F(BatchNamesTest, NamesAreTakenExactlyAsGiven) {

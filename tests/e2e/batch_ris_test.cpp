@@ -28,19 +28,6 @@ struct Mods {
   std::vector<std::string> genres;  // of the record and of what holds it
 };
 
-// The texts between `open` and `close` in `xml`, in order.
-std::vector<std::string> Between(const std::string& xml, const std::string& open,
-                                 const std::string& close) {
-  std::vector<std::string> found;
-  for (size_t at = xml.find(open); at != std::string::npos; at = xml.find(open, at)) {
-    at += open.size();
-    const size_t end = xml.find(close, at);
-    if (end == std::string::npos) break;
-    found.push_back(xml.substr(at, end - at));
-  }
-  return found;
-}
-
 std::vector<Mods> ReadMods(const std::string& xml) {
   std::vector<Mods> records;
   for (const std::string& body : Between(xml, "<mods ID=", "</mods>")) {
@@ -61,20 +48,12 @@ std::vector<Mods> ReadMods(const std::string& xml) {
   return records;
 }
 
-class BatchRisTest : public ::testing::Test {
+class BatchRisTest : public BatchProgramTest {
  protected:
-  BatchRisTest() {
-    fs::copy_file(fs::path(TNVX_BIN).parent_path() / "ris_map.txt",
-                  copy_.install() / "ris_map.txt");
-    here_.dir = copy_.work();
-  }
+  BatchRisTest() { here_.dir = copy_.work(); }
 
-  ChildRun Tnvx(std::vector<std::string> words) {
-    words.insert(words.begin(), copy_.program().string());
-    return RunChild(words, here_);
-  }
   // The RIS file as the reader sees it.
-  std::vector<Mods> Read(const std::string& ris) {
+  std::vector<Mods> ReaderSees(const std::string& ris) {
     const ChildRun run = RunChild({"ris2xml", ris}, here_);
     EXPECT_EQ(run.status, 0) << "ris2xml (Debian's bibutils; scripts/setup-deps installs it): "
                              << run.err;
@@ -82,7 +61,6 @@ class BatchRisTest : public ::testing::Test {
     return ReadMods(run.out);
   }
 
-  ProgramCopy copy_;
   ChildOptions here_;
 };
 
@@ -91,7 +69,7 @@ TEST_F(BatchRisTest, EveryTaggedRecordComesOutWithItsTitleAuthorsAndKeywords) {
   ASSERT_EQ(Tnvx({"filter", "tagged.cap"}).status, 0);
   const ChildRun run = Tnvx({"ris", "tagged.PRO", "-o", "tagged.ris"});
   ASSERT_EQ(run.status, 0) << run.err;
-  const std::vector<Mods> mods = Read("tagged.ris");
+  const std::vector<Mods> mods = ReaderSees("tagged.ris");
   const std::vector<Mods> expected = {
       {"Mass deacidification of bound volumes: results of a five-year trial",
        {"Vantongeren", "Okafor", "Lindqvist"},
@@ -142,7 +120,7 @@ TEST_F(BatchRisTest, EveryRecordOfTheSampleCaptureIsOneReference) {
   copy_.CopySample("capture.txt");
   ASSERT_EQ(Tnvx({"filter", "capture.txt"}).status, 0);
   ASSERT_EQ(Tnvx({"ris", "capture.PRO"}).status, 0);
-  const std::vector<Mods> mods = Read("capture.RIS");
+  const std::vector<Mods> mods = ReaderSees("capture.RIS");
   ASSERT_EQ(mods.size(), 10u);
   EXPECT_EQ(mods[0].title, "Automating the small public library: a planning guide");
   EXPECT_EQ(mods[0].families, (std::vector<std::string>{"Marlow", "Quent"}));
@@ -161,7 +139,7 @@ TEST_F(BatchRisTest, AUsersOwnTableAndTablesThatAreRefused) {
       << "# titles and first authors only\nTI T1\nAU A1 each\n";
   ChildRun run = Tnvx({"ris", "--map", "mine.txt", "tagged.PRO", "-o", "mine.ris"});
   ASSERT_EQ(run.status, 0) << run.err;
-  const std::vector<Mods> mods = Read("mine.ris");
+  const std::vector<Mods> mods = ReaderSees("mine.ris");
   ASSERT_EQ(mods.size(), 5u);
   EXPECT_EQ(mods[1].title, "The care of paper collections");
   EXPECT_EQ(mods[1].families, std::vector<std::string>{"Harrowgate"});

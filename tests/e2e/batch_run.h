@@ -4,6 +4,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -13,11 +14,28 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "support/program_copy.h"
+
 namespace tnvx::testing {
+
+// The texts between `open` and `close` in a reader's output (bib2xml's MODS), in order.
+inline std::vector<std::string> Between(const std::string& xml, const std::string& open,
+                                        const std::string& close) {
+  std::vector<std::string> found;
+  for (size_t at = xml.find(open); at != std::string::npos; at = xml.find(open, at)) {
+    at += open.size();
+    const size_t end = xml.find(close, at);
+    if (end == std::string::npos) break;
+    found.push_back(xml.substr(at, end - at));
+  }
+  return found;
+}
 
 struct ChildRun {
   int status = -1;  // the exit status; 128 + the signal for a signal
@@ -129,5 +147,28 @@ inline ChildRun RunChild(const std::vector<std::string>& argv, const ChildOption
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return run;
 }
+
+// A test of the command line: a copy of the built program with its RIS table
+// beside it, run in the copy's working folder unless told otherwise.
+class BatchProgramTest : public ::testing::Test {
+ protected:
+  BatchProgramTest() {
+    std::filesystem::copy_file(std::filesystem::path(TNVX_BIN).parent_path() / "ris_map.txt",
+                               copy_.install() / "ris_map.txt");
+  }
+
+  ChildRun Tnvx(std::vector<std::string> words, ChildOptions options = {}) const {
+    words.insert(words.begin(), copy_.program().string());
+    if (options.dir.empty()) options.dir = copy_.work();
+    return RunChild(words, options);
+  }
+  void Write(const std::string& name, const std::string& bytes) const {
+    std::ofstream(copy_.work() / name, std::ios::binary) << bytes;
+  }
+  std::string Read(const std::string& name) const { return ReadFile(copy_.work() / name); }
+  std::set<std::string> Files() const { return DirEntries(copy_.work()); }
+
+  ProgramCopy copy_;
+};
 
 }  // namespace tnvx::testing

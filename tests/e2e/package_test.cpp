@@ -88,6 +88,21 @@ class PackageTest : public ::testing::Test {
   static inline fs::path deb_;
 };
 
+// The defaults screen from the main menu: the capture extension typed, the
+// rest left as it is, saved (in the user's folder), back at the main menu.
+void SaveDefaultExtension(TmuxSession& s, const std::string& extension) {
+  s.SendKeys({"d"});
+  ASSERT_TRUE(s.WaitForTextAt(7, 5, " Set Up Defaults ")) << s.Dump();
+  s.SendText(extension);
+  for (int i = 0; i < 10; ++i) s.SendKeys({"Enter"});
+  ASSERT_TRUE(s.WaitForTextAt(21, 6, "Shall we Save")) << s.Dump();
+  s.SendKeys({"s"});
+  ASSERT_TRUE(s.WaitForTextAt(20, 6, "Saving your default configuration to TNVX.CFG in your own"))
+      << s.Dump();
+  s.SendKeys({"space"});
+  ASSERT_TRUE(s.WaitForTextAt(16, 4, "C, S, K, R, F, V, D or X")) << s.Dump();
+}
+
 TEST_F(PackageTest, LintianFindsNoErrorAndNoWarning) {
   const ChildRun lintian = RunChild({"lintian", "--fail-on", "error,warning", deb_.string()});
   EXPECT_NE(lintian.status, 127) << "scripts/setup-deps installs lintian";
@@ -138,16 +153,7 @@ TEST_F(PackageTest, AnInstalledCopyFindsItsFilesAndSavesOnlyInTheUsersFolder) {
   s.SendKeys({"Escape"});
   ASSERT_TRUE(s.WaitForTextAt(5, 3, " Main Menu ")) << s.Dump();
 
-  s.SendKeys({"d"});
-  ASSERT_TRUE(s.WaitForTextAt(7, 5, " Set Up Defaults ")) << s.Dump();
-  s.SendText("cap");
-  for (int i = 0; i < 10; ++i) s.SendKeys({"Enter"});
-  ASSERT_TRUE(s.WaitForTextAt(21, 6, "Shall we Save")) << s.Dump();
-  s.SendKeys({"s"});
-  ASSERT_TRUE(s.WaitForTextAt(20, 6, "Saving your default configuration to TNVX.CFG in your own"))
-      << s.Dump();
-  s.SendKeys({"space"});
-  ASSERT_TRUE(s.WaitForTextAt(16, 4, "C, S, K, R, F, V, D or X")) << s.Dump();
+  ASSERT_NO_FATAL_FAILURE(SaveDefaultExtension(s, "cap"));
   EXPECT_EQ(ReadFile(config / "tnvx/TNVX.CFG"), ConfigText("CAP", {}, {}));
 
   // The filters start from the user's file.
@@ -212,16 +218,7 @@ TEST_F(PackageTest, AnotherUserStartsFromTheSharedDefaultsThenFromTheirOwn) {
   s.SendKeys({"Escape"});
   ASSERT_TRUE(s.WaitForTextGone("File to filter:")) << s.Dump();
 
-  s.SendKeys({"d"});
-  ASSERT_TRUE(s.WaitForTextAt(7, 5, " Set Up Defaults ")) << s.Dump();
-  s.SendText("own");
-  for (int i = 0; i < 10; ++i) s.SendKeys({"Enter"});
-  ASSERT_TRUE(s.WaitForTextAt(21, 6, "Shall we Save")) << s.Dump();
-  s.SendKeys({"s"});
-  ASSERT_TRUE(s.WaitForTextAt(20, 6, "Saving your default configuration to TNVX.CFG in your own"))
-      << s.Dump();
-  s.SendKeys({"space"});
-  ASSERT_TRUE(s.WaitForTextAt(16, 4, "C, S, K, R, F, V, D or X")) << s.Dump();
+  ASSERT_NO_FATAL_FAILURE(SaveDefaultExtension(s, "own"));
   EXPECT_EQ(ReadFile(config / "tnvx/TNVX.CFG"), ConfigText("OWN", {}, {}));
   EXPECT_EQ(ReadFile(shared), shared_bytes);
 

@@ -372,6 +372,18 @@ TEST_F(LineTableTest, LinesLongerThanTheBuffersAndTheBlock) {
   EXPECT_EQ(part, "yyPINPINyy");
   ASSERT_TRUE(table.Slice(3, 1, 80, part));
   EXPECT_EQ(part, "tail");
+
+  // A Ctrl-Z that ends a block before the CR LF that begins the next is
+  // still the line's Ctrl-Z, not a byte of the line.
+  const std::string zed = std::string(kBlock - 1, 'z') + "\x1a\r\nnext";
+  LineTable other(12500);
+  ASSERT_TRUE(other.Open(Write(zed, "zed.txt")));
+  ASSERT_TRUE(other.IndexTo(2));
+  EXPECT_EQ(other.Length(1), kBlock - 1);
+  EXPECT_EQ(other.Longest(), kBlock - 1);
+  ASSERT_TRUE(other.Slice(1, kBlock - 3, 80, part));
+  EXPECT_EQ(part, "zzz");
+  EXPECT_EQ(other.Start(2), kBlock + 2);
 }
 
 TEST_F(LineTableTest, TheLimitStopsTheIndexButNotTheCount) {
