@@ -271,7 +271,8 @@ int RunDedup(std::span<const std::string> words) {
     const UniqueResult result = WriteUniqueRecords(
         in.Source(), tags, mine, f == 0, number, records,
         [&](int64_t record) {
-          if (record >= file.records) return false;
+          // Only the log names titles.
+          if (!log_text || record >= file.records) return false;
           const int32_t id = index(record);
           return referred[static_cast<size_t>(id)] ||
                  decisions[static_cast<size_t>(id)].verdict != Verdict::kNew;
