@@ -9,7 +9,8 @@
 //
 // BM_WcL and BM_Dedup: 100,000 records in four files; `wc -l` over them, and
 // the built program's `tnvx dedup FILES -o UNIQUE --log LOG` (safe writes,
-// synced), each a child process timed by the wall clock, page cache warm;
+// synced), each a child process timed by the wall clock, page cache warm,
+// started from a process that holds none of the benchmark's memory;
 // x_wc is dedup's time over wc's, peak_MB the child's peak resident memory.
 // BM_SyncedCopy copies the same files as dd bs=64K conv=fsync does; vs_copy
 // is dedup's time over the copy's, the copy's x_wc the least any program that
@@ -22,6 +23,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -144,26 +146,54 @@ const std::vector<std::string>& Files() {
   return names;
 }
 
-// Runs the words as a child; its wall-clock seconds and peak memory.
-double Child(const std::vector<std::string>& words, double& peak_mb) {
+// Runs the words as a child, its output to /dev/null; its wall-clock seconds
+// (-1 when it failed) and peak memory.
+double RunAndMeasure(char** argv, long& peak_kb) {
   const auto start = Clock::now();
   const pid_t pid = ::fork();
   if (pid == 0) {
-    std::vector<char*> argv;
-    for (const std::string& w : words) argv.push_back(const_cast<char*>(w.c_str()));
-    argv.push_back(nullptr);
     const int null = ::open("/dev/null", O_WRONLY);
     ::dup2(null, 1);
     ::dup2(null, 2);
-    ::execvp(argv[0], argv.data());
+    ::execvp(argv[0], argv);
     std::_Exit(127);
   }
   int status = 0;
   rusage usage{};
   ::wait4(pid, &status, 0, &usage);
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
-  peak_mb = static_cast<double>(usage.ru_maxrss) / 1024.0;
+  peak_kb = usage.ru_maxrss;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1;
+}
+
+// The same from a process of its own, this program started again: a child
+// forked from the benchmark would count among its peak the benchmark's pages
+// it shared until its exec (the labelled sets' megabytes), and its fork would
+// copy their tables.
+double Child(const std::vector<std::string>& words, double& peak_mb) {
+  int out[2];
+  if (::pipe(out) != 0) return -1;
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    std::vector<char*> argv = {const_cast<char*>("dedup_bench"),
+                               const_cast<char*>("--measure-child")};
+    for (const std::string& w : words) argv.push_back(const_cast<char*>(w.c_str()));
+    argv.push_back(nullptr);
+    ::dup2(out[1], 1);
+    ::execv("/proc/self/exe", argv.data());
+    std::_Exit(127);
+  }
+  ::close(out[1]);
+  std::string said;
+  char buf[256];
+  for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;)
+    said.append(buf, static_cast<size_t>(n));
+  ::close(out[0]);
+  ::waitpid(pid, nullptr, 0);
+  double seconds = -1;
+  long peak_kb = 0;
+  if (std::sscanf(said.c_str(), "%lf %ld", &seconds, &peak_kb) != 2) return -1;
+  peak_mb = static_cast<double>(peak_kb) / 1024.0;
   return seconds;
 }
 
@@ -230,3 +260,19 @@ void BM_Dedup(benchmark::State& state) {
 BENCHMARK(BM_Dedup)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
+
+// "dedup_bench --measure-child PROGRAM ARGS..." runs the program and writes
+// its seconds and peak kilobytes; anything else runs the benchmarks.
+int main(int argc, char** argv) {
+  if (argc > 2 && std::string_view(argv[1]) == "--measure-child") {
+    long peak_kb = 0;
+    const double seconds = RunAndMeasure(argv + 2, peak_kb);
+    std::printf("%.9f %ld\n", seconds, peak_kb);
+    return 0;
+  }
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

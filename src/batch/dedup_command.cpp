@@ -2,6 +2,7 @@
 // both found, renumbered into one record file, with the counts a review's
 // flow diagram needs and a log of what was removed and why.
 #include <algorithm>
+#include <charconv>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -46,8 +47,9 @@ authors) are kept, and listed in the log for a person to check.
 
 Standard error gets the counts a review's flow diagram needs: the records in
 each file, the records identified in all, the duplicates removed, the records
-remaining and the possible duplicates kept. The files are read twice, so
-"-" is not taken for RECORDS.
+remaining and the possible duplicates kept. One of RECORDS may be "-",
+standard input, copied to a file of its own as it is read, since the records
+are read twice.
 )";
 
 struct InputFile {
@@ -63,17 +65,23 @@ struct Named {
   int64_t now = 0;  // its number in UNIQUE, 0 when removed
 };
 
-std::string LogName(const std::vector<InputFile>& inputs, const RecordKey& key) {
-  return PrintableName(inputs[static_cast<size_t>(key.file)].name) + ", record " +
-         std::to_string(key.number);
+// An input as the counts and the log name it.
+std::string Shown(const InputFile& file) {
+  return IsStandardStream(file.name) ? "standard input" : PrintableName(file.name);
+}
+
+void AppendNumber(BufferedSink& to, int64_t n) {
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+  to.Append(std::string_view(digits, static_cast<size_t>(end - digits)));
 }
 
 std::string Counts(const std::vector<InputFile>& inputs, int64_t identified, int64_t removed,
                    int64_t possible, std::string_view indent, std::string_view end) {
   std::string text;
   for (const InputFile& f : inputs)
-    text += std::string(indent) + PrintableName(f.name) + ": " + std::to_string(f.records) +
-            " records" + std::string(end);
+    text += std::string(indent) + Shown(f) + ": " + std::to_string(f.records) + " records" +
+            std::string(end);
   text += std::string(indent) + "records identified in all: " + std::to_string(identified) +
           std::string(end);
   text += std::string(indent) + "duplicates removed: " + std::to_string(removed) + std::string(end);
@@ -96,9 +104,9 @@ int RunDedup(std::span<const std::string> words) {
   const std::optional<std::string> log_name = args.Value("log");
   if (log_name && log_name->empty()) return report.Usage("--log needs a file name");
   if (args.names.empty()) return report.Usage("no record file named");
-  for (const std::string& input : args.names)
-    if (IsStandardStream(input))
-      return report.Usage("the record files are read twice: give their names, not \"-\"");
+  const auto standard_stream = [](const std::string& name) { return IsStandardStream(name); };
+  if (std::count_if(args.names.begin(), args.names.end(), standard_stream) > 1)
+    return report.Usage("\"-\" is named twice: standard input is one record file");
   if (log_name && IsStandardStream(*log_name) && IsStandardStream(*output))
     return report.Usage("the records kept and the log cannot both go to standard output");
   for (const std::string& name : args.names)
@@ -106,11 +114,16 @@ int RunDedup(std::span<const std::string> words) {
   if (!NameAccepted(report, *output, {}) || (log_name && !NameAccepted(report, *log_name, {})))
     return kExitRefused;
   // No output replaces an input, nor the other output; no file is read twice.
+  const auto identity = [](const std::string& name) {
+    return IsStandardStream(name) ? IdentityOfDescriptor(STDIN_FILENO) : IdentityOf(name);
+  };
   for (size_t i = 0; i < args.names.size(); ++i) {
     const std::string& input = args.names[i];
+    const std::optional<FileIdentity> mine = identity(input);
     for (size_t j = 0; j < i; ++j)
-      if (args.names[j] == input || SameFile(args.names[j], input))
-        return report.Refused(input, "is named twice: its records would all be duplicates");
+      if (args.names[j] == input || (mine && mine == identity(args.names[j])))
+        return report.Refused(ShownInputName(input),
+                              "is named twice: its records would all be duplicates");
     for (const std::string* out : {&*output, log_name ? &*log_name : nullptr})
       if (out != nullptr && RefuseOutputOverInput(report, input, *out)) return kExitRefused;
   }
@@ -130,20 +143,35 @@ int RunDedup(std::span<const std::string> words) {
     inputs.push_back({name, 0, std::max<int64_t>(SizeOfFile(name), 0), 0});
     total += inputs.back().size;
   }
-  ProgressBar bar(inputs.size() == 1 ? inputs[0].name : std::to_string(inputs.size()) + " files",
-                  2 * total);
+  const bool standard_input = std::any_of(args.names.begin(), args.names.end(), standard_stream);
+  ProgressBar bar(inputs.size() == 1 ? ShownInputName(inputs[0].name)
+                                     : std::to_string(inputs.size()) + " files",
+                  standard_input ? -1 : 2 * total);
   int64_t done = 0;  // bytes of the inputs read in whole
   const auto failed = [&](std::string_view name, int error) {
     bar.Finish();
-    return report.FileError(name, error);
+    return report.FileError(ShownInputName(name), error);
+  };
+  // A file is opened by its name for each pass; standard input is copied at
+  // the first and read again from the copy's start at the second.
+  Input standard;
+  std::unique_ptr<Input> by_name;
+  const auto open_for_pass = [&](const std::string& name, bool first) -> Input* {
+    if (!IsStandardStream(name)) {
+      by_name = std::make_unique<Input>();
+      return by_name->Open(name) ? by_name.get() : nullptr;
+    }
+    if (first) return standard.OpenCopy(name) ? &standard : nullptr;
+    return standard.Source().Seek(0) ? &standard : nullptr;
   };
 
   // The first pass: the keys, and each record decided as it comes.
   DuplicateFinder finder;
   for (size_t f = 0; f < inputs.size(); ++f) {
     InputFile& file = inputs[f];
-    Input in;
-    if (!in.Open(file.name)) return failed(file.name, DosErrorNumber());
+    Input* const opened = open_for_pass(file.name, true);
+    if (opened == nullptr) return failed(file.name, DosErrorNumber());
+    Input& in = *opened;
     file.first = finder.decisions().size();
     const KeyScanResult scan = ScanRecordKeys(
         in.Source(), tags,
@@ -155,18 +183,21 @@ int RunDedup(std::span<const std::string> words) {
     if (scan.read_error != 0) return failed(file.name, scan.read_error);
     file.records = scan.records;
     done += file.size;
-    if (scan.records == 0) report.Note(file.name, "holds no records (no \"Record -\" line)");
+    if (scan.records == 0)
+      report.Note(ShownInputName(file.name), "holds no records (no \"Record -\" line)");
     if (scan.outside > 0 && f > 0)
-      report.Note(file.name, std::to_string(scan.outside) +
-                                 " lines before its first record belong to no record and are "
-                                 "left out");
+      report.Note(ShownInputName(file.name),
+                  std::to_string(scan.outside) +
+                      " lines before its first record belong to no record and are "
+                      "left out");
   }
   const std::vector<Decision>& decisions = finder.decisions();
   const auto identified = static_cast<int64_t>(decisions.size());
   if (identified == 0) {
     bar.Finish();
-    return report.Refused(args.names.size() == 1 ? args.names[0] : "the record files",
-                          "hold no records (no \"Record -\" line); nothing written");
+    return report.Refused(
+        args.names.size() == 1 ? ShownInputName(args.names[0]) : "the record files",
+        "hold no records (no \"Record -\" line); nothing written");
   }
   // The records the log refers back to.
   std::vector<bool> referred(decisions.size(), false);
@@ -195,23 +226,53 @@ int RunDedup(std::span<const std::string> words) {
     out->Abandon();
     if (log) log->Abandon();
   };
-  std::unordered_map<int32_t, Named> named;
+  // The records referred to, as they are met: what the log names of them.
+  std::vector<Named> named;
+  std::vector<int32_t> named_at(decisions.size(), -1);
+  const auto named_of = [&](int32_t id) -> const Named& {
+    static const Named kNone;
+    const int32_t at = named_at[static_cast<size_t>(id)];
+    return at < 0 ? kNone : named[static_cast<size_t>(at)];
+  };
+  std::vector<std::string> shown_names;
+  for (const InputFile& file : inputs) shown_names.push_back(Shown(file) + ", record ");
+  const auto AppendLogName = [&](BufferedSink& to, const RecordKey& key) {
+    to.Append(shown_names[static_cast<size_t>(key.file)]);
+    AppendNumber(to, key.number);
+  };
+  const auto AppendNow = [](BufferedSink& to, int64_t now) {
+    to.Append(" (now ");
+    AppendNumber(to, now);
+    to.Append(")");
+  };
+  // The evidence of most blocks is one of a few texts; only "another year"
+  // names the records' own years.
+  std::unordered_map<uint32_t, std::string> evidence_texts;
+  std::string evidence_with_years;
+  const auto evidence = [&](uint32_t bits, int year_a, int year_b) -> const std::string& {
+    if ((bits & kOtherYear) != 0) return evidence_with_years = EvidenceText(bits, year_a, year_b);
+    const auto [it, fresh] = evidence_texts.try_emplace(bits);
+    if (fresh) it->second = EvidenceText(bits);
+    return it->second;
+  };
   BufferedSink records(out->Sink());
   int64_t number = 0;
   for (size_t f = 0; f < inputs.size(); ++f) {
     const InputFile& file = inputs[f];
-    Input in;
-    if (!in.Open(file.name)) {
+    Input* const opened = open_for_pass(file.name, false);
+    if (opened == nullptr) {
       abandon();
       return failed(file.name, DosErrorNumber());
     }
+    Input& in = *opened;
     const std::span<const Decision> mine(decisions.data() + file.first,
                                          static_cast<size_t>(file.records));
     const auto index = [&](int64_t record) { return static_cast<int32_t>(file.first + record); };
     const UniqueResult result = WriteUniqueRecords(
         in.Source(), tags, mine, f == 0, number, records,
         [&](int64_t record) {
-          if (record >= file.records) return false;
+          // Only the log names titles.
+          if (!log_text || record >= file.records) return false;
           const int32_t id = index(record);
           return referred[static_cast<size_t>(id)] ||
                  decisions[static_cast<size_t>(id)].verdict != Verdict::kNew;
@@ -222,28 +283,38 @@ int RunDedup(std::span<const std::string> words) {
           const Decision& d = decisions[static_cast<size_t>(id)];
           const int64_t now = d.verdict == Verdict::kDuplicate ? 0 : number;
           if (log_text && d.verdict != Verdict::kNew) {
+            // Written a piece at a time: tens of thousands of blocks.
+            BufferedSink& log_out = *log_text;
             const RecordKey& self = finder.key(id);
-            const RecordKey& other = finder.key(d.other);
-            const Named& o = named[d.other];
-            std::string block = d.verdict == Verdict::kDuplicate
-                                    ? "Removed: " + LogName(inputs, self) + ": " + title + "\r\n" +
-                                          "  duplicate of: " + LogName(inputs, other) + " (now " +
-                                          std::to_string(o.now) + "): " + o.title + "\r\n"
-                                    : "Possible duplicate, kept: " + LogName(inputs, self) +
-                                          " (now " + std::to_string(now) + "): " + title + "\r\n" +
-                                          "  looks like: " + LogName(inputs, other) + " (now " +
-                                          std::to_string(o.now) + "): " + o.title + "\r\n";
+            const Named& o = named_of(d.other);
+            const bool removed = d.verdict == Verdict::kDuplicate;
+            log_out.Append(removed ? "Removed: " : "Possible duplicate, kept: ");
+            AppendLogName(log_out, self);
+            if (!removed) AppendNow(log_out, now);
+            log_out.Append(": ");
+            log_out.Append(title);
+            log_out.Append(removed ? "\r\n  duplicate of: " : "\r\n  looks like: ");
+            AppendLogName(log_out, finder.key(d.other));
+            AppendNow(log_out, o.now);
+            log_out.Append(": ");
+            log_out.Append(o.title);
+            log_out.EndLine();
             if (d.via != d.other) {
-              const Named& v = named[d.via];
-              block += "  found through: " + LogName(inputs, finder.key(d.via)) +
-                       ", removed as its duplicate: " + v.title + "\r\n";
+              log_out.Append("  found through: ");
+              AppendLogName(log_out, finder.key(d.via));
+              log_out.Append(", removed as its duplicate: ");
+              log_out.Append(named_of(d.via).title);
+              log_out.EndLine();
             }
-            block += "  evidence: " + EvidenceText(d.evidence, finder.key(d.via).year, self.year) +
-                     "\r\n\r\n";
-            log_text->Append(block);
-            log_text->Due();
+            log_out.Append("  evidence: ");
+            log_out.Append(evidence(d.evidence, finder.key(d.via).year, self.year));
+            log_out.Append("\r\n\r\n");
+            log_out.Due();
           }
-          if (referred[static_cast<size_t>(id)]) named[id] = {std::move(title), now};
+          if (referred[static_cast<size_t>(id)]) {
+            named_at[static_cast<size_t>(id)] = static_cast<int32_t>(named.size());
+            named.push_back({std::move(title), now});
+          }
         },
         [&](const RewriteCounters&) { bar.Update(done + in.Done()); });
     if (result.rewrite.read_error != 0) {
@@ -257,7 +328,8 @@ int RunDedup(std::span<const std::string> words) {
     if (result.rewrite.counters.record_count != file.records) {
       abandon();
       bar.Finish();
-      return report.Refused(file.name, "changed while it was read; nothing written, run again");
+      return report.Refused(ShownInputName(file.name),
+                            "changed while it was read; nothing written, run again");
     }
     done += file.size;
   }

@@ -226,10 +226,10 @@ int KeepToStandardOutput(const Reporter& report, const std::string& name, Record
   DescriptorSink out(STDOUT_FILENO);
   for (const int64_t n : numbers) {
     const RecordSpan span = ReadRecordLines(records.index, n);
-    std::string bytes;
-    if (const int error = KeptRecordBytes(records.file, span, bytes))
+    if (const int error = WriteKeptRecord(records.file, span, out)) {
+      if (out.Error() != 0) break;
       return report.FileError(ShownInputName(name), error);
-    if (!out.Write(bytes)) break;
+    }
   }
   if (out.Flush()) return kExitDone;
   return report.FileError(ShownOutputName(kStandardStream), out.Error());

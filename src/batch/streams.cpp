@@ -152,6 +152,15 @@ bool Input::Open(std::string_view name) {
   return true;
 }
 
+bool Input::OpenCopy(std::string_view name) {
+  if (!IsStandardStream(name)) return Open(name);
+  SetDosError(kErrorNone);
+  standard_.reset();
+  file_ = std::make_unique<LineReader>();
+  size_ = -1;
+  return file_->OpenCopyOf(STDIN_FILENO, name);
+}
+
 LineSource& Input::Source() {
   if (file_) return *file_;
   return *standard_;

@@ -83,6 +83,9 @@ class Input {
  public:
   // False + the error number.
   bool Open(std::string_view name);
+  // The same, standard input for "-" read into a file of its own first, so
+  // that it can be read again from any offset (Source().Seek).
+  bool OpenCopy(std::string_view name);
   LineSource& Source();
   // Bytes in all (-1 when unknown: standard input) and bytes read so far.
   int64_t Size() const { return size_; }

@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
+#include <utility>
 
 #include "files/errors.h"
 #include "files/internal.h"
@@ -13,37 +15,108 @@ namespace tnvx {
 using namespace file_internal;
 
 bool AppendToFile(std::string_view name, std::string_view bytes) {
+  AppendStream append;
+  return append.Open(name) && append.Write(bytes) && append.Commit();
+}
+
+namespace {
+constexpr size_t kAppendBlock = 64 * 1024;
+}  // namespace
+
+AppendStream::AppendStream() = default;
+
+AppendStream::~AppendStream() {
+  if (fd_.valid()) CutBack();
+}
+
+bool AppendStream::Open(std::string_view name) {
   SetDosError(kErrorNone);
-  std::string path, target;  // target: through a link, the file it points to
-  if (!NamedWriteTarget(name, path, target)) return false;
+  Abandon();
+  error_ = 0;
+  held_size_ = 0;
+  if (!NamedWriteTarget(name, path_, target_)) return false;
   struct stat st;
-  const bool existed = ::stat(target.c_str(), &st) == 0;
-  Fd fd = OpenRegular(target, path, O_WRONLY | O_CREAT | O_APPEND,
-                      existed ? FileOp::Open : FileOp::Create, &st);
-  if (!fd.valid()) return false;
-  const off_t old_length = st.st_size;
-  int err = 0;
-  if (!SysWriteAll(fd.get(), bytes.data(), bytes.size(), path) || !SysSync(fd.get(), path)) {
-    err = errno;
-  } else if (const int fault = AskFaultHook(FileOp::Close, path); fd.Close() != 0 || fault != 0) {
-    err = fault != 0 ? fault : errno;
-  } else {
-    return true;
-  }
-  FailErrno(err, path);
-  // Never leave half of what was appended.
-  if (!existed) {
-    ::unlink(target.c_str());
+  existed_ = ::stat(target_.c_str(), &st) == 0;
+  fd_ = OpenRegular(target_, path_, O_WRONLY | O_CREAT | O_APPEND,
+                    existed_ ? FileOp::Open : FileOp::Create, &st);
+  if (!fd_.valid()) {
+    error_ = DosErrorNumber();
     return false;
   }
-  int cut = AskFaultHook(FileOp::Truncate, path);
-  if (cut == 0 && (fd.valid() ? ::ftruncate(fd.get(), old_length)
-                              : ::truncate(target.c_str(), old_length)) != 0) {
+  length_ = static_cast<int64_t>(st.st_size);
+  if (!held_) held_ = std::make_unique<char[]>(kAppendBlock);
+  return true;
+}
+
+bool AppendStream::Write(std::string_view bytes) {
+  if (error_ != 0 || !fd_.valid()) return false;
+  if (held_size_ + bytes.size() <= kAppendBlock) {
+    if (!bytes.empty()) std::memcpy(held_.get() + held_size_, bytes.data(), bytes.size());
+    held_size_ += bytes.size();
+    return true;
+  }
+  if (!WriteHeld()) return false;
+  if (bytes.size() >= kAppendBlock) {
+    if (!SysWriteAll(fd_.get(), bytes.data(), bytes.size(), path_)) return Fail(errno);
+    return true;
+  }
+  std::memcpy(held_.get(), bytes.data(), bytes.size());
+  held_size_ = bytes.size();
+  return true;
+}
+
+bool AppendStream::WriteHeld() {
+  const size_t size = std::exchange(held_size_, 0);
+  if (size != 0 && !SysWriteAll(fd_.get(), held_.get(), size, path_)) return Fail(errno);
+  return true;
+}
+
+bool AppendStream::Commit() {
+  SetDosError(kErrorNone);
+  if (error_ != 0 || !fd_.valid()) {
+    SetDosError(error_);
+    return false;
+  }
+  if (!WriteHeld()) return false;
+  if (!SysSync(fd_.get(), path_)) return Fail(errno);
+  const int fault = AskFaultHook(FileOp::Close, path_);
+  if (fd_.Close() != 0 || fault != 0) return Fail(fault != 0 ? fault : errno);
+  return true;
+}
+
+bool AppendStream::Fail(int err) {
+  FailErrno(err, path_);
+  error_ = DosErrorNumber();
+  CutBack();
+  SetDosError(error_);
+  return false;
+}
+
+bool AppendStream::Abandon() {
+  SetDosError(kErrorNone);
+  if (!fd_.valid()) return true;
+  return CutBack();
+}
+
+bool AppendStream::CutBack() {
+  held_size_ = 0;
+  // Never leave part of the append.
+  if (!existed_) {
+    fd_.Reset();
+    ::unlink(target_.c_str());
+    return true;
+  }
+  int cut = AskFaultHook(FileOp::Truncate, path_);
+  if (cut == 0 &&
+      (fd_.valid() ? ::ftruncate(fd_.get(), length_) : ::truncate(target_.c_str(), length_)) != 0) {
     cut = errno;
   }
-  if (cut == 0 && fd.valid() && !SysSync(fd.get(), path)) cut = errno;
+  if (cut == 0 && fd_.valid() && !SysSync(fd_.get(), path_)) cut = errno;
+  fd_.Reset();
   // The file now holds part of the append: that is what the user must hear.
-  if (cut != 0) FailErrno(cut, path);
+  if (cut == 0) return true;
+  FailErrno(cut, path_);
+  error_ = DosErrorNumber();
   return false;
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "files/fd.h"
 #include "files/streams.h"
 
 namespace tnvx {
@@ -64,6 +65,40 @@ class SafeWriter final : public ByteSink {
 // cut-back fails, its error number is the one reported. Through a link it
 // appends to the file the link points to; only a regular file (54).
 bool AppendToFile(std::string_view name, std::string_view bytes);
+
+// One append written piece by piece, as AppendToFile writes it at once: Open
+// notes the file's length (or that it is new), Commit syncs and closes it,
+// and a failed write, a failed Commit, Abandon or destruction before Commit
+// cut it back to that length (a file the append made is removed). Pieces are
+// gathered in one block; a piece as large goes straight to the file, so a
+// long line is never copied.
+class AppendStream final : public ByteSink {
+ public:
+  AppendStream();
+  ~AppendStream() override;
+  AppendStream(const AppendStream&) = delete;
+  AppendStream& operator=(const AppendStream&) = delete;
+  bool Open(std::string_view name);             // false + error number
+  bool Write(std::string_view bytes) override;  // false + error number; the file cut back
+  int Error() const override { return error_; }
+  bool Commit();  // false + error number; the file cut back
+  // Cuts back now; false + error number when even that failed.
+  bool Abandon();
+
+ private:
+  bool WriteHeld();
+  bool Fail(int err);  // cuts back; the cut-back's error wins when it fails
+  bool CutBack();
+
+  std::string path_;    // the name, resolved (a link stays the link)
+  std::string target_;  // the file appended to
+  Fd fd_;
+  bool existed_ = false;
+  int64_t length_ = 0;
+  std::unique_ptr<char[]> held_;
+  size_t held_size_ = 0;
+  int error_ = 0;
+};
 
 // Several appends to one file kept together or not at all: Begin notes how
 // long the file is (or that it does not exist yet), Undo puts it back so: the

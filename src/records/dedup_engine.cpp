@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 
 #include "files/cp437.h"
 #include "files/text.h"
@@ -37,9 +38,8 @@ uint64_t Hash(std::string_view s) {
 uint64_t HashWithoutBlanks(std::string_view s) {
   uint64_t h = 1469598103934665603ull;
   for (const char c : s) {
-    if (c == ' ') continue;
-    h ^= static_cast<unsigned char>(c);
-    h *= 1099511628211ull;
+    const uint64_t next = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    h = c == ' ' ? h : next;  // a select, not a branch at every word's end
   }
   h ^= h >> 29;
   h *= 0xbf58476d1ce4e5b9ull;
@@ -160,7 +160,8 @@ size_t SubtitleAt(std::string_view text, size_t& gap) {
       gap = 1;
       return i;
     }
-    if (text[i] != ' ') continue;
+    if (text[i] != ' ' || i + 1 == text.size() || (text[i + 1] != '-' && text[i + 1] != '\xe2'))
+      continue;
     const std::string_view rest = text.substr(i);
     for (const std::string_view mark : {" - ", " -- ", " \u2013 ", " \u2014 "}) {
       if (rest.starts_with(mark)) {
@@ -178,6 +179,23 @@ bool OneOfWords(std::string_view w, std::initializer_list<std::string_view> word
     return x.size() == w.size() && x[0] == w[0] && x == w;
   });
 }
+
+// The first letters and lengths of a list of words (small letters): most words of a title
+// are told apart from all of them by one look, before any is compared.
+class WordSieve {
+ public:
+  constexpr explicit WordSieve(std::span<const std::string_view> words) {
+    for (const std::string_view w : words)
+      lengths_[static_cast<size_t>(w[0] - 'a')] |= 1u << w.size();
+  }
+  constexpr bool MayBeOne(std::string_view w) const {
+    return !w.empty() && w.size() < 32 && w[0] >= 'a' && w[0] <= 'z' &&
+           ((lengths_[static_cast<size_t>(w[0] - 'a')] >> w.size()) & 1u) != 0;
+  }
+
+ private:
+  std::array<uint32_t, 26> lengths_{};
+};
 
 // A part number: "i" to "xx", digits, or "one" to "ten".
 uint16_t PartNumber(std::string_view w) {
@@ -198,7 +216,11 @@ uint16_t PartNumber(std::string_view w) {
 RecordKind KindOfWords(const std::vector<std::string_view>& w) {
   const size_t n = w.size();
   const auto at = [&](size_t i) { return i < n ? w[i] : std::string_view(); };
+  static constexpr std::string_view kMarkWords[] = {
+      "erratum", "errata", "corrigendum", "corrigenda", "addendum", "retraction", "retracted"};
+  static constexpr WordSieve kMarks(kMarkWords);
   for (size_t i = 0; i < n; ++i) {
+    if (!kMarks.MayBeOne(w[i])) continue;
     if (OneOfWords(w[i], {"erratum", "errata", "corrigendum", "corrigenda", "addendum"}))
       return RecordKind::kErratum;
     if (OneOfWords(w[i], {"retraction", "retracted"})) return RecordKind::kRetraction;
@@ -237,62 +259,66 @@ RecordKind KindOfType(std::string_view type) {
 }
 
 // Titles that do not tell one paper from another.
+constexpr std::string_view kCommonWords[] = {"editorial",
+                                             "editorials",
+                                             "introduction",
+                                             "preface",
+                                             "foreword",
+                                             "letter",
+                                             "letters",
+                                             "editor",
+                                             "editors",
+                                             "reply",
+                                             "response",
+                                             "comment",
+                                             "comments",
+                                             "erratum",
+                                             "index",
+                                             "contents",
+                                             "book",
+                                             "books",
+                                             "review",
+                                             "reviews",
+                                             "news",
+                                             "abstract",
+                                             "abstracts",
+                                             "obituary",
+                                             "untitled",
+                                             "announcement",
+                                             "announcements",
+                                             "correspondence",
+                                             "conclusion",
+                                             "conclusions",
+                                             "summary",
+                                             "discussion",
+                                             "notes",
+                                             "note",
+                                             "guest",
+                                             "to",
+                                             "the",
+                                             "of",
+                                             "from",
+                                             "in",
+                                             "and",
+                                             "for",
+                                             "on",
+                                             "a",
+                                             "an",
+                                             "by",
+                                             "issue",
+                                             "special",
+                                             "this",
+                                             "meeting",
+                                             "report",
+                                             "reports",
+                                             "update",
+                                             "proceedings",
+                                             "notice"};
+
 bool IsCommonWord(std::string_view w) {
-  return OneOfWords(w, {"editorial",
-                        "editorials",
-                        "introduction",
-                        "preface",
-                        "foreword",
-                        "letter",
-                        "letters",
-                        "editor",
-                        "editors",
-                        "reply",
-                        "response",
-                        "comment",
-                        "comments",
-                        "erratum",
-                        "index",
-                        "contents",
-                        "book",
-                        "books",
-                        "review",
-                        "reviews",
-                        "news",
-                        "abstract",
-                        "abstracts",
-                        "obituary",
-                        "untitled",
-                        "announcement",
-                        "announcements",
-                        "correspondence",
-                        "conclusion",
-                        "conclusions",
-                        "summary",
-                        "discussion",
-                        "notes",
-                        "note",
-                        "guest",
-                        "to",
-                        "the",
-                        "of",
-                        "from",
-                        "in",
-                        "and",
-                        "for",
-                        "on",
-                        "a",
-                        "an",
-                        "by",
-                        "issue",
-                        "special",
-                        "this",
-                        "meeting",
-                        "report",
-                        "reports",
-                        "update",
-                        "proceedings",
-                        "notice"});
+  static constexpr WordSieve kSieve(kCommonWords);
+  return kSieve.MayBeOne(w) &&
+         std::find(std::begin(kCommonWords), std::end(kCommonWords), w) != std::end(kCommonWords);
 }
 
 // Record bytes as compared: entities decoded, control characters as
@@ -301,11 +327,15 @@ bool IsCommonWord(std::string_view w) {
 void DecodedText(std::string_view raw, std::string& out, std::string& scratch) {
   const std::string_view decoded = Decoded(raw, scratch);
   out.resize(decoded.size());
+  char* const to = out.data();
   size_t n = 0;
+  // Without a branch a byte: blanks fall where words end, which no guess foresees.
+  bool after_blank = true;  // the last byte kept is a blank, or none is kept
   for (const char c : decoded) {
     const bool blank = static_cast<unsigned char>(c) <= ' ';
-    if (blank && (n == 0 || out[n - 1] == ' ')) continue;
-    out[n++] = blank ? ' ' : c;
+    to[n] = blank ? ' ' : c;
+    n += static_cast<size_t>(!(blank && after_blank));
+    after_blank = blank;
   }
   while (n > 0 && out[n - 1] == ' ') --n;
   out.resize(n);
@@ -401,37 +431,70 @@ TitleKey TitleKeyOf(std::string_view title, std::string_view document_type) {
 TitleKey TitleKeyOf(std::string_view title, std::string_view document_type, TitleScratch& scratch) {
   TitleKey key;
   const std::string_view text = WithoutArticle(Decoded(title, scratch.decoded));
-  scratch.folded.clear();
-  AppendFolded(scratch.folded, text);
+  // Folded once, a piece at a time: the main title, the mark, the subtitle. Each character
+  // folds on its own, and the pieces meet at ASCII bytes, so the pieces together are the
+  // whole title folded.
+  std::string& folded = scratch.folded;
+  folded.clear();
+  size_t gap = 0;
+  const size_t at = SubtitleAt(text, gap);
+  size_t main_end = 0, subtitle_begin = 0;
+  if (at != std::string_view::npos) {
+    AppendFolded(folded, text.substr(0, at));
+    main_end = folded.size();
+    AppendFolded(folded, text.substr(at, gap));
+    subtitle_begin = folded.size();
+    AppendFolded(folded, text.substr(at + gap));
+  } else {
+    AppendFolded(folded, text);
+  }
   std::vector<std::string_view>& words = scratch.words;
-  WordsInto(scratch.folded, words);
+  WordsInto(folded, words);
   if (words.empty()) return key;
   // The words run together.
-  key.full = HashWithoutBlanks(scratch.folded);
+  key.full = HashWithoutBlanks(folded);
   key.main = key.full;
-  size_t gap = 0;
-  if (const size_t at = SubtitleAt(text, gap); at != std::string_view::npos) {
-    std::string& part = scratch.part;
-    part.clear();
-    AppendFolded(part, text.substr(at + gap));
-    if (!AllBlanks(part)) {
-      part.clear();
-      AppendFolded(part, text.substr(0, at));
-      if (!AllBlanks(part)) {
-        key.main = HashWithoutBlanks(part);
-        key.subtitle = true;
-      }
+  if (at != std::string_view::npos) {
+    const std::string_view main_title = std::string_view(folded).substr(0, main_end);
+    if (!AllBlanks(std::string_view(folded).substr(subtitle_begin)) && !AllBlanks(main_title)) {
+      key.main = HashWithoutBlanks(main_title);
+      key.subtitle = true;
     }
   }
   key.kind = KindOfWords(words);
-  if (key.kind == RecordKind::kPaper && !document_type.empty())
-    key.kind = KindOfType(document_type);
+  if (key.kind == RecordKind::kPaper && !document_type.empty()) {
+    // A file holds a few document types, record after record.
+    if (document_type != scratch.type) {
+      scratch.type.assign(document_type);
+      scratch.type_kind = KindOfType(document_type);
+    }
+    key.kind = scratch.type_kind;
+  }
   for (size_t i = 0; i + 1 < words.size(); ++i)
     if ((words[i] == "part" || words[i] == "pt") && PartNumber(words[i + 1]) != 0)
       key.part = PartNumber(words[i + 1]);
   key.weak = words.size() < 3 || std::all_of(words.begin(), words.end(), IsCommonWord);
   return key;
 }
+
+namespace {
+
+// The first page of a range as PageRange gives it, folded into `scratch`.
+std::string_view FirstPage(std::string_view pages, std::string& scratch) {
+  scratch.clear();
+  AppendFolded(scratch, pages);
+  std::string_view rest = scratch;
+  for (;;) {
+    const size_t begin = rest.find_first_not_of(' ');
+    if (begin == std::string_view::npos) return {};
+    rest.remove_prefix(begin);
+    const std::string_view word = rest.substr(0, rest.find(' '));
+    if (word != "pp" && word != "p" && word != "pages") return word;
+    rest.remove_prefix(word.size());
+  }
+}
+
+}  // namespace
 
 void PageRange(std::string_view pages, std::string& first, std::string& last) {
   first.clear();
@@ -452,14 +515,17 @@ void PageRange(std::string_view pages, std::string& first, std::string& last) {
 }
 
 std::string NormalDoi(std::string_view text) {
-  const std::string lower = ToLower(DecodeEntities(text));
-  size_t at = lower.find("10.");
-  while (at != std::string::npos && at > 0 && IsDigit(lower[at - 1]))
-    at = lower.find("10.", at + 1);
-  if (at == std::string::npos) return {};
-  size_t end = lower.find_first_of(" \t", at);
-  if (end == std::string::npos) end = lower.size();
-  std::string doi = lower.substr(at, end - at);
+  // Found in the text before it is put in small letters: "10." and the
+  // blanks have no case.
+  std::string scratch;
+  const std::string_view decoded = Decoded(text, scratch);
+  size_t at = decoded.find("10.");
+  while (at != std::string_view::npos && at > 0 && IsDigit(decoded[at - 1]))
+    at = decoded.find("10.", at + 1);
+  if (at == std::string_view::npos) return {};
+  size_t end = decoded.find_first_of(" \t", at);
+  if (end == std::string_view::npos) end = decoded.size();
+  std::string doi = ToLower(decoded.substr(at, end - at));
   while (!doi.empty() && std::string_view(".,;)]}>'\"").find(doi.back()) != std::string_view::npos)
     doi.pop_back();
   // A DOI is "10.", a registrant of digits, "/" and a suffix.
@@ -526,18 +592,24 @@ void KeyBuilder::Field(std::string_view tag, std::string_view value) {
 
 void KeyBuilder::Text(std::string_view line) {
   if (fields_) return;
-  AppendFolded(text_, DecodeEntities(line));
-  std::erase(text_, ' ');
+  // Held as read, and folded only for a record that has no field: most
+  // records' first field ends in a line or two. A line end between the lines
+  // keeps them apart for the decoding and folding as they were read.
+  text_.append(line);
+  text_ += '\n';
 }
 
 RecordKey KeyBuilder::Finish() {
   RecordKey key;
   key.fields = fields_;
+  Scratch& s = scratch_;
   if (!fields_) {
-    key.text = text_.empty() ? 0 : Hash(text_);
+    // The text folded, its blanks left out.
+    s.folded.clear();
+    AppendFolded(s.folded, Decoded(text_, s.decoded));
+    key.text = AllBlanks(s.folded) ? 0 : HashWithoutBlanks(s.folded);
     return key;
   }
-  Scratch& s = scratch_;
   FormatField(title_, s.formatted);
   DecodedText(s.formatted, s.text, s.decoded);
   key.title = TitleKeyOf(s.text, type_, s.title);
@@ -575,19 +647,21 @@ RecordKey KeyBuilder::Finish() {
     ++person;
   });
   DecodedText(source_, s.text, s.decoded);
-  const Citation cited = SplitCitation(s.text);
+  const CitationParts cited = SplitCitationParts(s.text);
   key.source = CompactHash(cited.container, s.folded, s.decoded);
   key.volume =
       CompactHash(volume_.empty() ? std::string_view(cited.volume) : volume_, s.folded, s.decoded);
   key.issue =
       CompactHash(issue_.empty() ? std::string_view(cited.issue) : issue_, s.folded, s.decoded);
-  std::string first, last;
-  PageRange(pages_.empty() ? std::string_view(cited.pages) : pages_, first, last);
+  const std::string_view first =
+      FirstPage(pages_.empty() ? std::string_view(cited.pages) : pages_, s.folded);
   key.first_page = first.empty() ? 0 : Hash(first);
-  DecodedText(year_, s.text, s.decoded);
-  std::string year = YearIn(s.text);
-  if (year.empty()) year = cited.year;
-  key.year = year.empty() ? 0 : static_cast<int16_t>(std::stoi(year));
+  std::string_view year = cited.year;
+  DecodedText(year_, s.year, s.decoded);
+  if (const std::string_view given = YearAt(s.year); !given.empty()) year = given;
+  int value = 0;
+  if (!year.empty()) std::from_chars(year.data(), year.data() + year.size(), value);
+  key.year = static_cast<int16_t>(value);
   return key;
 }
 
@@ -705,18 +779,49 @@ Comparison Compare(const RecordKey& a, const RecordKey& b) {
   return {Verdict::kPossible, agree | kTooLittle};
 }
 
+const DuplicateFinder::HashIndex::Slot* DuplicateFinder::HashIndex::Find(uint64_t hash) const {
+  if (slots.empty()) return nullptr;
+  const size_t mask = slots.size() - 1;
+  for (size_t i = hash & mask;; i = (i + 1) & mask) {
+    if (slots[i].hash == hash) return &slots[i];
+    if (slots[i].hash == 0) return nullptr;
+  }
+}
+
+DuplicateFinder::HashIndex::Slot& DuplicateFinder::HashIndex::Insert(uint64_t hash) {
+  if (2 * (used + 1) > slots.size()) {
+    std::vector<Slot> old(std::max<size_t>(1024, 2 * slots.size()));
+    old.swap(slots);
+    const size_t mask = slots.size() - 1;
+    for (const Slot& slot : old) {
+      if (slot.hash == 0) continue;
+      size_t i = slot.hash & mask;
+      while (slots[i].hash != 0) i = (i + 1) & mask;
+      slots[i] = slot;
+    }
+  }
+  const size_t mask = slots.size() - 1;
+  size_t i = hash & mask;
+  while (slots[i].hash != 0 && slots[i].hash != hash) i = (i + 1) & mask;
+  if (slots[i].hash == 0) {
+    slots[i].hash = hash;
+    ++used;
+  }
+  return slots[i];
+}
+
 void DuplicateFinder::Index(uint64_t hash, int32_t id, HashIndex& index) {
   if (hash == 0) return;
-  const auto [it, fresh] = index.last.try_emplace(hash, -1);
-  index.entries.push_back({id, it->second});
-  it->second = static_cast<int32_t>(index.entries.size() - 1);
+  HashIndex::Slot& slot = index.Insert(hash);
+  index.entries.push_back({id, slot.last});
+  slot.last = static_cast<int32_t>(index.entries.size() - 1);
 }
 
 void DuplicateFinder::Look(uint64_t hash, const HashIndex& index) {
   if (hash == 0) return;
-  const auto it = index.last.find(hash);
-  if (it == index.last.end()) return;
-  for (int32_t e = it->second; e >= 0; e = index.entries[static_cast<size_t>(e)].before)
+  const HashIndex::Slot* slot = index.Find(hash);
+  if (slot == nullptr) return;
+  for (int32_t e = slot->last; e >= 0; e = index.entries[static_cast<size_t>(e)].before)
     candidates_.push_back(index.entries[static_cast<size_t>(e)].record);
 }
 

@@ -20,6 +20,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <span>
 #include <string>
@@ -80,8 +81,10 @@ struct TitleKey {
 TitleKey TitleKeyOf(std::string_view title, std::string_view document_type);
 // The same with the room of its texts kept between calls.
 struct TitleScratch {
-  std::string decoded, folded, part;
+  std::string decoded, folded;
   std::vector<std::string_view> words;
+  std::string type;  // the document type last met, and what it makes a record
+  RecordKind type_kind = RecordKind::kPaper;
 };
 TitleKey TitleKeyOf(std::string_view title, std::string_view document_type, TitleScratch& scratch);
 // The words of a normalised title (entities decoded, folded, split at every
@@ -137,10 +140,10 @@ class KeyBuilder {
   std::string issue_;
   std::string pages_;
   bool fields_ = false;
-  std::string text_;  // folded text, while no field was met
+  std::string text_;  // the lines read, while no field was met
   // Room for the texts Finish makes, kept from record to record.
   struct Scratch {
-    std::string formatted, persons, text, decoded, folded;
+    std::string formatted, persons, text, year, decoded, folded;
     TitleScratch title;
   } scratch_;
 };
@@ -194,19 +197,28 @@ class DuplicateFinder {
 
  private:
   // The records by a hash: per hash the last entry, per entry the record
-  // and the entry before it of the same hash (-1 for none).
+  // and the entry before it of the same hash (-1 for none). The hashes in
+  // one open table (a hash is never 0), kept at most half full, so a look-up
+  // mostly reads one slot.
   struct HashIndex {
-    std::unordered_map<uint64_t, int32_t> last;
+    struct Slot {
+      uint64_t hash = 0;
+      int32_t last = -1;
+    };
+    std::vector<Slot> slots;
+    size_t used = 0;
     struct Entry {
       int32_t record;
       int32_t before;
     };
     std::vector<Entry> entries;
+    const Slot* Find(uint64_t hash) const;
+    Slot& Insert(uint64_t hash);
   };
   static void Index(uint64_t hash, int32_t id, HashIndex& index);
   void Look(uint64_t hash, const HashIndex& index);
 
-  std::vector<RecordKey> keys_;
+  std::deque<RecordKey> keys_;  // never moved as it grows
   std::vector<Decision> decisions_;
   HashIndex by_title_;
   HashIndex by_doi_;

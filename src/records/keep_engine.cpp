@@ -4,51 +4,36 @@
 
 namespace tnvx {
 
-namespace {
-
-void AppendKeptLine(std::string& bytes, std::string_view line) {
-  bytes.append(line);
-  bytes.append(kCrLf);
-}
-
-// Every kept record ends with an empty line.
-void EndKeptRecord(std::string& bytes, bool last_empty) {
-  if (!last_empty) bytes.append(kCrLf);
-}
-
-}  // namespace
-
 int KeepRecord(LineSource& record_file, const RecordSpan& span, std::string_view keep_file,
                const KeepProgress& progress) {
-  const std::string keep_path = ResolveName(keep_file);
-  std::string bytes;
-  if (const int error = KeptRecordBytes(record_file, span, bytes, progress)) return error;
-  if (!AppendToFile(keep_path, bytes)) return DosErrorNumber();
+  AppendStream keep;
+  if (!keep.Open(ResolveName(keep_file))) return DosErrorNumber();
+  // Written as it is read, so a long line is held once; a failure on either
+  // side cuts the keep file back to what it held.
+  if (const int error = WriteKeptRecord(record_file, span, keep, progress)) {
+    if (keep.Error() != 0 || keep.Abandon()) return error;
+    return DosErrorNumber();  // half a record stayed: that is what the user must hear
+  }
+  if (!keep.Commit()) return DosErrorNumber();
   return 0;
 }
 
-int KeptRecordBytes(LineSource& record_file, const RecordSpan& span, std::string& bytes,
+int WriteKeptRecord(LineSource& record_file, const RecordSpan& span, ByteSink& out,
                     const KeepProgress& progress) {
   RecordLineReader reader(record_file);
-  // The record's size first, so that its bytes are gathered without being
-  // moved as they grow: a record with a long line is held once beside it.
   if (!reader.Start(span)) return reader.Error();
-  size_t size = kCrLf.size();
-  for (std::string_view line; reader.Next(line);) size += line.size() + kCrLf.size();
-  if (reader.Error() != 0) return reader.Error();
-  if (!reader.Start(span)) return reader.Error();
-  bytes.reserve(bytes.size() + size);
   bool last_empty = true;
   std::string_view line;
   int64_t n = 0;
   while (reader.Next(line)) {
     ++n;
     if (progress) progress(n);
-    AppendKeptLine(bytes, line);
+    if (!out.Write(line) || !out.Write(kCrLf)) return out.Error();
     last_empty = line.empty();
   }
   if (reader.Error() != 0) return reader.Error();
-  EndKeptRecord(bytes, last_empty);
+  // Every kept record ends with an empty line.
+  if (!last_empty && !out.Write(kCrLf)) return out.Error();
   return 0;
 }
 

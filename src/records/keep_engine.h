@@ -22,9 +22,9 @@ namespace tnvx {
 using KeepProgress = std::function<void(int64_t line)>;
 int KeepRecord(LineSource& record_file, const RecordSpan& span, std::string_view keep_file,
                const KeepProgress& progress = {});
-// The bytes KeepRecord appends for the record, appended to `bytes`; 0 or the
-// error number of a failed read.
-int KeptRecordBytes(LineSource& record_file, const RecordSpan& span, std::string& bytes,
+// The bytes KeepRecord appends for the record, written to `out`; 0, the error
+// number of a failed read, or out.Error() after a failed write.
+int WriteKeptRecord(LineSource& record_file, const RecordSpan& span, ByteSink& out,
                     const KeepProgress& progress = {});
 
 // The most records one sifting session keeps: twice the record count of the

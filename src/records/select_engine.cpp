@@ -22,71 +22,54 @@ constexpr std::array<bool, 256> DelimiterTable() {
 }
 constexpr std::array<bool, 256> kIsDelimiter = DelimiterTable();
 
-// The line in capitals (a-z only), followed by kPadding zero bytes so that a search may read
-// a whole block past the line's end.
-constexpr size_t kPadding = 32;
-
-void UpperInto(std::string_view line, std::vector<char>& out) {
-  out.resize(line.size() + kPadding);
-  size_t i = 0;
-#if defined(__SSE2__)
-  // 16 bytes at a time: a byte is a-z when, shifted so that 'a' is -128, it is below -102.
-  const __m128i shift = _mm_set1_epi8(static_cast<char>(128 - 'a'));
-  const __m128i limit = _mm_set1_epi8(static_cast<char>(-128 + 26));
-  const __m128i case_bit = _mm_set1_epi8(0x20);
-  for (; i + 16 <= line.size(); i += 16) {
-    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line.data() + i));
-    const __m128i lower = _mm_cmplt_epi8(_mm_add_epi8(c, shift), limit);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out.data() + i),
-                     _mm_sub_epi8(c, _mm_and_si128(lower, case_bit)));
-  }
-#endif
-  for (; i < line.size(); ++i) {
-    const char c = line[i];
-    out[i] = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-  }
-  std::memset(out.data() + line.size(), 0, kPadding);
+char Folded(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
 bool IsDelimiter(char c) {
   return kIsDelimiter[static_cast<unsigned char>(c)];
 }
 
-// Whether `term` occurs in the first `n` bytes of `text` as a word of the line (or, truncated,
-// as the beginning of one): the occurrence starts the line or follows a delimiter, and ends
-// the line or is followed by one. For a term without delimiters that is exactly "some word of
-// SplitWords equals (begins with) the term", so the line need not be cut into words at all.
-// `text` is followed by kPadding zero bytes; the term is not empty and holds no zero byte.
-bool HasWord(const char* text, size_t n, std::string_view term, bool truncated) {
+// Whether `term` (in capitals) occurs in the line, letters a-z folded, as a word of the line
+// (or, truncated, as the beginning of one): the occurrence starts the line or follows a
+// delimiter, and ends the line or is followed by one. For a term without delimiters that is
+// exactly "some word of SplitWords equals (begins with) the term", so the line need not be
+// cut into words at all. The line is searched where it lies, never copied: it may be as large
+// as memory allows. The term is not empty.
+bool HasWord(std::string_view line, std::string_view term, bool truncated) {
+  const char* text = line.data();
+  const size_t n = line.size();
   const size_t m = term.size();
   if (m > n) return false;
   const size_t positions = n - m + 1;
   auto is_word = [&](size_t at) {
-    return std::memcmp(text + at + 1, term.data() + 1, m - 1) == 0 &&
-           (at == 0 || IsDelimiter(text[at - 1])) &&
+    for (size_t k = 0; k < m; ++k)
+      if (Folded(text[at + k]) != term[k]) return false;
+    return (at == 0 || IsDelimiter(text[at - 1])) &&
            (truncated || at + m == n || IsDelimiter(text[at + m]));
   };
+  size_t i = 0;
 #if defined(__SSE2__)
-  // 16 positions at a time: those where both the term's first and its last byte stand.
-  const __m128i first = _mm_set1_epi8(term[0]);
-  const __m128i last = _mm_set1_epi8(term[m - 1]);
-  for (size_t i = 0; i < positions; i += 16) {
-    // Loads may pass the line's end by up to 15 + m - 1 bytes: the zero padding, or bytes of
-    // the line itself, whose positions are masked off below.
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i + m - 1));
-    unsigned mask = static_cast<unsigned>(
+  // 16 positions at a time: those where both the term's first and its last byte may stand,
+  // compared with the case bit set on both sides (which takes a few other bytes for letters
+  // too; is_word looks again). Every load stays within the line.
+  const __m128i case_bit = _mm_set1_epi8(0x20);
+  const __m128i first = _mm_set1_epi8(static_cast<char>(term[0] | 0x20));
+  const __m128i last = _mm_set1_epi8(static_cast<char>(term[m - 1] | 0x20));
+  for (; i + 15 + m <= n; i += 16) {
+    const __m128i a =
+        _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i)), case_bit);
+    const __m128i b =
+        _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i + m - 1)), case_bit);
+    auto mask = static_cast<unsigned>(
         _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, last))));
-    if (positions - i < 16) mask &= (1u << (positions - i)) - 1;
     for (; mask != 0; mask &= mask - 1)
       if (is_word(i + static_cast<size_t>(__builtin_ctz(mask)))) return true;
   }
-  return false;
-#else
-  for (size_t i = 0; i < positions; ++i)
-    if (text[i] == term[0] && is_word(i)) return true;
-  return false;
 #endif
+  for (; i < positions; ++i)
+    if (is_word(i)) return true;
+  return false;
 }
 
 void SplitInto(std::string_view line, std::vector<std::string_view>& words) {
@@ -141,17 +124,12 @@ void RecordMatcher::Begin() {
 }
 
 void RecordMatcher::AddLine(std::string_view line) {
-  bool upper_done = false;
   for (size_t t = 0; t < terms_.terms.size(); ++t) {
     const size_t nest = t / kTermsPerNest;
     // Once a nest is hit in the record, its other terms change nothing.
     if (!searchable_[t] || nest_hit_[nest]) continue;
-    if (!upper_done) {
-      UpperInto(line, upper_);
-      upper_done = true;
-    }
     const SearchTerm& term = terms_.terms[t];
-    if (HasWord(upper_.data(), line.size(), term.text, term.truncated)) nest_hit_[nest] = true;
+    if (HasWord(line, term.text, term.truncated)) nest_hit_[nest] = true;
   }
   if (nest_hit_[0] && (!nest2_required_ || nest_hit_[1])) record_hit_ = true;
 }

@@ -62,7 +62,6 @@ class RecordMatcher {
   std::array<bool, kTermCount> searchable_{};  // not empty, and can be a word
   std::array<bool, kNests> nest_hit_{};
   bool record_hit_ = false;
-  std::vector<char> upper_;  // the line in capitals, padded
 };
 
 struct SelectProgress {

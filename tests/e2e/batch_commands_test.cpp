@@ -71,7 +71,7 @@ TEST_F(BatchCommandsTest, HelpVersionAndUsageErrors) {
       {{"export", "a.PRO"}, "name the format with --format"},
       {{"export", "--format", "endnote", "a.PRO"}, "\"endnote\" is not a format"},
       {{"dedup", "a.PRO", "b.PRO"}, "name the record file of the records kept with -o"},
-      {{"dedup", "-", "-o", "u.PRO"}, "read twice"},
+      {{"dedup", "-", "a.PRO", "-", "-o", "u.PRO"}, "\"-\" is named twice"},
   };
   for (const auto& u : usage) {
     run = Tnvx(u.words);

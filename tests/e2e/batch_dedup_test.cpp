@@ -94,6 +94,51 @@ TEST_F(BatchDedupTest, TheRecordsKeptTheCountsAndTheLog) {
   EXPECT_EQ(piped.out, unique);
 }
 
+TEST_F(BatchDedupTest, StandardInputIsOneRecordFileReadTwice) {
+  const ChildRun named = Tnvx({"dedup", "tagged.PRO", "second.PRO", "-o", "named.PRO"});
+  ASSERT_EQ(named.status, 0) << named.err;
+  // Piped, so it cannot be read again but from the copy.
+  ChildOptions piped;
+  piped.input = kSecond;
+  const ChildRun run =
+      Tnvx({"dedup", "tagged.PRO", "-", "-o", "unique.PRO", "--log", "dups.txt"}, piped);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(Read("unique.PRO"), Read("named.PRO"));
+  EXPECT_NE(run.err.find("tnvx dedup: standard input: 4 records\n"), std::string::npos) << run.err;
+  EXPECT_NE(Read("dups.txt").find("Removed: standard input, record 1: MASS DEACIDIFICATION"),
+            std::string::npos);
+  // Alone, and to standard output.
+  const ChildRun alone = Tnvx({"dedup", "-", "-o", "-"}, piped);
+  ASSERT_EQ(alone.status, 0) << alone.err;
+  EXPECT_EQ(alone.out.substr(0, 12), "Record - 1\r\n");
+  EXPECT_NE(alone.err.find("records remaining: 4\n"), std::string::npos) << alone.err;
+
+  // Standard input once: not twice, nor beside the file it reads.
+  struct Case {
+    std::vector<std::string> words;
+    std::string input_file;
+    std::string err;
+  };
+  const Case refused[] = {
+      {{"tagged.PRO", "-", "-", "-o", "u.PRO"},
+       "",
+       "tnvx dedup: \"-\" is named twice: standard input is one record file\n"},
+      {{"second.PRO", "-", "-o", "u.PRO"},
+       "second.PRO",
+       "tnvx dedup: standard input: is named twice: its records would all be duplicates\n"},
+  };
+  for (const Case& c : refused) {
+    std::vector<std::string> words = {"dedup"};
+    words.insert(words.end(), c.words.begin(), c.words.end());
+    ChildOptions options = piped;
+    options.input_file = c.input_file;
+    const ChildRun no = Tnvx(words, options);
+    EXPECT_NE(no.status, 0) << c.err;
+    EXPECT_EQ(no.err.substr(0, c.err.size()), c.err);
+  }
+  EXPECT_FALSE(fs::exists(copy_.work() / "u.PRO"));
+}
+
 TEST_F(BatchDedupTest, ALabelledSetAsFiles) {
   const LabelledRecords set = MakeLabelledRecords(400, 3, 7);
   std::vector<std::string> words = {"dedup"};

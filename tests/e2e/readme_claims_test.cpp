@@ -85,15 +85,14 @@ std::vector<std::string> WithStandardInput(std::string_view command) {
 }
 
 // The paragraph on "-" names the commands that take it, then, in its
-// sentence on names only, the ones that do not.
+// sentence on names only (when there is one), the ones that do not.
 TEST(ReadmeClaims, TheCommandsSaidToTakeADashDo) {
   const std::string readme = Readme();
   const size_t at = readme.find("For every command, `-` is standard input");
   ASSERT_NE(at, std::string::npos);
   const std::string paragraph = readme.substr(at, readme.find("\n\n", at) - at);
-  const size_t only = paragraph.find("by name only");
-  ASSERT_NE(only, std::string::npos);
-  const size_t sentence = paragraph.rfind(". ", only);
+  const size_t only = std::min(paragraph.find("by name only"), paragraph.size());
+  const size_t sentence = only == paragraph.size() ? only : paragraph.rfind(". ", only);
   std::set<std::string> names;
   for (const batch::Command& c : batch::Commands()) names.insert(std::string(c.name));
   std::set<std::string> told_take, told_refuse;

@@ -72,6 +72,56 @@ TEST_F(KeepTest, AFailedAppendLeavesTheKeepFileAsItWas) {
   EXPECT_EQ(KeepRecord(reader, Span(1), dir.Join("new.txt")), 75);
 }
 
+TEST_F(KeepTest, AFailureInTheMiddleOfALargeRecordLeavesNoPartOfIt) {
+  // Larger than a read and a write of the file layer, with one line larger than both:
+  // it is written piece by piece while it is read.
+  std::string bytes = "\r\nRecord - 1 \r\n\r\nTI- " + std::string(150000, 't') + "\r\n";
+  for (int i = 1; i <= 10000; ++i) bytes += "AB- a line of the abstract, number " + std::to_string(i) + "\r\n";
+  dir.Write("big.PRO", bytes);
+  LineReader big;
+  ASSERT_TRUE(big.Open(dir.Join("big.PRO")));
+  RecordIndex big_index;
+  BuildRecordIndex(big, big_index);
+  ASSERT_EQ(big_index.count, 1);
+  const RecordSpan span = ReadRecordLines(big_index, 1);
+
+  struct Case {
+    const char* what;
+    FileOp op;
+    int after_writes;  // the fault hits the first `op` after this many writes
+    int err;
+  };
+  const Case cases[] = {
+      {"the disk fills on the second piece", FileOp::Write, 1, ENOSPC},
+      {"the disk fills on the fifth piece", FileOp::Write, 4, ENOSPC},
+      {"the record file fails after a piece was written", FileOp::Read, 2, EIO},
+      {"the sync fails after every piece was written", FileOp::Sync, 1, EIO},
+  };
+  for (const Case& c : cases) {
+    for (const bool existing : {true, false}) {
+      SCOPED_TRACE(std::string(c.what) + (existing ? ", existing file" : ", new file"));
+      std::filesystem::remove(dir.path() / "keep.txt");
+      if (existing) dir.Write("keep.txt", "two records\r\n");
+      int writes = 0;
+      SetFaultHook([&](FileOp op, const std::string&) {
+        if (op == c.op && writes >= c.after_writes) return c.err;
+        if (op == FileOp::Write) ++writes;
+        return 0;
+      });
+      EXPECT_EQ(KeepRecord(big, span, dir.Join("keep.txt")), ErrnoToDosError(c.err));
+      SetFaultHook({});
+      EXPECT_GE(writes, c.after_writes);
+      if (existing)
+        EXPECT_EQ(dir.Read("keep.txt"), "two records\r\n");
+      else
+        EXPECT_FALSE(dir.Exists("keep.txt"));
+    }
+  }
+  // Without a fault the record is kept whole.
+  EXPECT_EQ(KeepRecord(big, span, dir.Join("keep.txt")), 0);
+  EXPECT_EQ(dir.Read("keep.txt"), bytes + "\r\n");
+}
+
 TEST_F(KeepTest, RefusesWhatIsNotAPlainFileAndARecordFileThatGotShorter) {
   ASSERT_EQ(::mkfifo(dir.Join("fifo").c_str(), 0600), 0);
   EXPECT_EQ(KeepRecord(reader, Span(1), dir.Join("fifo")), kErrorNotRegularFile);  // no wait
