@@ -85,7 +85,9 @@ int ExportTo(const Reporter& report, std::span<const std::string> inputs, const 
   std::vector<std::string> empty;
   for (const std::string& input : inputs) {
     Input in;
-    if (!in.Open(input)) return failed(input, DosErrorNumber());
+    // Standard input is copied to a file first, so that it is read in blocks
+    // as a record file is (a long line held once).
+    if (!in.OpenCopy(input)) return failed(input, DosErrorNumber());
     const ExportResult result = ExportRecords(
         in.Source(), *writer, [&](const RewriteCounters&) { bar.Update(before + in.Done()); });
     if (result.rewrite.read_error != 0)

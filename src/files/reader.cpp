@@ -217,6 +217,10 @@ bool LineReader::Next(std::string_view& line) {
 }
 
 bool LineReader::NextBlock(LineBlock& block) {
+  return NextPiece(block, 0);
+}
+
+bool LineReader::NextPiece(LineBlock& block, size_t piece) {
   if (!impl_) {
     Fail(kErrorInvalidHandle);
     return false;
@@ -228,7 +232,7 @@ bool LineReader::NextBlock(LineBlock& block) {
     char* held = r.buf.data();
     if (r.complete) {
       if (r.pos == r.len) break;
-      block = {held + r.pos, held + r.len, true};
+      block = {held + r.pos, held + r.len, true, false};
       r.pos = r.len;
       r.ended = true;
       return true;
@@ -238,11 +242,18 @@ bool LineReader::NextBlock(LineBlock& block) {
     const void* lf = ::memrchr(from, '\n', r.len - r.pos - scanned);
     if (lf != nullptr) {
       const size_t end = static_cast<size_t>(static_cast<const char*>(lf) - held) + 1;
-      block = {held + r.pos, held + end, false};
+      block = {held + r.pos, held + end, false, false};
       r.pos = end;
       return true;
     }
     scanned = r.len - r.pos;
+    if (piece > 0 && scanned > piece) {
+      // A CR at the end waits: the LF after it would make it the line end.
+      const size_t end = r.len - (held[r.len - 1] == '\r' ? 1 : 0);
+      block = {held + r.pos, held + end, false, true};
+      r.pos = end;
+      return true;
+    }
     if (!r.Fill()) return false;
   }
   r.ended = true;

@@ -39,6 +39,7 @@ class LineReader final : public LineSource {
   int Error() const override;
   bool ReadsBlocks() const override { return true; }
   bool NextBlock(LineBlock& block) override;
+  bool NextPiece(LineBlock& block, size_t piece) override;
   // Next line copied into `line`; false at end of input (error 62) or on failure.
   bool ReadLine(std::string& line);
   int64_t Offset() const;  // byte offset of the next unread byte

@@ -28,6 +28,7 @@ struct LineBlock {
   const char* begin = nullptr;
   const char* end = nullptr;
   bool last = false;  // nothing follows: the last line may lack its line end
+  bool cut = false;   // ends inside a line, which the next block goes on with (NextPiece)
 };
 
 class LineSource {
@@ -55,6 +56,12 @@ class LineSource {
   // only (ReadsBlocks false, the default).
   virtual bool ReadsBlocks() const { return false; }
   virtual bool NextBlock(LineBlock& /*block*/) { return false; }
+  // As NextBlock, but a line that runs on past `piece` bytes held is handed
+  // in blocks cut inside it (`cut`: no LF among them, none ending right
+  // after a CR, so a CR LF is never split; the first holds `piece` bytes at
+  // least, enough to tell the line's kind), so that the source never holds
+  // a long line whole. A source that holds its bytes anyway never cuts.
+  virtual bool NextPiece(LineBlock& block, size_t /*piece*/) { return NextBlock(block); }
 };
 
 class ByteSink {

@@ -412,6 +412,13 @@ class Gatherer {
       records_.AddLine(line);
     }
   }
+  // A part of a line handed in parts (`ends` with its last): the record
+  // begun is written whole from its first part on.
+  void Part(std::string_view part, bool ends) {
+    if (!open_ || stopped_) return;
+    if (!direct_) Whole();
+    if (!stopped_) stopped_ = !whole_.Part(part, ends);
+  }
   // Bytes of whole lines of the record begun, as they stand.
   void Bytes(const char* p, const char* end) {
     if (open_ && !stopped_) records_.AddBytes(p, end);
@@ -504,6 +511,10 @@ void GatherBlock(const char* p, const char* end, Gatherer& g, int64_t& lines) {
 
 }  // namespace
 
+// A line is cut into parts past this many bytes at least: its first part
+// tells a header line, and a record of a few long lines is not cut up.
+constexpr size_t kLeastPart = 64 * 1024;
+
 ExportResult ExportRecords(LineSource& source, RecordWriter& writer,
                            const RewriteProgress& progress, const ExportSpread& spread) {
   ExportResult result;
@@ -512,15 +523,37 @@ ExportResult ExportRecords(LineSource& source, RecordWriter& writer,
   int read_error = 0;
   if (source.ReadsBlocks()) {
     // A block at a time, as the line rule reads it: a Ctrl-Z ends the input.
+    // A line longer than a record written whole comes in parts, so that it
+    // is held once, joined into its field, and not by the reader as well.
     LineBlock block;
-    for (bool ended = false; !ended && !g.stopped() && source.NextBlock(block);) {
+    bool in_line = false;  // a line handed in parts runs on into the next block
+    for (bool ended = false; !ended && !g.stopped() &&
+                             source.NextPiece(block, std::max(spread.whole_bytes, kLeastPart));) {
+      const char* begin = block.begin;
       const char* end = block.end;
-      if (const void* z = std::memchr(block.begin, line_rule::kCtrlZ,
-                                      static_cast<size_t>(block.end - block.begin))) {
+      if (const void* z = std::memchr(begin, line_rule::kCtrlZ, static_cast<size_t>(end - begin))) {
         end = static_cast<const char*>(z);
         ended = true;
       }
-      GatherBlock(block.begin, end, g, counters.line_number);
+      if (block.cut && !ended) {
+        // No LF in it: a part of a line that goes on.
+        if (!in_line && HeaderAt(begin, end)) g.Header();
+        in_line = true;
+        g.Part(std::string_view(begin, static_cast<size_t>(end - begin)), false);
+      } else if (in_line) {
+        // The rest of the line, up to its line end (the end of the input
+        // or a Ctrl-Z).
+        const char* lf =
+            static_cast<const char*>(std::memchr(begin, '\n', static_cast<size_t>(end - begin)));
+        const char* next = lf != nullptr ? lf + 1 : end;
+        if (lf != nullptr && lf != begin && lf[-1] == '\r') --lf;
+        g.Part(std::string_view(begin, static_cast<size_t>((lf != nullptr ? lf : end) - begin)),
+               true);
+        ++counters.line_number;
+        in_line = false;
+        begin = next;
+      }
+      if (!in_line) GatherBlock(begin, end, g, counters.line_number);
       if (progress) progress(counters);
       ended = ended || block.last;
     }

@@ -161,6 +161,9 @@ class TaggedRecordReader {
   TaggedRecordReader& operator=(const TaggedRecordReader&) = delete;
 
   bool Line(std::string_view line);
+  // A line handed in parts (its reader holds a part at a time): each part
+  // in turn, `ends` with the last; the same as the line handed whole.
+  bool Part(std::string_view part, bool ends);
   bool Finish();
   int64_t records() const;  // handed to the handler
 

@@ -691,40 +691,48 @@ bool IsHeaderLine(std::string_view line) {
   return end > kWord.size() && end - kWord.size() <= 16 && end < line.size() && line[end] == '-';
 }
 
-// The line with each run of blanks cut as the reformat engine cuts it (a run
-// of n becomes (n + 15) / 16 blanks), handed to `put` a piece at a time; a
-// run across two pieces is counted whole.
-template <typename Put>
-void ForEachCutPiece(std::string_view line, std::string& buffer, Put&& put) {
-  size_t carried = 0;  // blanks at the end of the pieces before
-  while (!line.empty()) {
-    std::string_view piece = line.substr(0, kLongLine);
-    line.remove_prefix(piece.size());
-    size_t lead = 0;
-    while (lead < piece.size() && piece[lead] == ' ') ++lead;
-    carried += lead;
-    piece.remove_prefix(lead);
-    if (piece.empty()) continue;
-    size_t trail = 0;
-    while (!line.empty() && trail < piece.size() && piece[piece.size() - 1 - trail] == ' ') ++trail;
-    piece.remove_suffix(trail);
-    buffer.assign((carried + 15) / 16, ' ');
-    const size_t at = buffer.size();
-    buffer.resize(at + piece.size());
-    bool long_run = false;
-    const size_t pair = FirstBlankPair(piece);
-    buffer.resize(at +
-                  (pair == kNone
-                       ? (std::memcpy(buffer.data() + at, piece.data(), piece.size()), piece.size())
-                       : CutBlankRuns(piece, pair, buffer.data() + at, long_run)));
-    put(std::string_view(buffer));
-    carried = trail;
+// A line with each run of blanks cut as the reformat engine cuts it (a run
+// of n becomes (n + 15) / 16 blanks), handed to `put` a piece at a time;
+// the line may come in parts of any length (Add each, `ends` with the last),
+// and a run across two pieces or parts is counted whole.
+class BlankRunCutter {
+ public:
+  template <typename Put>
+  void Add(std::string_view line, bool ends, std::string& buffer, Put&& put) {
+    while (!line.empty()) {
+      std::string_view piece = line.substr(0, kLongLine);
+      line.remove_prefix(piece.size());
+      size_t lead = 0;
+      while (lead < piece.size() && piece[lead] == ' ') ++lead;
+      carried_ += lead;
+      piece.remove_prefix(lead);
+      if (piece.empty()) continue;
+      size_t trail = 0;
+      const bool more = !line.empty() || !ends;
+      while (more && trail < piece.size() && piece[piece.size() - 1 - trail] == ' ') ++trail;
+      piece.remove_suffix(trail);
+      buffer.assign((carried_ + 15) / 16, ' ');
+      const size_t at = buffer.size();
+      buffer.resize(at + piece.size());
+      bool long_run = false;
+      const size_t pair = FirstBlankPair(piece);
+      buffer.resize(
+          at + (pair == kNone
+                    ? (std::memcpy(buffer.data() + at, piece.data(), piece.size()), piece.size())
+                    : CutBlankRuns(piece, pair, buffer.data() + at, long_run)));
+      put(std::string_view(buffer));
+      carried_ = trail;
+    }
+    if (ends && carried_ > 0) {
+      buffer.assign((carried_ + 15) / 16, ' ');
+      put(std::string_view(buffer));
+      carried_ = 0;
+    }
   }
-  if (carried > 0) {
-    buffer.assign((carried + 15) / 16, ' ');
-    put(std::string_view(buffer));
-  }
-}
+
+ private:
+  size_t carried_ = 0;  // blanks at the end of the pieces before
+};
 
 // The one pass of the reformat engine into `out`; false when a write failed
 // (the run stopped there).
@@ -806,6 +814,8 @@ struct TaggedRecordReader::Parts {
   RecordBuilder records;
   FieldWriter<RecordBuilder> field;
   std::string cut;
+  BlankRunCutter cutter;
+  bool in_line = false;  // a line handed in parts runs on
 };
 
 TaggedRecordReader::TaggedRecordReader(const TaggedRecordHandler& handler)
@@ -821,8 +831,22 @@ bool TaggedRecordReader::Line(std::string_view line) {
     // to the field, or start one.
     if (IsTagLine(line) || IsRecordHeader(line)) p.field.End();
     if (line.size() > kLongLine || !p.field.AppendLine(line))
-      ForEachCutPiece(line, p.cut, [&](std::string_view piece) { p.field.AppendShortened(piece); });
+      p.cutter.Add(line, true, p.cut,
+                   [&](std::string_view piece) { p.field.AppendShortened(piece); });
   }
+  return !p.records.stopped();
+}
+
+bool TaggedRecordReader::Part(std::string_view part, bool ends) {
+  Parts& p = *parts_;
+  if (!p.in_line) {
+    // A line in one part is a line; the first part tells the line's kind.
+    if (ends || part.empty()) return ends ? Line(part) : !p.records.stopped();
+    if (IsTagLine(part) || IsRecordHeader(part)) p.field.End();
+    p.in_line = true;
+  }
+  p.cutter.Add(part, ends, p.cut, [&](std::string_view piece) { p.field.AppendShortened(piece); });
+  if (ends) p.in_line = false;
   return !p.records.stopped();
 }
 

@@ -119,6 +119,44 @@ std::vector<std::pair<std::string, std::string>> BoundaryFiles() {
   };
 }
 
+// Handed in pieces, a file's bytes come as they stand: a line longer than a
+// piece in cut blocks (no LF in them, none ending on a CR, the first of a
+// line a piece long at least), every other block of whole lines.
+TEST(LineRule, PiecesOfALongLineAreItsBytesAsTheyStand) {
+  constexpr size_t kBlock = 64 * 1024;
+  auto files = BoundaryFiles();
+  files.push_back({"CrLfAtACut", std::string(2 * kBlock - 1, 'x') + "\r\nb\r\n"});
+  files.push_back({"LoneCrAtACut", std::string(2 * kBlock - 1, 'x') + "\rx\r\n"});
+  files.push_back({"LongLineAfterShortOnes", "a\r\nb\n" + std::string(5 * kBlock, 'v') + "\n"});
+  const auto dir = testing::MakeTempDir("tnvx-streams");
+  const std::string path = (dir / "pieces.txt").string();
+  for (const auto& [name, bytes] : files) {
+    std::ofstream(path, std::ios::binary) << bytes;
+    LineReader reader;
+    ASSERT_TRUE(reader.Open(path)) << name;
+    std::string read;
+    bool in_line = false;
+    LineBlock block;
+    while (reader.NextPiece(block, kBlock + 1)) {
+      const std::string_view got(block.begin, static_cast<size_t>(block.end - block.begin));
+      if (block.cut) {
+        EXPECT_EQ(got.find('\n'), std::string_view::npos) << name;
+        EXPECT_NE(got.back(), '\r') << name;
+        if (!in_line) {
+          EXPECT_GT(got.size(), kBlock) << name;
+        }
+      } else {
+        EXPECT_TRUE(block.last || got.ends_with('\n')) << name;
+      }
+      in_line = block.cut;
+      read += got;
+    }
+    EXPECT_EQ(reader.Error(), 0) << name;
+    EXPECT_EQ(read, bytes) << name;
+  }
+  std::filesystem::remove_all(dir);
+}
+
 // CountLines gives the number of lines the reader reads, without holding a line.
 TEST(LineRule, CountLinesCountsWhatTheReaderReads) {
   const auto dir = testing::MakeTempDir("tnvx-streams");

@@ -36,6 +36,41 @@ class LineAtATime final : public LineSource {
   LineSource& in_;
 };
 
+// Bytes in memory handed out as a reader that holds `held` bytes at most
+// hands them (NextPiece): whole lines while they fit, a longer line in cut
+// parts (none holding a LF, none ending right after a CR), the first of at
+// least `held` bytes, the others of `then`.
+class InParts final : public LineSource {
+ public:
+  InParts(std::string_view bytes, size_t held, size_t then)
+      : bytes_(bytes), held_(held), then_(then) {}
+  bool Next(std::string_view&) override { return false; }
+  int64_t LineStart() const override { return 0; }
+  int64_t LineEnd() const override { return 0; }
+  bool Seek(int64_t) override { return false; }
+  int Error() const override { return 0; }
+  bool ReadsBlocks() const override { return true; }
+  bool NextBlock(LineBlock& block) override { return NextPiece(block, 0); }
+  bool NextPiece(LineBlock& block, size_t) override {
+    if (pos_ == bytes_.size()) return false;
+    const std::string_view window = bytes_.substr(pos_, in_line_ ? then_ : held_ + 1);
+    const size_t lf = window.rfind('\n');
+    size_t n = lf != std::string_view::npos ? lf + 1 : window.size();
+    const bool cut = lf == std::string_view::npos && pos_ + n < bytes_.size();
+    if (cut && window.back() == '\r') --n;
+    in_line_ = cut;
+    block = {bytes_.data() + pos_, bytes_.data() + pos_ + n, pos_ + n == bytes_.size(), cut};
+    pos_ += n;
+    return true;
+  }
+
+ private:
+  std::string_view bytes_;
+  size_t held_, then_;
+  size_t pos_ = 0;
+  bool in_line_ = false;
+};
+
 FieldTable Table() {
   FieldTable table;
   FieldTableError error;
@@ -48,6 +83,10 @@ struct Run {
   std::string bytes;
   int64_t lines = 0, headers = 0, records = 0;
   bool operator==(const Run&) const = default;
+  friend void PrintTo(const Run& r, std::ostream* os) {
+    *os << r.lines << " lines, " << r.headers << " headers, " << r.records
+        << " records: " << ::testing::PrintToString(r.bytes.substr(0, 200));
+  }
 };
 
 Run ExportFrom(Format format, LineSource& in, const ExportSpread& spread = {}) {
@@ -156,6 +195,36 @@ TEST(ExportEngineTest, ABlockAtATimeReadsTheLinesALineAtATimeReads) {
     MemoryLineSource source(many);
     LineAtATime by_line(source);
     EXPECT_EQ(ExportFrom(format, file), ExportFrom(format, by_line)) << FormatExtension(format);
+  }
+}
+
+// A line handed in parts gives what it gives whole: parts cut in blank
+// runs, marks, CR LF, header lines and Ctrl-Z, the line going on through
+// several parts or ending in the next.
+TEST(ExportEngineTest, ALineInPartsGivesWhatItGivesWhole) {
+  const std::string hard = ReadSource("tests/records/data/exports.PRO");
+  const std::string cases[] = {
+      hard,
+      "Record - 1\r\nTI- one\x1a after\r\n",
+      "Record - 1\r\nTI- a CR\r of its own\r\r\nAB- x" + std::string(40, ' ') + "y\r\n",
+      "Record - 1\r\nTI- ends without a line end",
+  };
+  for (const std::string& records : cases) {
+    for (const Format format : {Format::kRis, Format::kBibtex, Format::kCslJson}) {
+      MemoryLineSource whole(records);
+      const tnvx::Run want = ExportFrom(format, whole);
+      for (const auto& [held, then] : {std::pair<size_t, size_t>{32, 2},
+                                       {33, 3},
+                                       {40, 5},
+                                       {61, 16},
+                                       {1000, 7},
+                                       {1000, 1000}}) {
+        InParts parts(records, held, then);
+        EXPECT_EQ(ExportFrom(format, parts), want)
+            << FormatExtension(format) << " of " << ::testing::PrintToString(records.substr(0, 40))
+            << " held " << held << ", then " << then;
+      }
+    }
   }
 }
 
