@@ -221,6 +221,9 @@ class Spread {
     return !failed_;
   }
 
+  // The entries put into the output so far.
+  int64_t EntriesOut() const { return entries_out_.load(); }
+
   // Every record out, the threads ended; false once the output failed.
   bool Finish() {
     Drain();
@@ -332,6 +335,7 @@ class Spread {
                                  std::string_view(b.asked).substr(e.asked_at, e.asked_size),
                                  out.substr(e.key, e.end - e.key));
       if (!ok) return false;
+      ++entries_out_;
       from = e.end;
     }
     return true;
@@ -348,6 +352,7 @@ class Spread {
   std::unique_ptr<EntryMaker> inline_;
   std::vector<std::thread> threads_;
   std::atomic<bool> failed_ = false;
+  std::atomic<int64_t> entries_out_ = 0;
 
   std::mutex mutex_;
   std::condition_variable work_;              // a batch to write, or the end
@@ -383,7 +388,6 @@ class Gatherer {
   // A header line begins a record.
   void Header() {
     ++result_.rewrite.counters.record_count;
-    ++result_.records;
     if (direct_) stopped_ = !whole_.Finish();
     direct_ = false;
     open_ = true;
@@ -426,7 +430,11 @@ class Gatherer {
   // False once a write failed.
   bool Finish() {
     if (direct_ && !stopped_) stopped_ = !whole_.Finish();
-    return records_.Finish() && !stopped_;
+    const bool out = records_.Finish() && !stopped_;
+    // The records as the entry writers took them: a header line that a lone
+    // LF cut is one once its lines are joined.
+    result_.records = records_.EntriesOut() + whole_.records();
+    return out;
   }
 
  private:

@@ -9,6 +9,7 @@
 
 #include "files/errors.h"
 #include "files/reader.h"
+#include "records/field_table_engine.h"
 #include "records/rewrite_test_support.h"
 #include "support/screen_fixture.h"
 
@@ -168,6 +169,8 @@ TEST(ExportEngineTest, ABlockAtATimeReadsTheLinesALineAtATimeReads) {
           "- 2\r\nTI- seventeen\r\n",
       "Record -\r\nR\r\nRecord\r\nRecord-\r\n Record - 2\r\nTI- x\r\nRecord - 3",
       "\r\n\r\nRecord - 1\r\n\r\nTI- wrapped\r\n    on\r\nRecord - 2\r\nRecord - 3\r\n",
+      // A header line cut by a lone LF is joined again, and begins a record.
+      "Record - 1\r\nTI- one\r\n\r\nRecord\n - 2 \r\n\r\nTI- two\r\n",
   };
   const ExportSpread spreads[] = {{}, {1, 2, 20}, {1, 0, 0}};
   for (const std::string& records : cases) {
@@ -176,9 +179,15 @@ TEST(ExportEngineTest, ABlockAtATimeReadsTheLinesALineAtATimeReads) {
         MemoryLineSource by_block(records);
         MemoryLineSource source(records);
         LineAtATime by_line(source);
-        EXPECT_EQ(ExportFrom(format, by_block, spread), ExportFrom(format, by_line, spread))
+        const auto run = ExportFrom(format, by_block, spread);
+        EXPECT_EQ(run, ExportFrom(format, by_line, spread))
             << FormatExtension(format) << " of " << ::testing::PrintToString(records)
             << ", records whole from " << spread.whole_bytes;
+        // The records counted are the records written.
+        MemoryLineSource again(records);
+        EXPECT_EQ(run.records,
+                  ReadTaggedRecords(again, [](const TaggedRecord&) { return true; }).records)
+            << ::testing::PrintToString(records);
       }
     }
   }

@@ -11,6 +11,7 @@
 
 #include "files/files.h"
 #include "files/text.h"
+#include "records/rewrite_test_support.h"
 #include "support/program_copy.h"
 #include "support/screen_fixture.h"
 
@@ -18,6 +19,7 @@ namespace tnvx {
 namespace {
 
 using Lines = std::vector<std::string>;
+using testing::LinesOnly;
 
 std::string Join(const Lines& lines, std::string_view end = "\r\n") {
   std::string text;
@@ -56,18 +58,6 @@ Lines RecordText(LineSource& source, const RecordIndex& index, int64_t r) {
 
 struct Expected {
   int64_t start, end;
-};
-
-// The bytes handed out a line at a time only, as a source without blocks does.
-class LinesOnly : public LineSource {
- public:
-  explicit LinesOnly(std::string_view bytes) : inner(bytes) {}
-  bool Next(std::string_view& line) override { return inner.Next(line); }
-  int64_t LineStart() const override { return inner.LineStart(); }
-  int64_t LineEnd() const override { return inner.LineEnd(); }
-  bool Seek(int64_t offset) override { return inner.Seek(offset); }
-  int Error() const override { return 0; }
-  MemoryLineSource inner;
 };
 
 TEST(BuildRecordIndexTest, RecordsAsTheTwoPassScanFindsThem) {

@@ -8,11 +8,13 @@
 
 #include "files/text.h"
 #include "records/index_engine.h"
+#include "records/rewrite_test_support.h"
 
 namespace tnvx {
 namespace {
 
 using Words = std::vector<std::string_view>;
+using testing::LinesOnly;
 
 TEST(SplitWordsTest, CutsAtTheDelimitersOnly) {
   struct Case {
@@ -179,18 +181,6 @@ TEST(SelectTest, ReportsProgressAndStopsOnAFailedWrite) {
   const SelectResult result = RunSelect(source, index, Terms({"soil"}), full);
   EXPECT_EQ(result.write_error, 61);
 }
-
-// The bytes handed out a line at a time only: every record is read line by line.
-class LinesOnly : public LineSource {
- public:
-  explicit LinesOnly(std::string_view bytes) : inner(bytes) {}
-  bool Next(std::string_view& line) override { return inner.Next(line); }
-  int64_t LineStart() const override { return inner.LineStart(); }
-  int64_t LineEnd() const override { return inner.LineEnd(); }
-  bool Seek(int64_t offset) override { return inner.Seek(offset); }
-  int Error() const override { return 0; }
-  MemoryLineSource inner;
-};
 
 TEST(SelectTest, RecordsPassedOverInTheBytesAreThoseTheLinesWouldNotSelect) {
   // Random record files and terms: the selection when records without a term of nest 1 in
