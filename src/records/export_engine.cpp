@@ -9,6 +9,7 @@
 #include <deque>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -66,6 +67,14 @@ constexpr size_t kNone = static_cast<size_t>(-1);
 // Whole lines with their line ends, in room that only grows.
 class Lines {
  public:
+  Lines() = default;
+  Lines(Lines&& other) noexcept { *this = std::move(other); }
+  Lines& operator=(Lines&& other) noexcept {
+    bytes_ = std::move(other.bytes_);
+    size_ = std::exchange(other.size_, 0);
+    capacity_ = std::exchange(other.capacity_, 0);
+    return *this;
+  }
   std::string_view View() const { return {bytes_.get(), size_}; }
   size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
@@ -103,7 +112,9 @@ class Lines {
 };
 
 // The lines of whole records gathered for an entry writer, and the entries
-// it wrote of them.
+// it wrote of them. On threads, the room for the lines is lent to a batch
+// until its entries are written, the room for the entries from then until
+// they are out: each batch on its way holds about one of the two.
 struct Batch {
   struct Entry {
     size_t key = kNone;  // where the key goes in `out`, kNone for none
@@ -114,6 +125,7 @@ struct Batch {
   std::string out;             // the entries
   std::vector<Entry> entries;  // one a record
   std::string asked;           // the keys asked for
+  size_t bytes = 0;            // of the lines
   bool written = false;
 
   void Clear() {
@@ -121,6 +133,7 @@ struct Batch {
     out.clear();
     entries.clear();
     asked.clear();
+    bytes = 0;
     written = false;
   }
 };
@@ -212,7 +225,13 @@ class Spread {
 
   // Every batch gathered out; false once the output failed.
   bool Drain() {
-    if (gathered_ && !gathered_->lines.empty()) Submit();
+    if (gathered_ && !gathered_->lines.empty()) {
+      Submit();
+    } else if (gathered_ && workers_ > 0) {
+      std::lock_guard lock(mutex_);
+      spare_lines_.push_back(std::move(gathered_->lines));
+      spare_.push_back(std::move(gathered_));
+    }
     gathered_.reset();
     if (!threads_.empty()) {
       std::unique_lock lock(mutex_);
@@ -242,13 +261,31 @@ class Spread {
 
  private:
   std::unique_ptr<Batch> Fresh() {
-    std::lock_guard lock(mutex_);
-    if (spare_.empty()) return std::make_unique<Batch>();
-    std::unique_ptr<Batch> b = std::move(spare_.back());
-    spare_.pop_back();
-    b->Clear();
+    std::unique_lock lock(mutex_);
+    std::unique_ptr<Batch> b;
+    if (spare_.empty()) {
+      b = std::make_unique<Batch>();
+    } else {
+      b = std::move(spare_.back());
+      spare_.pop_back();
+      b->Clear();
+    }
+    if (workers_ > 0) {
+      // Room for its lines: given back by a batch written, or a new one.
+      room_.wait(lock, [&] { return !spare_lines_.empty() || lines_rooms_ < Rooms(); });
+      if (spare_lines_.empty()) {
+        ++lines_rooms_;
+      } else {
+        b->lines = std::move(spare_lines_.back());
+        spare_lines_.pop_back();
+      }
+    }
     return b;
   }
+
+  // The rooms of each kind: one for each writing thread, one for the
+  // batch gathered or the one put out, one more waiting.
+  size_t Rooms() const { return static_cast<size_t>(workers_) + 2; }
 
   // Batches start small and grow with the output, and the reading is only
   // so far ahead of it (at first a sixteenth of the output, then a few
@@ -278,7 +315,8 @@ class Spread {
       return queue_.size() < 2 * static_cast<size_t>(workers_) + 2 &&
              (out >= kRamp || ahead_ < std::max(2 * kFirst, out / 16));
     });
-    ahead_ += b->lines.size();
+    b->bytes = b->lines.size();
+    ahead_ += b->bytes;
     queue_.push_back(std::move(b));
     ++submitted_;
     work_.notify_one();
@@ -293,13 +331,26 @@ class Spread {
     EntryMaker maker(writer_);
     std::unique_lock lock(mutex_);
     for (;;) {
-      work_.wait(lock, [&] { return claimed_ < submitted_ || ending_; });
+      // The batches are claimed in their order, each with its room for
+      // entries, so the first one out always has its room.
+      work_.wait(lock, [&] {
+        return (claimed_ < submitted_ && (!spare_outs_.empty() || out_rooms_ < Rooms())) || ending_;
+      });
       if (claimed_ == submitted_) return;
       Batch& b = *queue_[claimed_ - done_count_];
       ++claimed_;
+      if (spare_outs_.empty()) {
+        ++out_rooms_;
+      } else {
+        b.out.swap(spare_outs_.back());
+        spare_outs_.pop_back();
+      }
       lock.unlock();
       maker.Write(b);
       lock.lock();
+      b.lines.clear();
+      spare_lines_.push_back(std::move(b.lines));
+      room_.notify_one();
       b.written = true;
       put_.notify_one();
     }
@@ -315,8 +366,11 @@ class Spread {
       // After a failed write the rest is only taken away.
       if (!failed_ && !Put(b)) failed_ = true;
       lock.lock();
-      ahead_ -= b.lines.size();
-      out_bytes_ += b.lines.size();
+      ahead_ -= b.bytes;
+      out_bytes_ += b.bytes;
+      b.out.clear();
+      spare_outs_.emplace_back().swap(b.out);
+      work_.notify_one();
       spare_.push_back(std::move(queue_.front()));
       queue_.pop_front();
       ++done_count_;
@@ -358,8 +412,12 @@ class Spread {
   std::condition_variable work_;              // a batch to write, or the end
   std::condition_variable put_;               // a batch written, or the end
   std::condition_variable done_;              // a batch out
+  std::condition_variable room_;              // room for lines given back
   std::deque<std::unique_ptr<Batch>> queue_;  // submitted, not yet out, in order
   std::vector<std::unique_ptr<Batch>> spare_;
+  std::vector<Lines> spare_lines_;          // rooms for lines, given back
+  std::vector<std::string> spare_outs_;     // rooms for entries, given back
+  size_t lines_rooms_ = 0, out_rooms_ = 0;  // made
   size_t submitted_ = 0, claimed_ = 0, done_count_ = 0;
   size_t ahead_ = 0;                   // bytes of the batches not yet out
   std::atomic<size_t> out_bytes_ = 0;  // of the batches out
