@@ -75,7 +75,7 @@ struct ExportResult {
 // A record of `whole_bytes` or more is written by `writer` itself once the
 // batches before it are out, so that it is never copied.
 struct ExportSpread {
-  size_t batch_bytes = 256 * 1024;
+  size_t batch_bytes = 128 * 1024;
   int workers = -1;
   size_t whole_bytes = 1024 * 1024;
 };
