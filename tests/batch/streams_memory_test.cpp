@@ -21,38 +21,10 @@
 namespace tnvx {
 namespace {
 
-using testing::RunInChild;
+using testing::PeakInChild;
 
 constexpr int64_t kMiB = 1024 * 1024;
 constexpr int64_t kLine = 128 * kMiB;
-
-int64_t StatusKiB(const char* field) {
-  std::ifstream in("/proc/self/status");
-  std::string line;
-  const std::string prefix = std::string(field) + ":";
-  while (std::getline(in, line))
-    if (line.rfind(prefix, 0) == 0) return std::stoll(line.substr(prefix.size()));
-  return -1;
-}
-
-// The memory `body` added at its peak in a child, in bytes; -1 when it failed.
-int64_t PeakInChild(const std::function<bool()>& body) {
-  int fds[2];
-  if (::pipe(fds) != 0) return -1;
-  const int exit_code = RunInChild([&] {
-    ::close(fds[0]);
-    std::ofstream("/proc/self/clear_refs") << "5";
-    const int64_t before = StatusKiB("VmRSS");
-    if (!body()) return 1;
-    const int64_t used = (StatusKiB("VmHWM") - before) * 1024;
-    return ::write(fds[1], &used, sizeof used) == sizeof used ? 0 : 2;
-  });
-  ::close(fds[1]);
-  int64_t used = -1;
-  if (::read(fds[0], &used, sizeof used) != static_cast<ssize_t>(sizeof used)) used = -1;
-  ::close(fds[0]);
-  return exit_code == 0 ? used : -1;
-}
 
 // `head`, a line of kLine NUL bytes (a hole: nothing on disk), then `tail`.
 void MakeFile(const std::string& path, const std::string& head, const std::string& tail) {

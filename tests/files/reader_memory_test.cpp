@@ -20,41 +20,11 @@
 namespace tnvx {
 namespace {
 
+using testing::PeakInChild;
 using testing::RunInChild;
+using testing::StatusKiB;
 
 constexpr int64_t kMiB = 1024 * 1024;
-
-// A field of /proc/self/status in KiB ("VmHWM", "VmRSS", "VmSize"); -1 if absent.
-int64_t StatusKiB(const char* field) {
-  std::ifstream in("/proc/self/status");
-  std::string line;
-  const std::string prefix = std::string(field) + ":";
-  while (std::getline(in, line)) {
-    if (line.rfind(prefix, 0) == 0) return std::stoll(line.substr(prefix.size()));
-  }
-  return -1;
-}
-
-// Runs `body` in a child and gives the memory it added at its peak, in bytes
-// (counted from what the child held before it), or -1 when the body failed
-// (returned non-zero) or the child could not tell.
-int64_t PeakInChild(const std::function<bool()>& body) {
-  int pipe_fds[2];
-  if (::pipe(pipe_fds) != 0) return -1;
-  const int exit_code = RunInChild([&] {
-    ::close(pipe_fds[0]);
-    std::ofstream("/proc/self/clear_refs") << "5";
-    const int64_t before = StatusKiB("VmRSS");
-    if (!body()) return 1;
-    const int64_t used = (StatusKiB("VmHWM") - before) * 1024;
-    return ::write(pipe_fds[1], &used, sizeof used) == sizeof used ? 0 : 2;
-  });
-  ::close(pipe_fds[1]);
-  int64_t used = -1;
-  if (::read(pipe_fds[0], &used, sizeof used) != static_cast<ssize_t>(sizeof used)) used = -1;
-  ::close(pipe_fds[0]);
-  return exit_code == 0 ? used : -1;
-}
 
 // A file of `size` NUL bytes (a hole: nothing on disk) followed by `tail`.
 void MakeSparse(const std::string& path, int64_t size, const std::string& tail) {

@@ -16,26 +16,13 @@
 namespace tnvx {
 namespace {
 
+using testing::LinesOnly;
+
 std::string ReadSource(const std::string& path) {
   std::ifstream in(std::string(TNVX_SOURCE_DIR) + "/" + path, std::ios::binary);
   EXPECT_TRUE(in) << path;
   return {std::istreambuf_iterator<char>(in), {}};
 }
-
-// The lines of another source one at a time, as a source without blocks
-// hands them out.
-class LineAtATime final : public LineSource {
- public:
-  explicit LineAtATime(LineSource& in) : in_(in) {}
-  bool Next(std::string_view& line) override { return in_.Next(line); }
-  int64_t LineStart() const override { return in_.LineStart(); }
-  int64_t LineEnd() const override { return in_.LineEnd(); }
-  bool Seek(int64_t offset) override { return in_.Seek(offset); }
-  int Error() const override { return in_.Error(); }
-
- private:
-  LineSource& in_;
-};
 
 // Bytes in memory handed out as a reader that holds `held` bytes at most
 // hands them (NextPiece): whole lines while they fit, a longer line in cut
@@ -105,7 +92,7 @@ Run ExportFrom(Format format, LineSource& in, const ExportSpread& spread = {}) {
 std::string Export(Format format, const std::string& records, const ExportSpread& spread = {},
                    bool by_line = false) {
   MemoryLineSource in(records);
-  LineAtATime lines(in);
+  LinesOnly lines(records);
   return ExportFrom(format, by_line ? static_cast<LineSource&>(lines) : in, spread).bytes;
 }
 
@@ -177,8 +164,7 @@ TEST(ExportEngineTest, ABlockAtATimeReadsTheLinesALineAtATimeReads) {
     for (const Format format : {Format::kRis, Format::kBibtex, Format::kCslJson}) {
       for (const ExportSpread& spread : spreads) {
         MemoryLineSource by_block(records);
-        MemoryLineSource source(records);
-        LineAtATime by_line(source);
+        LinesOnly by_line(records);
         const auto run = ExportFrom(format, by_block, spread);
         EXPECT_EQ(run, ExportFrom(format, by_line, spread))
             << FormatExtension(format) << " of " << ::testing::PrintToString(records)
@@ -201,8 +187,7 @@ TEST(ExportEngineTest, ABlockAtATimeReadsTheLinesALineAtATimeReads) {
   for (const Format format : {Format::kRis, Format::kBibtex}) {
     LineReader file;
     ASSERT_TRUE(file.Open(dir.Join("many.PRO")));
-    MemoryLineSource source(many);
-    LineAtATime by_line(source);
+    LinesOnly by_line(many);
     EXPECT_EQ(ExportFrom(format, file), ExportFrom(format, by_line)) << FormatExtension(format);
   }
 }
@@ -249,7 +234,7 @@ TEST(ExportEngineTest, AFailedWriteOfARecordWrittenWholeStopsTheRun) {
     testing::FullSink out(1000, kErrorDiskFull);
     const std::unique_ptr<RecordWriter> writer = MakeRecordWriter(Format::kRis, table, out);
     MemoryLineSource source(records);
-    LineAtATime lines(source);
+    LinesOnly lines(records);
     const ExportResult result =
         ExportRecords(by_line ? static_cast<LineSource&>(lines) : source, *writer);
     EXPECT_EQ(result.rewrite.write_error, kErrorDiskFull) << by_line;

@@ -4,6 +4,7 @@
 // session the copy runs in.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -37,6 +38,13 @@ bool DropRootTo65534();
 // it must let its writers go out of scope first. With `alarm_seconds`, an
 // alarm ends a child that blocks.
 int RunInChild(const std::function<int()>& body, unsigned alarm_seconds = 0);
+
+// A field of /proc/self/status in KiB ("VmHWM", "VmRSS", "VmSize"); -1 if absent.
+int64_t StatusKiB(const char* field);
+// Runs `body` in a child and gives the memory it added at its peak, in bytes
+// (counted from what the child held before it), or -1 when the body failed
+// (returned false) or the child could not tell.
+int64_t PeakInChild(const std::function<bool()>& body);
 
 class ProgramCopy {
  public:
