@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "files/files.h"
+#include "support/line_sources.h"
 #include "support/temp_dir.h"
 
 namespace tnvx {
@@ -208,19 +209,7 @@ TEST(LineRule, SeekBackRereadsAndPastACtrlZEnds) {
   std::filesystem::remove_all(dir);
 }
 
-// A source that hands out its lines one at a time only.
-class LinesOnly final : public LineSource {
- public:
-  explicit LinesOnly(std::string_view bytes) : inner_(bytes) {}
-  bool Next(std::string_view& line) override { return inner_.Next(line); }
-  int64_t LineStart() const override { return inner_.LineStart(); }
-  int64_t LineEnd() const override { return inner_.LineEnd(); }
-  bool Seek(int64_t offset) override { return inner_.Seek(offset); }
-  int Error() const override { return 0; }
-
- private:
-  MemoryLineSource inner_;
-};
+using testing::LinesOnly;
 
 std::vector<std::string> ScannedLines(LineSource& source) {
   LineScanner scanner(source);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "files/streams.h"
+#include "support/line_sources.h"
 
 namespace tnvx::testing {
 
@@ -22,21 +23,6 @@ inline std::string Lines(const std::vector<std::string>& lines, std::string_view
   }
   return text;
 }
-
-// The bytes handed out a line at a time only, as a source without blocks
-// does (ReadsBlocks false).
-class LinesOnly final : public LineSource {
- public:
-  explicit LinesOnly(std::string_view bytes) : inner_(bytes) {}
-  bool Next(std::string_view& line) override { return inner_.Next(line); }
-  int64_t LineStart() const override { return inner_.LineStart(); }
-  int64_t LineEnd() const override { return inner_.LineEnd(); }
-  bool Seek(int64_t offset) override { return inner_.Seek(offset); }
-  int Error() const override { return inner_.Error(); }
-
- private:
-  MemoryLineSource inner_;
-};
 
 // Takes `room` bytes, then fails every write with `error`.
 class FullSink final : public ByteSink {
