@@ -15,6 +15,7 @@
 #include "files/files.h"
 #include "records/export_engine.h"
 #include "records/reformat_engine.h"
+#include "support/long_lines.h"
 #include "support/program_copy.h"
 #include "support/temp_dir.h"
 
@@ -28,19 +29,10 @@ constexpr int64_t kLine = 128 * kMiB;
 
 // `head`, a line of kLine NUL bytes (a hole: nothing on disk), then `tail`.
 void MakeFile(const std::string& path, const std::string& head, const std::string& tail) {
-  std::ofstream(path, std::ios::binary) << head;
-  std::filesystem::resize_file(path, head.size() + static_cast<uintmax_t>(kLine));
-  std::ofstream(path, std::ios::binary | std::ios::app) << tail;
+  testing::MakeSparse(path, head, kLine, tail);
 }
 
-class LongLines : public ::testing::Test {
- protected:
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-  std::string Path(const char* name) const { return (dir_ / name).string(); }
-
- private:
-  std::filesystem::path dir_ = testing::MakeTempDir("tnvx-batch-long-lines");
-};
+using LongLines = testing::LongLinesTest;
 
 // Standard input's reader grows its buffer without filling it or copying it
 // through a second one: the line once, and a block.

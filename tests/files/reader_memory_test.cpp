@@ -14,6 +14,7 @@
 #include "files/files.h"
 #include "records/page_break_engine.h"
 #include "records/renumber_engine.h"
+#include "support/long_lines.h"
 #include "support/program_copy.h"
 #include "support/temp_dir.h"
 
@@ -28,18 +29,10 @@ constexpr int64_t kMiB = 1024 * 1024;
 
 // A file of `size` NUL bytes (a hole: nothing on disk) followed by `tail`.
 void MakeSparse(const std::string& path, int64_t size, const std::string& tail) {
-  std::filesystem::resize_file((std::ofstream(path), path), static_cast<uintmax_t>(size));
-  std::ofstream(path, std::ios::binary | std::ios::app) << tail;
+  testing::MakeSparse(path, "", size, tail);
 }
 
-class LongLines : public ::testing::Test {
- protected:
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-  std::string Path(const char* name) const { return (dir_ / name).string(); }
-
- private:
-  std::filesystem::path dir_ = testing::MakeTempDir("tnvx-long-lines");
-};
+using LongLines = testing::LongLinesTest;
 
 // A 256 MB line is held once: the reader's peak is about the line plus a
 // block, not twice the line (a copy, or a buffer doubled by copying).
