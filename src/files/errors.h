@@ -51,7 +51,9 @@ std::string_view ErrorWords(int number);
 std::string ErrorLine(int number);
 
 namespace detail {
-inline int error_number = kErrorNone;  // inline: primitives on hot paths set it per call
+// inline: primitives on hot paths set it per call; one a thread, as errno is,
+// since the exports write on a thread of their own while the reading goes on.
+inline thread_local int error_number = kErrorNone;
 }  // namespace detail
 inline int DosErrorNumber() {
   return detail::error_number;

@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstring>
 #include <memory>
+#include <mutex>
 
 #include "files/errors.h"
 #include "files/names.h"
@@ -28,7 +29,11 @@ void SetFaultHook(FaultHook hook) {
 }
 
 int AskFaultHook(FileOp op, const std::string& path) {
-  return g_hook ? g_hook(op, path) : 0;
+  if (!g_hook) return 0;
+  // One call at a time: the exports reach the file layer from two threads.
+  static std::mutex calls;
+  const std::lock_guard lock(calls);
+  return g_hook(op, path);
 }
 
 namespace file_internal {
