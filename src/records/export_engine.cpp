@@ -12,10 +12,7 @@
 #include <utility>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
+#include "files/bytes.h"
 #include "records/bibtex_engine.h"
 #include "records/csl_json_engine.h"
 #include "records/ris_engine.h"
@@ -512,37 +509,14 @@ bool HeaderAt(const char* p, const char* end) {
 }
 
 // The first line start after a LF in [p, end) whose line is a header line,
-// else end; the line starts that may be one ("\nR") found 16 bytes at a time.
+// else end.
 const char* NextHeader(const char* p, const char* end) {
-#if defined(__SSE2__)
-  const __m128i lf = _mm_set1_epi8('\n');
-  const __m128i r = _mm_set1_epi8('R');
-  for (; end - p >= 17; p += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
-    auto hits = static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(w, r))));
-    for (; hits != 0; hits &= hits - 1) {
-      const char* line = p + __builtin_ctz(hits) + 1;
-      if (HeaderAt(line, end)) return line;
-    }
+  for (;;) {
+    const char* lf = bytes::Find(p, end, "\nRecord");
+    if (lf == end) return end;
+    if (HeaderAt(lf + 1, end)) return lf + 1;
+    p = lf + 1;
   }
-#endif
-  for (; end - p >= 2; ++p)
-    if (p[0] == '\n' && p[1] == 'R' && HeaderAt(p + 1, end)) return p + 1;
-  return end;
-}
-
-int64_t CountLineFeeds(const char* p, const char* end) {
-  int64_t n = 0;
-#if defined(__SSE2__)
-  const __m128i lf = _mm_set1_epi8('\n');
-  for (; end - p >= 16; p += 16)
-    n += __builtin_popcount(static_cast<unsigned>(_mm_movemask_epi8(
-        _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), lf))));
-#endif
-  for (; p < end; ++p) n += *p == '\n';
-  return n;
 }
 
 // A block of whole lines (the last may lack its line end) through `g`: the
@@ -568,7 +542,7 @@ void GatherBlock(const char* p, const char* end, Gatherer& g, int64_t& lines) {
       continue;
     }
     g.Bytes(p, header);
-    lines += CountLineFeeds(p, header);
+    lines += bytes::Count(p, header, '\n');
     if (header == end && end[-1] != '\n') ++lines;  // the last, without a line end
     p = header;
     if (p < end) g.Header();
