@@ -21,6 +21,23 @@ bool AppendToFile(std::string_view name, std::string_view bytes) {
 
 namespace {
 constexpr size_t kAppendBlock = 64 * 1024;
+
+// Puts the file an append went to back as it was: removed when the append
+// made it, else cut back to `length` and synced, through `fd` when it is
+// open. 0, or the errno of what failed.
+int PutBack(const std::string& path, const std::string& target, bool existed, int64_t length,
+            int fd) {
+  if (!existed) return ::unlink(target.c_str()) == 0 || errno == ENOENT ? 0 : errno;
+  if (const int fault = AskFaultHook(FileOp::Truncate, path)) return fault;
+  Fd opened;
+  if (fd < 0) {
+    opened = Fd(SysOpen(target, O_WRONLY, FileOp::Open));
+    if (!opened.valid()) return errno;
+    fd = opened.get();
+  }
+  if (::ftruncate(fd, length) != 0 || !SysSync(fd, path)) return errno;
+  return 0;
+}
 }  // namespace
 
 AppendStream::AppendStream() = default;
@@ -101,17 +118,8 @@ bool AppendStream::Abandon() {
 bool AppendStream::CutBack() {
   held_size_ = 0;
   // Never leave part of the append.
-  if (!existed_) {
-    fd_.Reset();
-    ::unlink(target_.c_str());
-    return true;
-  }
-  int cut = AskFaultHook(FileOp::Truncate, path_);
-  if (cut == 0 &&
-      (fd_.valid() ? ::ftruncate(fd_.get(), length_) : ::truncate(target_.c_str(), length_)) != 0) {
-    cut = errno;
-  }
-  if (cut == 0 && fd_.valid() && !SysSync(fd_.get(), path_)) cut = errno;
+  if (!existed_) fd_.Reset();
+  const int cut = PutBack(path_, target_, existed_, length_, fd_.valid() ? fd_.get() : -1);
   fd_.Reset();
   // The file now holds part of the append: that is what the user must hear.
   if (cut == 0) return true;
@@ -131,17 +139,7 @@ bool AppendRun::Begin(std::string_view name) {
 
 bool AppendRun::Undo() {
   SetDosError(kErrorNone);
-  if (!existed_) {
-    if (::unlink(target_.c_str()) == 0 || errno == ENOENT) return true;
-    FailErrno(errno, path_);
-    return false;
-  }
-  int err = AskFaultHook(FileOp::Truncate, path_);
-  if (err == 0) {
-    Fd fd(SysOpen(target_, O_WRONLY, FileOp::Open));
-    if (!fd.valid() || ::ftruncate(fd.get(), length_) != 0 || !SysSync(fd.get(), path_))
-      err = errno;
-  }
+  const int err = PutBack(path_, target_, existed_, length_, -1);
   if (err == 0) return true;
   FailErrno(err, path_);
   return false;
