@@ -219,28 +219,13 @@ bool BibtexWriter::Record(const TaggedRecord& record) {
   // The note fields first, then the notes of the record.
   if (notes) {
     PutField(out_, "note", [&] {
-      bool first = true;
-      const auto next = [&] {
-        if (!first) out_.Append("; ");
-        first = false;
-      };
-      for (const RefField* f : ref.fields) {
-        if (f->holds == Holds::kNames || f->holds == Holds::kTitle || f->holds == Holds::kPages ||
-            f->holds == Holds::kList || f->name != "note")
-          continue;
-        for (const RefText& v : f->values) {
-          next();
-          PutText(v);
-        }
-      }
-      for (const RefNote& note : ref.notes) {
-        next();
-        if (!note.tag.empty()) {
-          out_.Append(note.tag);
-          out_.Append(HasExportText({note.value.data, note.value.size}) ? "- " : "-");
-        }
-        PutText(note.value);
-      }
+      PutNote(
+          out_, ref,
+          [](Holds h) {
+            return h == Holds::kNames || h == Holds::kTitle || h == Holds::kPages ||
+                   h == Holds::kList;
+          },
+          [&](const RefText& v) { PutText(v); });
     });
   }
   out_.Append("}");

@@ -201,28 +201,10 @@ bool CslJsonWriter::Record(const TaggedRecord& record) {
   if (notes) {
     member("note");
     Open();
-    bool first = true;
-    const auto next = [&] {
-      if (!first) out_.Append("; ");
-      first = false;
-    };
-    for (const RefField* f : ref.fields) {
-      if (f->holds == Holds::kNames || f->holds == Holds::kYear || f->holds == Holds::kList ||
-          f->name != "note")
-        continue;
-      for (const RefText& v : f->values) {
-        next();
-        PutText(v);
-      }
-    }
-    for (const RefNote& note : ref.notes) {
-      next();
-      if (!note.tag.empty()) {
-        out_.Append(note.tag);
-        out_.Append(HasExportText({note.value.data, note.value.size}) ? "- " : "-");
-      }
-      PutText(note.value);
-    }
+    PutNote(
+        out_, ref,
+        [](Holds h) { return h == Holds::kNames || h == Holds::kYear || h == Holds::kList; },
+        [&](const RefText& v) { PutText(v); });
     Close();
   }
   out_.Append(kEnd);

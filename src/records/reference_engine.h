@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "files/streams.h"
 #include "records/field_table_engine.h"
 
 namespace tnvx {
@@ -129,6 +130,35 @@ struct Reference {
   std::string_view year;
   RefText title;  // RefText{} when none
 };
+
+// The note of a record as the exports write it, its texts joined by "; ":
+// the values of the fields the table names "note" (but those whose kind
+// `written_apart` says the format writes elsewhere), then the record's own
+// notes as "XX- value". `put_text` writes a text in the format's escaping.
+template <typename WrittenApart, typename PutText>
+void PutNote(BufferedSink& out, const Reference& ref, WrittenApart written_apart,
+             PutText put_text) {
+  bool first = true;
+  const auto next = [&] {
+    if (!first) out.Append("; ");
+    first = false;
+  };
+  for (const RefField* f : ref.fields) {
+    if (f->name != "note" || written_apart(f->holds)) continue;
+    for (const RefText& v : f->values) {
+      next();
+      put_text(v);
+    }
+  }
+  for (const RefNote& note : ref.notes) {
+    next();
+    if (!note.tag.empty()) {
+      out.Append(note.tag);
+      out.Append(HasExportText({note.value.data, note.value.size}) ? "- " : "-");
+    }
+    put_text(note.value);
+  }
+}
 
 // Builds the references of records one after another, in room kept from
 // record to record: a record costs no allocation once the room has grown to
